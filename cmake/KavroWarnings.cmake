@@ -1,0 +1,21 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(kavro_options INTERFACE)
+target_compile_options(kavro_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wformat -Wformat-security
+  -Wimplicit-fallthrough -Wnull-dereference)
+if(KAVRO_WERROR)
+  target_compile_options(kavro_options INTERFACE -Werror)
+endif()
+
+if(KAVRO_SANITIZE STREQUAL "address")
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(KAVRO_SANITIZE STREQUAL "thread")
+  set(_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT KAVRO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KAVRO_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(_san)
+  # Applied globally so that every object, including third-party test mains, is instrumented.
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()

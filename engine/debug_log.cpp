@@ -1,0 +1,69 @@
+#include "engine/debug_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace kavro::engine {
+namespace {
+
+std::mutex& SinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+DebugSink& Sink() {
+    static DebugSink sink;
+    return sink;
+}
+
+bool& ToStderr() {
+    static bool enabled = [] {
+        const char* v = std::getenv("KAVRO_DEBUG_LOG");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return enabled;
+}
+
+}  // namespace
+
+void SetDebugSink(DebugSink sink) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    Sink() = std::move(sink);
+}
+
+void SetDebugToStderr(bool enabled) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    ToStderr() = enabled;
+}
+
+void DebugLogText(const std::string& text) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    if (Sink()) {
+        Sink()(text);
+    } else if (ToStderr()) {
+        std::fprintf(stderr, "[debug] %s\n", text.c_str());
+    }
+}
+
+void DebugLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (needed > 0) {
+        std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        text.assign(buffer.data(), static_cast<size_t>(needed));
+    }
+    va_end(args);
+    DebugLogText(text);
+}
+
+}  // namespace kavro::engine

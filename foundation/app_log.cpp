@@ -1,0 +1,57 @@
+#include "foundation/app_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "engine/debug_log.h"
+#include "foundation/host_config.h"
+#include "foundation/my_time.h"
+
+std::mutex g_LogMutex;
+
+namespace {
+
+std::string LogPathFor(CMyTime& now) {
+    return g_strLogDir.Get() + "/" + now.GetDateSeqYMD() + "_" + g_strPhoneNumber.Get() + ".log";
+}
+
+void AppendLine(const std::string& message) {
+    CMyTime now;  // one value for both the file date and the line's stamp
+    const std::string path = LogPathFor(now);
+    const std::string stamp = now.GetTimeFmtHMSH();
+    std::lock_guard<std::mutex> lock(g_LogMutex);
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file) {
+        kavro::engine::DebugLog("(%s) is null", path.c_str());
+        return;
+    }
+    std::fprintf(file, "%s %s\n", stamp.c_str(), message.c_str());
+    std::fclose(file);
+}
+
+}  // namespace
+
+std::string CurrentLogFilePath() {
+    CMyTime now;
+    return LogPathFor(now);
+}
+
+void AddLogText(const std::string& text) { AppendLine(text); }
+
+void AddLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string message;
+    if (needed > 0) {
+        std::vector<char> buffer(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        message.assign(buffer.data(), static_cast<size_t>(needed));
+    }
+    va_end(args);
+    AppendLine(message);
+}

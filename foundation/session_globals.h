@@ -1,0 +1,70 @@
+// Process-wide session identity, upload account and state variables.
+//
+// Texts that workers read while another thread may replace them are CSharedText; flags and
+// counters shared between threads are atomics. The owner of each variable (the part of the
+// console that writes it) is named beside it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "foundation/shared_text.h"
+
+// Session identity (written by the login completion on the UI thread; read by workers).
+extern CSharedText g_strUserID;
+extern CSharedText g_strSVCID;
+extern CSharedText g_strAgentNm;
+extern CSharedText g_strToken;  // written by the login worker; an empty reply keeps the old one
+
+// Upload account delivered by the login reply. The password lives in memory only.
+extern CSharedText g_strFTPServerIP;
+extern std::atomic<uint16_t> g_nFTPServerPort;
+extern CSharedText g_strServerFTPDir;
+extern CSharedText g_strServerFTPID;
+extern CSharedText g_strServerFTPPW;
+extern CSharedText g_strUseRecord;
+extern std::atomic<int32_t> g_nNoAnswerTime;
+extern std::atomic<int32_t> g_nNoAnswerTimeLimit;
+extern CSharedText g_strDBServerIP;
+
+// Options fed from the settings store at start-up (see settings_keys.h).
+extern std::atomic<bool> g_bAlarm;
+extern std::atomic<bool> g_bUseData;
+extern std::atomic<bool> g_bInbound;
+extern std::atomic<bool> g_bAlarmDisk;
+extern std::atomic<int32_t> g_nFreeDiskSpace;
+extern std::atomic<bool> g_bIsTwoNumber;
+extern std::atomic<bool> g_bIsAutoCall;
+
+// Locks shared across parts.
+extern std::mutex g_Mutex;      // recording sweep against commands that touch its files
+extern std::mutex g_FuncMutex;  // deferred screen actions and the pending inbound action
+extern std::mutex g_muWait;     // contact-lookup hand-over, with g_cv
+extern std::condition_variable g_cv;
+extern std::string g_strFindAddress;  // contact name from the host; guarded by g_muWait
+
+// Application and call state.
+extern std::atomic<bool> g_bBackground;       // lifecycle: the application is in the background
+extern std::atomic<bool> g_bStorageThread;    // login/logout: the recording sweep works while set
+extern std::atomic<bool> g_bFirstThread;      // recording sweep pacing
+extern std::atomic<bool> g_bAutoCallDisconnectThread;  // outbound: no-answer watcher running
+extern std::atomic<bool> g_bIsNowAutoCall;    // outbound: automatic calling in progress
+extern std::atomic<bool> g_bIsCalling;        // outbound: a call is in progress
+extern CSharedText g_strOriginalSendNum;      // outbound: number of the current call
+extern CSharedText g_strNowState;             // agent status text
+extern CSharedText g_strStateIcon;            // its icon picture path
+
+// Recording upload counts (recording sweep).
+extern std::atomic<int32_t> g_nRecordRemainCount;
+extern std::atomic<int32_t> g_nRecordSendCount;
+extern std::atomic<int32_t> g_nTotal;
+extern std::atomic<int32_t> g_nIn;
+extern std::atomic<int32_t> g_nOut;
+extern std::atomic<int32_t> g_nNoConnect;
+
+// Result-count poll.
+extern std::atomic<float> g_fLoopTime;  // interval in seconds, initially 180
+extern std::atomic<bool> g_bResImage;   // "changed" marker for the screen

@@ -1,0 +1,15 @@
+#include "foundation/time_limits.h"
+
+void CTimeLimits::Reset() {
+    nConnectSeconds = 10;
+    nSendMs = 50000;
+    nRecvMs = 50000;
+    nBusyWaitTries = 500;
+    nBusyWaitSleepMs = 10;
+    nBusyReleaseSleepMs = 100;
+}
+
+CTimeLimits& TimeLimits() {
+    static CTimeLimits limits;
+    return limits;
+}

@@ -1,0 +1,21 @@
+// The console's long waits, in one place.
+//
+// Production keeps the values below. Tests shorten them through this one seam instead of
+// sleeping for minutes; nothing else in the code base hard-codes these waits.
+#pragma once
+
+#include <atomic>
+
+struct CTimeLimits {
+    std::atomic<int> nConnectSeconds{10};     // TCP connect to the KAVRO server
+    std::atomic<int> nSendMs{50000};          // send timeout of one exchange
+    std::atomic<int> nRecvMs{50000};          // receive timeout of one exchange
+    std::atomic<int> nBusyWaitTries{500};     // busy-flag waits before giving up
+    std::atomic<int> nBusyWaitSleepMs{10};    // sleep between two busy-flag waits
+    std::atomic<int> nBusyReleaseSleepMs{100};  // pause before the busy flag is released
+
+    // Restores every value to its production default.
+    void Reset();
+};
+
+CTimeLimits& TimeLimits();

@@ -1,0 +1,148 @@
+#include "protocol/aes_encrypt.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct CtxDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Runs AES-128-CBC over whole blocks with a zero IV; false on any library failure.
+bool RunCipher(const unsigned char* key, bool encrypt, const unsigned char* in, size_t n,
+               unsigned char* out) {
+    static const unsigned char kZeroIv[CAESEncrypt::kBlock] = {};
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) {
+        return false;
+    }
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key, kZeroIv, encrypt ? 1 : 0) !=
+        1) {
+        return false;
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    int outLen = 0;
+    if (EVP_CipherUpdate(ctx.get(), out, &outLen, in, static_cast<int>(n)) != 1) {
+        return false;
+    }
+    int finalLen = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), out + outLen, &finalLen) != 1) {
+        return false;
+    }
+    return static_cast<size_t>(outLen + finalLen) == n;
+}
+
+}  // namespace
+
+bool CAESEncrypt::Initialize(const std::string& key) {
+    if (key.empty()) {
+        throw CAESException("MakeKey exception Empty key");
+    }
+    if (key.size() != kBlock) {
+        throw CAESException("MakeKey exception Incorrect key length");
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::memcpy(m_key, key.data(), kBlock);
+    m_bKeyed = true;
+    return true;
+}
+
+bool CAESEncrypt::IsKeyed() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bKeyed;
+}
+
+std::string CAESEncrypt::Encrypt(const std::string& text) const {
+    if (text.size() > kMaxPlain) {
+        throw CAESException("CAESEncrypt::Encrypt exception error length is must be less than 10000");
+    }
+    unsigned char key[kBlock];
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bKeyed) {
+            throw CAESException("Encrypt exception 1");
+        }
+        std::memcpy(key, m_key, kBlock);
+    }
+    const size_t padded = (text.size() + kBlock - 1) / kBlock * kBlock;
+    if (padded == 0) {
+        throw CAESException("Encrypt exception 2");
+    }
+    std::vector<unsigned char> in(padded, ' ');
+    std::memcpy(in.data(), text.data(), text.size());
+    std::vector<unsigned char> out(padded);
+    if (!RunCipher(key, true, in.data(), padded, out.data())) {
+        throw CAESException("Encrypt exception 2");
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex(padded * 2, '0');
+    for (size_t i = 0; i < padded; ++i) {
+        hex[2 * i] = kHex[out[i] >> 4];
+        hex[2 * i + 1] = kHex[out[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::string CAESEncrypt::Decrypt(const std::string& hex) const {
+    if (hex.size() > kMaxHex) {
+        throw CAESException("CAESEncrypt::Encrypt exception error length is must be less than 30000");
+    }
+    unsigned char key[kBlock];
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_bKeyed) {
+            throw CAESException("Decrypt exception 1");
+        }
+        std::memcpy(key, m_key, kBlock);
+    }
+    const size_t n = hex.size() / 2;
+    if (n == 0 || n % kBlock != 0) {
+        throw CAESException("Decrypt exception 2");
+    }
+    std::vector<unsigned char> in(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int hi = HexValue(hex[2 * i]);
+        const int lo = HexValue(hex[2 * i + 1]);
+        if (hi < 0) {
+            in[i] = 0;
+        } else if (lo < 0) {
+            in[i] = static_cast<unsigned char>(hi);
+        } else {
+            in[i] = static_cast<unsigned char>(hi * 16 + lo);
+        }
+    }
+    std::vector<unsigned char> out(n);
+    if (!RunCipher(key, false, in.data(), n, out.data())) {
+        throw CAESException("Decrypt exception 2");
+    }
+    const auto* begin = reinterpret_cast<const char*>(out.data());
+    const size_t len = strnlen(begin, n);
+    return std::string(begin, len);
+}
+
+bool CAESEncrypt::IsWellFormedHex(const std::string& text) {
+    if (text.empty() || text.size() % (2 * kBlock) != 0) {
+        return false;
+    }
+    for (char c : text) {
+        if (HexValue(c) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
