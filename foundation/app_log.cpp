@@ -21,7 +21,10 @@ void AppendLine(const std::string& message) {
     const std::string path = LogPathFor(now);
     const std::string stamp = now.GetTimeFmtHMSH();
     std::lock_guard<std::mutex> lock(g_LogMutex);
-    FILE* file = std::fopen(path.c_str(), "a");
+    // Until the host has delivered the log directory the path would point at the file-system
+    // root; the line is dropped exactly as if that open had failed, instead of writing there
+    // when the process happens to be allowed to.
+    FILE* file = g_strLogDir.Empty() ? nullptr : std::fopen(path.c_str(), "a");
     if (!file) {
         kavro::engine::DebugLog("(%s) is null", path.c_str());
         return;
