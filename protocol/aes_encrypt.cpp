@@ -99,6 +99,13 @@ std::string CAESEncrypt::Encrypt(const std::string& text) const {
 }
 
 std::string CAESEncrypt::Decrypt(const std::string& hex) const {
+    std::string all = DecryptAll(hex);
+    const size_t len = strnlen(all.data(), all.size());
+    all.resize(len);
+    return all;
+}
+
+std::string CAESEncrypt::DecryptAll(const std::string& hex) const {
     if (hex.size() > kMaxHex) {
         throw CAESException("CAESEncrypt::Encrypt exception error length is must be less than 30000");
     }
@@ -130,9 +137,7 @@ std::string CAESEncrypt::Decrypt(const std::string& hex) const {
     if (!RunCipher(key, false, in.data(), n, out.data())) {
         throw CAESException("Decrypt exception 2");
     }
-    const auto* begin = reinterpret_cast<const char*>(out.data());
-    const size_t len = strnlen(begin, n);
-    return std::string(begin, len);
+    return std::string(reinterpret_cast<const char*>(out.data()), n);
 }
 
 bool CAESEncrypt::IsWellFormedHex(const std::string& text) {
@@ -143,6 +148,37 @@ bool CAESEncrypt::IsWellFormedHex(const std::string& text) {
         if (HexValue(c) < 0) {
             return false;
         }
+    }
+    return true;
+}
+
+bool CAESEncrypt::IsPlausiblePlainText(const std::string& bytes) {
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) {
+            return false;
+        }
+        size_t extra;
+        if (c < 0x80) {
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            if (i + k >= n ||
+                (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += extra + 1;
     }
     return true;
 }

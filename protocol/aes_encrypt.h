@@ -42,9 +42,17 @@ public:
     // byte count is not a non-zero multiple of 16 ("Decrypt exception 2").
     std::string Decrypt(const std::string& hex) const;
 
+    // As Decrypt, but returns every decrypted byte (padding and any zero bytes included), for
+    // readers that must tell a complete reply from one decrypted with the wrong key.
+    std::string DecryptAll(const std::string& hex) const;
+
     // True when text is non-empty, of even length, made only of '0'-'9'/'A'-'F', and a whole
     // number of cipher blocks: the only form a well-formed reply can take.
     static bool IsWellFormedHex(const std::string& text);
+
+    // True when bytes can be the plain text of a reply: no zero byte and valid UTF-8. Text
+    // decrypted with another key than the sender's fails this with near certainty.
+    static bool IsPlausiblePlainText(const std::string& bytes);
 
 private:
     mutable std::mutex m_mutex;

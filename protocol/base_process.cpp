@@ -35,11 +35,22 @@ bool CBaseProcess::ExchangeAndDecrypt(std::string* plain, int* recvLen, bool* de
         *decryptFailed = true;
         return false;
     }
+    std::string all;
     try {
-        *plain = g_pSrvEnv->Cipher().Decrypt(reply);
+        all = g_pSrvEnv->Cipher().DecryptAll(reply);
     } catch (const CAESException&) {
         *decryptFailed = true;
         return false;
     }
+    // A reply never carries zero bytes or broken UTF-8; such a text was encrypted with another
+    // key (or damaged) and reading fields out of it would only produce a wrong result.
+    if (!CAESEncrypt::IsPlausiblePlainText(all)) {
+        *decryptFailed = true;
+        return false;
+    }
+    // Drop the blank padding of the last block here: when the last field is empty the padding
+    // would otherwise read as a field of blanks, which field trimming leaves as it is.
+    CMyFormat::TrimRight(all);
+    *plain = std::move(all);
     return true;
 }

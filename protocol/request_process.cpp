@@ -104,7 +104,10 @@ bool CRequestProcess::DoParse() {
     }
     const std::string& code = m_strReqWorkGubun;
     if (IsSingleRowCode(code)) {
-        CMyFormat::Explode(m_vtReplyItems, "^", m_ReplyInfo.Field(2), true);
+        // A reply without field 2 has no row; an empty field 2 is one empty value.
+        if (m_ReplyInfo.FieldCount() > 2) {
+            CMyFormat::Explode(m_vtReplyItems, "^", m_ReplyInfo.Field(2), true);
+        }
         return true;
     }
     if (IsListCode(code)) {

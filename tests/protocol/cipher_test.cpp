@@ -1,0 +1,165 @@
+#include "protocol/aes_encrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::string ErrorOf(auto&& fn) {
+    try {
+        fn();
+    } catch (const CAESException& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+const std::string kKey = "KavroTestKey0001";
+
+
+// With a zero IV one block of CBC is one block of the raw cipher: the FIPS-197 vectors hold.
+TEST(CipherTest, Fips197Vectors) {
+    struct Vector {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    };
+    const std::array<Vector, 2> vectors{{
+        {"000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+         "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {"2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+         "3925841d02dc09fbdc118597196a0b32"},
+    }};
+    for (const auto& v : vectors) {
+        CAESEncrypt c;
+        ASSERT_TRUE(c.Initialize(FromHex(v.key)));
+        EXPECT_EQ(Upper(v.cipher), c.Encrypt(FromHex(v.plain)));
+        EXPECT_EQ(FromHex(v.plain), c.DecryptAll(Upper(v.cipher)));
+    }
+}
+
+// The same texts through the openssl command line (blank-padded by hand, zero IV, no padding).
+TEST(CipherTest, MatchesOpensslCommand) {
+    CAESEncrypt c;
+    c.Initialize(kKey);
+    std::string keyHex;
+    for (unsigned char ch : kKey) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", ch);
+        keyHex += b;
+    }
+    for (const std::string text : {"hello", "0000&agent01svc01kim&TOKEN&", "exactly16bytes!!",
+                                   "상담원 김철수 & 고객^메모"}) {
+        std::string padded = text;
+        padded.resize((text.size() + 15) / 16 * 16, ' ');
+        const std::string cmd = "printf '%s' '" + padded +
+                                "' | openssl enc -aes-128-cbc -nopad -K " + keyHex +
+                                " -iv 00000000000000000000000000000000 | od -An -v -tx1 | tr -d ' \\n'";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(nullptr, p);
+        std::string out;
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) {
+            out += buf;
+        }
+        ASSERT_EQ(0, ::pclose(p)) << cmd;
+        EXPECT_EQ(Upper(out), c.Encrypt(text)) << text;
+    }
+}
+
+TEST(CipherTest, BlankPaddingToWholeBlocksAndDeterministic) {
+    CAESEncrypt c;
+    c.Initialize(kKey);
+    EXPECT_EQ(32u, c.Encrypt("abcde").size());
+    EXPECT_EQ(32u, c.Encrypt(std::string(16, 'x')).size());
+    EXPECT_EQ(64u, c.Encrypt(std::string(17, 'x')).size());
+    EXPECT_EQ(c.Encrypt("same text"), c.Encrypt("same text"));
+    EXPECT_EQ("abcde" + std::string(11, ' '), c.Decrypt(c.Encrypt("abcde")));
+    const std::string hex = c.Encrypt("0000&ok&한글");
+    EXPECT_EQ(std::string::npos, hex.find_first_not_of("0123456789ABCDEF"));
+}
+
+TEST(CipherTest, DecryptRules) {
+    CAESEncrypt c;
+    c.Initialize(kKey);
+    EXPECT_EQ("Decrypt exception 2", ErrorOf([&] { c.Decrypt(""); }));
+    EXPECT_EQ("Decrypt exception 2", ErrorOf([&] { c.Decrypt(std::string(30, 'A')); }));
+    // A final unpaired character is ignored.
+    const std::string hex = c.Encrypt("odd length");
+    EXPECT_EQ(c.Decrypt(hex), c.Decrypt(hex + "F"));
+    // Lowercase digits are invalid and do not give back the sender's text.
+    std::string lower = hex;
+    for (char& ch : lower) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    EXPECT_NE(c.Decrypt(hex), c.Decrypt(lower));
+    // The result stops at the first zero byte.
+    EXPECT_EQ("ab", c.Decrypt(c.Encrypt(std::string("ab\0cd", 5))));
+}
+
+TEST(CipherTest, ErrorTexts) {
+    CAESEncrypt fresh;
+    EXPECT_EQ("Encrypt exception 1", ErrorOf([&] { fresh.Encrypt("x"); }));
+    EXPECT_EQ("Decrypt exception 1", ErrorOf([&] { fresh.Decrypt(std::string(32, 'A')); }));
+    EXPECT_EQ("MakeKey exception Empty key", ErrorOf([&] { fresh.Initialize(""); }));
+    EXPECT_EQ("MakeKey exception Incorrect key length", ErrorOf([&] { fresh.Initialize("short"); }));
+    EXPECT_FALSE(fresh.IsKeyed());
+    CAESEncrypt c;
+    c.Initialize(kKey);
+    EXPECT_EQ("Encrypt exception 2", ErrorOf([&] { c.Encrypt(""); }));
+    EXPECT_EQ("CAESEncrypt::Encrypt exception error length is must be less than 10000",
+              ErrorOf([&] { c.Encrypt(std::string(30001, 'a')); }));
+    EXPECT_EQ("no error", ErrorOf([&] { c.Encrypt(std::string(30000, 'a')); }));
+    EXPECT_EQ("CAESEncrypt::Encrypt exception error length is must be less than 30000",
+              ErrorOf([&] { c.Decrypt(std::string(90004, 'A')); }));
+}
+
+TEST(CipherTest, ReplyFormChecks) {
+    struct Case {
+        std::string text;
+        bool wellFormed;
+    };
+    const std::array<Case, 7> cases{{
+        {std::string(32, 'A'), true},
+        {std::string(64, '0'), true},
+        {"", false},
+        {std::string(31, 'A'), false},
+        {std::string(48, 'A'), false},
+        {std::string(31, 'A') + "a", false},
+        {std::string(31, 'A') + "G", false},
+    }};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.wellFormed, CAESEncrypt::IsWellFormedHex(c.text)) << c.text;
+    }
+    EXPECT_TRUE(CAESEncrypt::IsPlausiblePlainText("0000&확인&a^b   "));
+    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText(std::string("00\0 ", 4)));
+    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText("\xea\xb0"));      // cut character
+    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText("\xff\xfe abc"));  // not UTF-8
+    // Text decrypted with a different key is refused.
+    CAESEncrypt sender;
+    sender.Initialize(kKey);
+    CAESEncrypt other;
+    other.Initialize("AnotherKey000002");
+    const std::string hex = sender.Encrypt("0000&정상 응답입니다&row^with^columns&more^data");
+    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText(other.DecryptAll(hex)));
+}
+
+}  // namespace
