@@ -14,6 +14,8 @@
 namespace kavro::test {
 namespace {
 
+thread_local TestServer* t_current = nullptr;
+
 int BindLoopback(int* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -54,6 +56,8 @@ TestServer::TestServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) 
 }
 
 TestServer::~TestServer() { Stop(); }
+
+TestServer* TestServer::Current() { return t_current; }
 
 void TestServer::Stop() {
     if (m_stopPipe[1] >= 0) {
@@ -100,6 +104,7 @@ void TestServer::Run() {
         ++m_connections;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_workers.emplace_back([this, fd] {
+            t_current = this;
             m_behaviour(fd);
             ::close(fd);
         });

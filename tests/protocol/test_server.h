@@ -30,8 +30,10 @@ public:
     // no terminator) or the peer closes; bounded by maxMs.
     static std::string ReadRequest(int fd, int idleMs = 100, int maxMs = 3000);
     static void WriteAll(int fd, const std::string& data);
-    // Blocks until the peer closes or stopFd becomes readable (the server is stopping).
+    // Blocks until the peer closes or the server is stopping. Behaviours call it on the server
+    // that runs them: TestServer::Current() is that server on a behaviour's thread.
     void WaitUntilClosedOrStopped(int fd);
+    static TestServer* Current();
 
 private:
     void Run();

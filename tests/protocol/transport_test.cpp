@@ -79,7 +79,7 @@ TEST_F(TransportTest, ConnectTimesOutWhenTheListenerNeverAccepts) {
 }
 
 TEST_F(TransportTest, SilentServerGivesRecvErrorCodeZero) {
-    ServeRaw([this](int fd) { m_server->WaitUntilClosedOrStopped(fd); });
+    ServeRaw([](int fd) { TestServer::Current()->WaitUntilClosedOrStopped(fd); });
     TimeLimits().nRecvMs = 300;
     std::string reply, error;
     EXPECT_FALSE(Exchange("1003&AB", &reply, &error));
@@ -94,10 +94,10 @@ TEST_F(TransportTest, ServerClosingWithoutReplyGivesRecvError) {
 }
 
 TEST_F(TransportTest, ReplyKeptOpenIsHandedOnAfterTheReceiveLimit) {
-    ServeRaw([this](int fd) {
+    ServeRaw([](int fd) {
         TestServer::ReadRequest(fd, 50);
         TestServer::WriteAll(fd, "ABCDEF");
-        m_server->WaitUntilClosedOrStopped(fd);
+        TestServer::Current()->WaitUntilClosedOrStopped(fd);
     });
     TimeLimits().nRecvMs = 300;
     std::string reply, error;
