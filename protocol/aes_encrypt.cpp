@@ -13,21 +13,36 @@ struct CtxDeleter {
 };
 using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Value of an uppercase hexadecimal digit, -1 for every other byte.
+struct HexTable {
+    signed char value[256];
+    char pair[256][2];  // the two digits of every byte value
+    HexTable() {
+        static const char kDigits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            value[i] = -1;
+            pair[i][0] = kDigits[i >> 4];
+            pair[i][1] = kDigits[i & 0x0F];
+        }
+        for (int i = 0; i < 16; ++i) {
+            value[static_cast<unsigned char>(kDigits[i])] = static_cast<signed char>(i);
+        }
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+};
+const HexTable& Hex() {
+    static const HexTable table;
+    return table;
 }
+
+int HexValue(char c) { return Hex().value[static_cast<unsigned char>(c)]; }
 
 // Runs AES-128-CBC over whole blocks with a zero IV; false on any library failure.
 bool RunCipher(const unsigned char* key, bool encrypt, const unsigned char* in, size_t n,
                unsigned char* out) {
     static const unsigned char kZeroIv[CAESEncrypt::kBlock] = {};
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    // One context per thread, re-initialised for every text: calls from different threads never
+    // share cipher state, and no context is allocated per call.
+    thread_local CtxPtr ctx(EVP_CIPHER_CTX_new());
     if (!ctx) {
         return false;
     }
@@ -89,11 +104,11 @@ std::string CAESEncrypt::Encrypt(const std::string& text) const {
     if (!RunCipher(key, true, in.data(), padded, out.data())) {
         throw CAESException("Encrypt exception 2");
     }
-    static const char kHex[] = "0123456789ABCDEF";
+    const HexTable& table = Hex();
     std::string hex(padded * 2, '0');
+    char* dst = hex.data();
     for (size_t i = 0; i < padded; ++i) {
-        hex[2 * i] = kHex[out[i] >> 4];
-        hex[2 * i + 1] = kHex[out[i] & 0x0F];
+        std::memcpy(dst + 2 * i, table.pair[out[i]], 2);
     }
     return hex;
 }
