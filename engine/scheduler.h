@@ -41,7 +41,8 @@ class Scheduler {
         float delay = 0.0f;
         unsigned repeat = kRepeatForever;
         unsigned calls = 0;
-        float elapsed = 0.0f;  // time since the last call (or since scheduling)
+        float elapsed = 0.0f;    // towards the next call (the phase of the interval)
+        float sinceLast = 0.0f;  // time since the last call (or since scheduling)
         bool delayDone = false;
         bool removed = false;  // unscheduled while an Update runs
         bool fresh = true;     // added during the current Update

@@ -1,0 +1,344 @@
+#include "engine/layout/layout_loader.h"
+
+#include <exception>
+#include <new>
+
+#include "engine/action_timeline.h"
+#include "engine/file_utils.h"
+#include "engine/layout/layout_widgets.h"
+#include "engine/node.h"
+
+namespace kavro::engine {
+
+namespace {
+
+using layout_detail::BuildContext;
+using layout_detail::PropertyReader;
+using nlohmann::json;
+
+constexpr const char* kFormatName = "kavro-layout";
+constexpr int kFormatVersion = 1;
+
+// Reads and parses the file and checks its head; "" on success, else the message.
+std::string ParseDocument(const std::string& text, const std::string& file, json& doc) {
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return file + ": malformed layout file: " + e.what();
+    }
+    if (!doc.is_object()) {
+        return file + ": malformed layout file: the top level must be a JSON object";
+    }
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormatName) {
+        return file + ": not a layout file: \"format\" must be \"" + kFormatName + "\"";
+    }
+    auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() ||
+        version->get<int64_t>() != kFormatVersion) {
+        return file + ": unsupported layout version (this loader reads version " +
+               std::to_string(kFormatVersion) + ")";
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "format" && it.key() != "version" && it.key() != "root" &&
+            it.key() != "timeline") {
+            return file + ": unknown top-level property \"" + it.key() + "\"";
+        }
+    }
+    if (!doc.contains("root")) {
+        return file + ": the layout has no \"root\" widget";
+    }
+    return "";
+}
+
+Node* BuildRoot(const json& doc, BuildContext& ctx) {
+    const json& root = doc["root"];
+    return layout_detail::BuildNode(root, layout_detail::PathSegment(root, 0), 0, ctx);
+}
+
+bool ReadKeyFrame(const json& spec, ActionTimeline::Property property, const std::string& where,
+                  BuildContext& ctx, ActionTimeline::KeyFrame& out) {
+    if (!spec.is_object()) {
+        ctx.error = ctx.file + ": " + where + ": a key frame must be a JSON object";
+        return false;
+    }
+    PropertyReader in(spec, where, ctx);
+    int frame = -1;
+    if (!in.Int("frame", frame)) {
+        return false;
+    }
+    if (frame < 0) {
+        return in.Fail("key frame needs \"frame\" (0 or more)");
+    }
+    out.frame = frame;
+    bool ok = true;
+    const char* needed = "";
+    switch (property) {
+        case ActionTimeline::Property::kPosition:
+            needed = "position";
+            ok = in.FloatPair("position", out.position.x, out.position.y);
+            break;
+        case ActionTimeline::Property::kOpacity:
+            needed = "opacity";
+            ok = in.Float("opacity", out.opacity);
+            break;
+        case ActionTimeline::Property::kVisible:
+            needed = "visible";
+            ok = in.Bool("visible", out.visible);
+            break;
+        case ActionTimeline::Property::kPicture:
+            needed = "picture";
+            ok = in.Picture("picture", out.picture);
+            break;
+    }
+    if (!ok) {
+        return false;
+    }
+    if (!in.Has(needed)) {
+        return in.Fail(std::string("key frame needs \"") + needed + "\"");
+    }
+    return in.NoUnknownKeys();
+}
+
+// Does the track's target path name a node below root?
+bool Resolves(Node* root, const std::string& path) {
+    Node* node = root;
+    size_t start = 0;
+    while (node != nullptr && start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string segment = path.substr(start, end - start);
+        if (segment.size() > 1 && segment[0] == '#') {
+            try {
+                size_t used = 0;
+                const int tag = std::stoi(segment.substr(1), &used);
+                node = used + 1 == segment.size() ? node->GetChildByTag(tag) : nullptr;
+            } catch (const std::exception&) {
+                node = nullptr;
+            }
+        } else {
+            node = node->GetChildByName(segment);
+        }
+        start = end + 1;
+    }
+    return node != nullptr;
+}
+
+ActionTimeline* BuildTimeline(const json& doc, Node* root, BuildContext& ctx) {
+    ActionTimeline* timeline = ActionTimeline::Create();
+    if (timeline == nullptr) {
+        ctx.error = ctx.file + ": out of memory";
+        return nullptr;
+    }
+    auto it = doc.find("timeline");
+    if (it == doc.end()) {
+        return timeline;
+    }
+    const json& spec = *it;
+    if (!spec.is_object()) {
+        ctx.error = ctx.file + ": timeline: must be a JSON object";
+        return nullptr;
+    }
+    PropertyReader in(spec, "timeline", ctx);
+    int duration = 0;
+    float frameRate = 60.0f;
+    if (!in.Int("duration", duration) || !in.Float("frameRate", frameRate)) {
+        return nullptr;
+    }
+    if (duration < 0 || frameRate <= 0) {
+        in.Fail("\"duration\" must be 0 or more and \"frameRate\" above 0");
+        return nullptr;
+    }
+    timeline->SetDuration(duration);
+    timeline->SetFrameRate(frameRate);
+    const json* animations = in.Raw("animations");
+    const json* tracks = in.Raw("tracks");
+    if (!in.NoUnknownKeys()) {
+        return nullptr;
+    }
+    if (animations != nullptr) {
+        if (!animations->is_array()) {
+            in.Fail("\"animations\" must be a list");
+            return nullptr;
+        }
+        for (size_t i = 0; i < animations->size(); ++i) {
+            const json& a = (*animations)[i];
+            const std::string where = "timeline animation [" + std::to_string(i) + "]";
+            if (!a.is_object()) {
+                ctx.error = ctx.file + ": " + where + ": must be a JSON object";
+                return nullptr;
+            }
+            PropertyReader ain(a, where, ctx);
+            ActionTimeline::AnimationInfo info;
+            info.startFrame = -1;
+            info.endFrame = -1;
+            if (!ain.String("name", info.name) || !ain.Int("start", info.startFrame) ||
+                !ain.Int("end", info.endFrame) || !ain.NoUnknownKeys()) {
+                return nullptr;
+            }
+            if (info.name.empty() || info.startFrame < 0 || info.endFrame < info.startFrame ||
+                info.endFrame > duration) {
+                ain.Fail("needs a \"name\" and 0 <= \"start\" <= \"end\" <= duration");
+                return nullptr;
+            }
+            timeline->AddAnimationInfo(info);
+        }
+    }
+    if (tracks != nullptr) {
+        if (!tracks->is_array()) {
+            in.Fail("\"tracks\" must be a list");
+            return nullptr;
+        }
+        for (size_t i = 0; i < tracks->size(); ++i) {
+            const json& t = (*tracks)[i];
+            std::string where = "timeline track [" + std::to_string(i) + "]";
+            if (!t.is_object()) {
+                ctx.error = ctx.file + ": " + where + ": must be a JSON object";
+                return nullptr;
+            }
+            PropertyReader tin(t, where, ctx);
+            ActionTimeline::Track track;
+            std::string property;
+            if (!tin.String("target", track.target) || !tin.String("property", property)) {
+                return nullptr;
+            }
+            where += " (target \"" + track.target + "\")";
+            PropertyReader named(t, where, ctx);
+            if (property == "position") {
+                track.property = ActionTimeline::Property::kPosition;
+            } else if (property == "opacity") {
+                track.property = ActionTimeline::Property::kOpacity;
+            } else if (property == "visible") {
+                track.property = ActionTimeline::Property::kVisible;
+            } else if (property == "picture") {
+                track.property = ActionTimeline::Property::kPicture;
+            } else {
+                named.Fail("unknown property \"" + property +
+                           "\"; expected \"position\", \"opacity\", \"visible\" or \"picture\"");
+                return nullptr;
+            }
+            if (!Resolves(root, track.target)) {
+                named.Fail("no widget at the target path");
+                return nullptr;
+            }
+            const json* frames = tin.Raw("frames");
+            if (!tin.NoUnknownKeys()) {
+                return nullptr;
+            }
+            if (frames == nullptr || !frames->is_array() || frames->empty()) {
+                named.Fail("\"frames\" must be a non-empty list");
+                return nullptr;
+            }
+            for (size_t k = 0; k < frames->size(); ++k) {
+                ActionTimeline::KeyFrame key;
+                if (!ReadKeyFrame((*frames)[k], track.property,
+                                  where + " key frame [" + std::to_string(k) + "]", ctx, key)) {
+                    return nullptr;
+                }
+                track.frames.push_back(std::move(key));
+            }
+            timeline->AddTrack(std::move(track));
+        }
+    }
+    return timeline;
+}
+
+std::string ReadFile(const std::string& file, std::string& text) {
+    auto content = FileUtils::ReadResource(file);
+    if (!content) {
+        return file + ": cannot read the layout file (" + FileUtils::FullPathFor(file) + ")";
+    }
+    text = std::move(*content);
+    return "";
+}
+
+}  // namespace
+
+LayoutNodeResult LayoutLoader::CreateNodeFromText(const std::string& text,
+                                                  const std::string& file) {
+    LayoutNodeResult result;
+    try {
+        json doc;
+        result.error = ParseDocument(text, file, doc);
+        if (!result.error.empty()) {
+            return result;
+        }
+        BuildContext ctx{file, ""};
+        Node* root = BuildRoot(doc, ctx);
+        if (root == nullptr) {
+            result.error = ctx.error.empty() ? file + ": the layout could not be built" : ctx.error;
+            return result;
+        }
+        result.root = root;
+    } catch (const std::bad_alloc&) {
+        result.root = nullptr;
+        result.error = file + ": out of memory while loading the layout";
+    } catch (const std::exception& e) {
+        result.root = nullptr;
+        result.error = file + ": the layout could not be read: " + e.what();
+    } catch (...) {
+        result.root = nullptr;
+        result.error = file + ": the layout could not be read";
+    }
+    return result;
+}
+
+LayoutTimelineResult LayoutLoader::CreateTimelineFromText(const std::string& text,
+                                                          const std::string& file) {
+    LayoutTimelineResult result;
+    try {
+        json doc;
+        result.error = ParseDocument(text, file, doc);
+        if (!result.error.empty()) {
+            return result;
+        }
+        // The tree is built too: the tracks are checked against it.
+        BuildContext ctx{file, ""};
+        Node* root = BuildRoot(doc, ctx);
+        if (root == nullptr) {
+            result.error = ctx.error;
+            return result;
+        }
+        ActionTimeline* timeline = BuildTimeline(doc, root, ctx);
+        if (timeline == nullptr) {
+            result.error =
+                ctx.error.empty() ? file + ": the timeline could not be built" : ctx.error;
+            return result;
+        }
+        result.timeline = timeline;
+    } catch (const std::bad_alloc&) {
+        result.timeline = nullptr;
+        result.error = file + ": out of memory while loading the timeline";
+    } catch (const std::exception& e) {
+        result.timeline = nullptr;
+        result.error = file + ": the timeline could not be read: " + e.what();
+    } catch (...) {
+        result.timeline = nullptr;
+        result.error = file + ": the timeline could not be read";
+    }
+    return result;
+}
+
+LayoutNodeResult LayoutLoader::CreateNode(const std::string& file) {
+    LayoutNodeResult result;
+    std::string text;
+    result.error = ReadFile(file, text);
+    if (!result.error.empty()) {
+        return result;
+    }
+    return CreateNodeFromText(text, file);
+}
+
+LayoutTimelineResult LayoutLoader::CreateTimeline(const std::string& file) {
+    LayoutTimelineResult result;
+    std::string text;
+    result.error = ReadFile(file, text);
+    if (!result.error.empty()) {
+        return result;
+    }
+    return CreateTimelineFromText(text, file);
+}
+
+}  // namespace kavro::engine
