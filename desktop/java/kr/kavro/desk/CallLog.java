@@ -1,0 +1,69 @@
+package kr.kavro.desk;
+
+import java.time.LocalDateTime;
+import java.time.format.DateTimeFormatter;
+import java.time.format.DateTimeParseException;
+import java.time.temporal.ChronoUnit;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * The phone's call log: one entry per ended call with the number as dialled or reported, the
+ * start (when it began to ring) and the talk time in whole seconds (0 when never answered).
+ */
+final class CallLog {
+    /** Entries farther than this from the asked start do not match. */
+    static final long MATCH_WINDOW_SECONDS = 120;
+    private static final DateTimeFormatter START = DateTimeFormatter.ofPattern("yyyyMMddHHmmss");
+
+    static final class Entry {
+        final String number;
+        final String direction; // "OUT" or "IN"
+        final LocalDateTime start;
+        final int talkSeconds;
+
+        Entry(String number, String direction, LocalDateTime start, int talkSeconds) {
+            this.number = number;
+            this.direction = direction;
+            this.start = start;
+            this.talkSeconds = talkSeconds;
+        }
+    }
+
+    private final List<Entry> entries = new ArrayList<>(); // guarded by this
+
+    synchronized void add(Entry e) { entries.add(e); }
+
+    synchronized int size() { return entries.size(); }
+
+    /**
+     * The talk seconds of the latest call with number that started within the match window of
+     * start (YYYYMMDDHHMMSS): 0 when there is none, -1 when start is not such a time.
+     */
+    synchronized int talkSeconds(String number, String start, int seconds) {
+        LocalDateTime asked;
+        try {
+            asked = LocalDateTime.parse(start == null ? "" : start, START);
+        } catch (DateTimeParseException e) {
+            return -1;
+        }
+        long window = Math.max(MATCH_WINDOW_SECONDS, (long) Math.max(seconds, 0));
+        for (int i = entries.size() - 1; i >= 0; i--) {
+            Entry e = entries.get(i);
+            if (!sameNumber(e.number, number)) {
+                continue;
+            }
+            if (Math.abs(ChronoUnit.SECONDS.between(asked, e.start)) <= window) {
+                return e.talkSeconds;
+            }
+        }
+        return 0;
+    }
+
+    private static boolean sameNumber(String a, String b) {
+        if (a == null || b == null) {
+            return false;
+        }
+        return a.equals(b) || (!Contacts.digits(a).isEmpty() && Contacts.digits(a).equals(Contacts.digits(b)));
+    }
+}
