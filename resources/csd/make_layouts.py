@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""Writes the sixteen layout files of the console (docs/layout-format.md) beside itself.
+
+Every screen is a root node named after the screen whose child with tag 0 is the screen panel.
+The names, tags, kinds and parents are the contract the main scene relies on; positions,
+sizes, colours and texts are this file's own choice. Coordinates: design units, 720 x 1280,
+origin bottom-left. Run it after editing; the output is deterministic."""
+import json
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT = "Fonts/System_Medium.ttf"
+W, H = 720, 1280
+
+
+def widget(kind, name=None, tag=None, pos=(0, 0), size=None, anchor=(0, 0), children=None, **props):
+    w = {"kind": kind}
+    if name is not None:
+        w["name"] = name
+    if tag is not None:
+        w["tag"] = tag
+    w["position"] = list(pos)
+    if size is not None:
+        w["size"] = list(size)
+    w["anchor"] = list(anchor)
+    w.update(props)
+    if children:
+        w["children"] = children
+    return w
+
+
+def node(name=None, tag=None, pos=(0, 0), children=None, **props):
+    return widget("node", name, tag, pos, None, (0, 0), children, **props)
+
+
+def panel(name=None, tag=None, pos=(0, 0), size=(W, H), children=None, **props):
+    return widget("panel", name, tag, pos, size, (0, 0), children, **props)
+
+
+def frame(name=None, tag=None, pos=(0, 0), size=(100, 60), children=None, **props):
+    """A picture frame: the background of an edit box or a field."""
+    return widget("image", name, tag, pos, size, (0, 0), children, picture="Textures/Img_Frame.png",
+                  scale9=True, capInsets=[4, 4, 4, 4], **props)
+
+
+def image(name, tag, pos, size, picture, children=None, **props):
+    return widget("image", name, tag, pos, size, (0, 0), children, picture=picture, **props)
+
+
+def text(name, tag, pos, string, font_size=28, anchor=(0, 0.5), size=None, **props):
+    return widget("text", name, tag, pos, size, anchor, None, text=string, font=FONT,
+                  fontSize=font_size, **props)
+
+
+def button(name, tag, pos, size, title=None, anchor=(0, 0), children=None, **props):
+    b = widget("button", name, tag, pos, size, anchor, children, normal="Textures/Img_Button_N.png",
+               pressed="Textures/Img_Button_P.png", disabled="Textures/Img_Button_D.png",
+               scale9=True, capInsets=[4, 4, 4, 4], **props)
+    if title is not None:
+        b["title"] = title
+        b["titleFont"] = FONT
+        b["titleFontSize"] = 26
+    return b
+
+
+def caption_button(name, tag, pos, size, caption, anchor=(0, 0)):
+    """A button whose caption is its child label with tag 0 (the code reads or sets it)."""
+    label = text("Txt_Caption", 0, (size[0] / 2, size[1] / 2), caption, 26, anchor=(0.5, 0.5),
+                 hAlign="center")
+    return button(name, tag, pos, size, None, anchor, [label])
+
+
+def checkbox(name, tag, pos, size=(56, 56)):
+    return widget("checkbox", name, tag, pos, size, (0, 0), None,
+                  background="Textures/Img_Check_Off.png", cross="Textures/Img_Check_On.png")
+
+
+def scroll(name, tag, pos, size, direction="both", children=None):
+    return widget("scrollview", name, tag, pos, size, (0, 0), children, direction=direction,
+                  clipping=True, scrollBar=False)
+
+
+def listview(name, tag, pos, size, margin=4):
+    return widget("listview", name, tag, pos, size, (0, 0), None, direction="vertical",
+                  clipping=True, scrollBar=False, itemsMargin=margin)
+
+
+def titles(captions_and_x, y=20):
+    """Column titles with tags 0..n-1 at their x positions (x 0: a hidden column)."""
+    return [text("Txt_Column_%d" % i, i, (x, y), caption, 24)
+            for i, (caption, x) in enumerate(captions_and_x)]
+
+
+def screen(name, content, root_children=None, visible=True):
+    extra = {} if visible else {"visible": False}
+    root = widget("node", name, None, (0, 0), (W, H), (0, 0), [content] + (root_children or []), **extra)
+    return {"format": "kavro-layout", "version": 1, "root": root}
+
+
+def dim():
+    """Full-screen backdrop under a popup: it takes the touches that miss the popup."""
+    return panel("Panel_Dim", None, (0, 0), (W, H), z=-1, backgroundColor=[0, 0, 0, 150],
+                 touchEnabled=True)
+
+
+def popup_panel(size, children, **props):
+    x = (W - size[0]) / 2
+    y = (H - size[1]) / 2
+    return panel(None, 0, (x, y), size, children, backgroundImage="Textures/Img_Popup_Bg.png",
+                 scale9=True, capInsets=[4, 4, 4, 4], **props)
+
+
+# ---- screens ---------------------------------------------------------------------------------
+
+def login_scene():
+    captions = ["아이디", "서비스 ID", "상담원명", "비밀번호"]
+    ys = [830, 744, 658, 572]  # the login edit boxes are added here by code
+    content = panel(None, 0, (0, 0), (W, H), [
+        text("Txt_Title", None, (360, 1050), "KAVRO MOBILE", 48, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_Version", None, (700, 30), "V3.1", 22, anchor=(1, 0.5), hAlign="right"),
+    ] + [text("Txt_Caption_%d" % i, None, (60, y + 40), c, 26) for i, (c, y) in enumerate(zip(captions, ys))] + [
+        button("Bt_Login", 100, (60, 420), (600, 96), "로그인"),
+        button("Bt_Exit", 101, (60, 300), (290, 90), "종료"),
+        button("Bt_Option", 104, (370, 300), (290, 90), "설정"),
+    ])
+    return screen("LoginScene", content)
+
+
+def lobby_scene():
+    # Status strip at the top, side menu at the bottom, the call screen in between.
+    user_info = panel("UserInformationPanel", None, (0, 1180), (W, 100), [
+        text("Txt_Agent", None, (20, 70), "", 28),
+        image("Img_State", None, (20, 10), (36, 36), "Textures/Img_Waiting.png"),
+        text("Txt_State", None, (66, 28), "대기중", 26),
+        image("Img_Record", None, (420, 60), (60, 20), "Textures/Img_Sending_0.png", visible=False),
+        text("Txt_Record_Title", None, (490, 70), "녹취 전송", 24),
+        text("Txt_Record", None, (490, 28), "0/0건", 26),
+    ], backgroundImage="Textures/Img_Panel.png", scale9=True, capInsets=[4, 4, 4, 4])
+
+    side_captions = ["프리뷰", "예약", "가망", "재통화", "통화완료",
+                     "로그아웃", "종료", "설정", "무응답", "다음"]
+    side_buttons = []
+    for i, caption in enumerate(side_captions):
+        col, row = i % 5, i // 5
+        side_buttons.append(button("Bt_Side_%d" % (1105 + i), 1105 + i, (4 + col * 143, 96 - row * 90),
+                                   (140, 84), caption))
+    side = panel("SidePanel", None, (0, 0), (W, 250), [
+        image("Img_Selected", None, (4, 96), (140, 84), "Textures/Img_Selected.png", scale9=True,
+              capInsets=[4, 4, 4, 4], visible=False, z=1),
+        checkbox("Ch_AutoCall", 1124, (580, 188)),
+        text("Txt_AutoCall", None, (640, 216), "자동", 24),
+    ] + side_buttons, backgroundImage="Textures/Img_Panel.png", scale9=True, capInsets=[4, 4, 4, 4])
+
+    list_buttons = [
+        button("Bt_Refresh", 1120, (10, 256), (220, 70), "새로고침", enabled=False, visible=False),
+        button("Bt_Prev", 1121, (250, 256), (220, 70), "이전", enabled=False, visible=False),
+        button("Bt_Next", 1122, (490, 256), (220, 70), "다음", enabled=False, visible=False),
+    ]
+
+    info_rows = [("Img_CallNumber_Bg", "전화번호", 302), ("Img_Customer_0", "고객명", 302),
+                 ("Img_Customer_1", "고객정보1", 478), ("Img_Customer_2", "고객정보2", 478),
+                 ("Img_Customer_3", "고객정보3", 478)]
+    info_children = []
+    for i, (name, caption, width) in enumerate(info_rows):
+        y = 260 - i * 64
+        info_children.append(text("Txt_Info_%d" % i, None, (10, y + 30), caption, 24))
+        info_children.append(frame(name, None, (140, y), (width, 60)))
+    call_info = panel("CallInformationPanel", None, (0, 870), (W, 320), info_children)
+
+    fields = [("Img_CallMainResultType", 1150, (10, 278), 300, "1.통화성공"),
+              ("Img_CallSubResultType", 1151, (320, 278), 390, ""),
+              ("Img_CallResDate", 1152, (10, 214), 300, ""),
+              ("Img_CallResHour", 1153, (320, 214), 190, "00시"),
+              ("Img_CallResMin", 1154, (520, 214), 190, "00분")]
+    add_children = [frame("Img_CallResMemo", None, (49, 0), (622, 212))]
+    for name, tag, pos, width, value in fields:
+        add_children.append(frame(name, None, pos, (width, 60), [
+            text("Txt_Data", tag, (12, 30), value, 26, size=[width - 24, 56], touchEnabled=True)]))
+    call_add = panel("CallAddResultPanel", None, (0, 530), (W, 340), add_children)
+
+    call_label = text(None, 0, (70, 40), "전화\n걸기", 26, anchor=(0.5, 0.5), hAlign="center")
+    buttons = panel("ButtonPanel", None, (0, 440), (W, 86), [
+        button("Bt_Clear", 1100, (4, 3), (110, 80), "초기화"),
+        button("Bt_Call", 1101, (118, 3), (140, 80), None, children=[call_label]),
+        button("Bt_SMS", 1102, (262, 3), (110, 80), "문자"),
+        button("Bt_Query", 1103, (376, 3), (110, 80), "조회"),
+        button("Bt_Result", 1104, (490, 3), (130, 80), "결과등록"),
+        checkbox("Ch_TwoNumber", 1123, (628, 15)),
+        text("Txt_TwoNumber", None, (628, 80), "투넘버", 18),
+    ])
+
+    count_captions = ["통화", "성공", "예약", "통화시간"]
+    rows = []
+    for i, caption in enumerate(count_captions):
+        value = "00:00:00" if i == len(count_captions) - 1 else "0"
+        row_children = [
+            text("Txt_Caption", 3, (8, 30), caption, 22),
+            frame("Img_Count", 1, (80, 4), (90, 52), [text("Txt_Count", 0, (45, 26), value, 22,
+                                                           anchor=(0.5, 0.5), hAlign="center")]),
+        ]
+        if i == 0:
+            row_children.append(image("Img_NewResult", 2, (160, 40), (16, 16),
+                                      "Textures/Img_NewResult.png", visible=False))
+        rows.append(node("Row_%d" % i, i, (i * 180, 0), row_children))
+    call_result = panel("CallResultPanel", None, (0, 380), (W, 60), rows)
+
+    history_titles = titles([("일시", 10), ("번호", 230), ("결과", 430), ("상담", 630), ("메모", 830)], 16)
+    history_rows = scroll("ScrollView_Result", 0, (2, 2), (696, 96))
+    history = panel("CallHistory", None, (0, 250), (W, 130), [
+        node("Panel_Title", None, (0, 100), [node("Node_Title", 0, (0, 0), history_titles)]),
+        frame("Img_Border", None, (10, 0), (700, 100), [history_rows]),
+    ])
+
+    content = panel(None, 0, (0, 0), (W, H), [call_info, call_add, buttons, call_result, history])
+    return screen("LobbyScene", content, [side, user_info] + list_buttons)
+
+
+def no_touch_area():
+    # Hidden at start: the login form must accept touches. While shown it swallows them all.
+    content = panel(None, 0, (0, 0), (W, H), globalZ=10000, touchEnabled=True,
+                    swallowTouches=True, backgroundColor=[0, 0, 0, 60])
+    return screen("NoTouchArea", content, visible=False)
+
+
+LIST_TOP = 1180  # lists cover the call screen between the menu buttons and the status strip
+
+
+def preview_data():
+    content = panel(None, 0, (0, 1110), (W, 70), [
+        frame("Img_Preview", None, (10, 5), (700, 60), [
+            text("Txt_Preview", 3150, (12, 30), "데이터를 선택해 주세요.", 26, size=[560, 56],
+                 touchEnabled=True),
+            text("Txt_Count", 3151, (688, 30), "", 24, anchor=(1, 0.5), hAlign="right"),
+        ]),
+    ])
+    return screen("PreviewData", content)
+
+
+def list_data():
+    xs = [0, 10, 130, 250, 470, 690, 910, 1130, 1350, 1570, 1790, 2010]
+    captions = ["키", "순번", "고객명", "전화번호", "정보1", "정보2", "정보3", "정보4",
+                "일시", "상담원", "결과", "상담"]
+    content = panel(None, 0, (0, 330), (W, 780), [
+        node("Panel_Title", None, (0, 740), [node("Node_Title", 0, (0, 0),
+                                                   titles(list(zip(captions, xs))))]),
+        frame("Img_Border", None, (4, 0), (712, 730), [scroll("ScrollView_List", 0, (2, 2), (708, 726))]),
+    ])
+    return screen("ListData", content)
+
+
+def select_preview_data():
+    content = panel(None, 0, (112, 360), (496, 740), [
+        text("Txt_Title", None, (248, 710), "데이터 선택", 28, anchor=(0.5, 0.5), hAlign="center"),
+        listview("List_Data", None, (0, 90), (496, 590)),
+        button("Bt_Close", 3101, (148, 10), (200, 70), "닫기"),
+    ], backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
+    return screen("SelectPreviewData", content)
+
+
+def list_popup():
+    content = popup_panel((680, 1000), [
+        panel("Panel_Choices", 0, (10, 100), (660, 880)),
+        button("Bt_Close", 2101, (240, 10), (200, 80), "닫기"),
+    ])
+    return screen("ListPopup", content, [dim()])
+
+
+def call_again():
+    rows = [("시작일", 9, 190), ("종료일", 10, 190), ("전화번호", 11, 424), ("고객명", 12, 424),
+            ("정보1", 13, 424), ("정보2", 14, 424), ("정보3", 15, 424)]
+    children = [text("Txt_Title", None, (300, 720), "재통화 검색", 30, anchor=(0.5, 0.5), hAlign="center")]
+    for i, (caption, tag, width) in enumerate(rows):
+        y = 620 - i * 72
+        children.append(text("Txt_Caption_%d" % tag, None, (20, y + 30), caption, 24))
+        children.append(frame("Img_Field_%d" % tag, tag, (150, y), (width, 60)))
+    children += [button("Bt_Search", 5101, (60, 20), (220, 80), "검색"),
+                 button("Bt_Close", 5102, (320, 20), (220, 80), "닫기")]
+    content = panel(None, 0, (60, 340), (600, 760), children,
+                    backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
+    return screen("CallAgain", content)
+
+
+def exit_and_logout_popup():
+    content = popup_panel((560, 320), [
+        text("Txt_Title", None, (280, 220), "로그아웃 하시겠습니까?", 30, anchor=(0.5, 0.5), hAlign="center"),
+        caption_button("Bt_Action", 8100, (60, 30), (200, 90), "로그아웃"),
+        button("Bt_Cancel", 8101, (300, 30), (200, 90), "취소"),
+    ])
+    return screen("ExitAndLogoutPopup", content, [dim()])
+
+
+def call_completed():
+    content = panel(None, 0, (70, 340), (580, 760), [
+        text("Txt_Title", None, (290, 730), "통화완료 검색", 30, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_From", None, (20, 680), "시작일", 24),
+        frame("Img_From", 4, (110, 650), (190, 60)),
+        text("Txt_To", None, (20, 610), "종료일", 24),
+        frame("Img_To", 5, (110, 580), (190, 60)),
+        button("Bt_Search", 6101, (320, 615), (120, 90), "검색"),
+        button("Bt_Close", 6102, (450, 615), (120, 90), "닫기"),
+        listview("lst_Data", None, (0, 0), (580, 570)),
+    ], backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
+    return screen("CallCompleted", content)
+
+
+def information_query():
+    xs = [0, 10, 90, 310, 530, 750, 970, 1190, 1410, 1630, 1850, 2070, 2290, 2510]
+    captions = ["키", "번호", "전화번호", "고객명", "정보1", "정보2", "정보3", "정보4",
+                "일시", "상담원", "결과", "상담", "예약일", "메모"]
+    content = panel(None, 0, (0, 0), (W, H), [
+        text("Txt_Title", None, (20, 1230), "번호 조회", 32),
+        frame("Img_CallNumber_Bg", None, (20, 1100), (334, 60)),
+        button("Bt_Search", 7101, (370, 1095), (160, 70), "조회"),
+        button("Bt_Close", 7102, (545, 1095), (160, 70), "닫기"),
+        node("Panel_Title", 1, (0, 1050), [node("Node_Title", 0, (0, 0), titles(list(zip(captions, xs))))]),
+        frame("Img_Border", None, (4, 10), (712, 1030), [scroll("ScrollView_Query", 0, (2, 2), (708, 1026))]),
+    ], touchEnabled=True, backgroundColor=[25, 25, 25, 255])
+    return screen("InformationQuery", content)
+
+
+def message_box():
+    size = (600, 420)
+    content = popup_panel(size, [
+        text("Txt_Message", 1, (300, 270), "", 28, anchor=(0.5, 0.5), size=[560, 220], hAlign="center"),
+        widget("progressbar", "Bar_Download", 2, (50, 130), (500, 24), (0, 0), None,
+               picture="Textures/Img_Progress_Bar.png", percent=0, visible=False),
+        text("Txt_Percent", 3, (300, 105), "0%", 22, anchor=(0.5, 0.5), hAlign="center", visible=False),
+        caption_button("Bt_Ok", 9100, (300, 60), (200, 80), "확인", anchor=(0.5, 0.5)),
+        button("Bt_Cancel", 9101, (420, 60), (200, 80), "취소", anchor=(0.5, 0.5), visible=False),
+    ])
+    return screen("MessageBox", content, [dim()])
+
+
+def loading():
+    content = panel(None, 0, (0, 0), (W, H), [
+        image("Img_Loading", None, (344, 624), (32, 32), "Textures/Img_Loading.png"),
+        text("Txt_Loading", None, (360, 580), "잠시만 기다려 주세요.", 26, anchor=(0.5, 0.5), hAlign="center"),
+    ], touchEnabled=True, backgroundColor=[0, 0, 0, 120])
+    doc = screen("Loading", content)
+    doc["timeline"] = {
+        "duration": 60, "frameRate": 60,
+        "animations": [{"name": "loading", "start": 0, "end": 60}],
+        "tracks": [{"target": "#0/Img_Loading", "property": "opacity",
+                    "frames": [{"frame": 0, "opacity": 255}, {"frame": 30, "opacity": 60},
+                               {"frame": 60, "opacity": 255}]}],
+    }
+    return doc
+
+
+def option_popup():
+    def option_row(name, tag, y, caption):
+        return frame(name, None, (20, y), (600, 70), [
+            text("Txt_Caption", None, (16, 35), caption, 26),
+            checkbox("Ch_Option", tag, (524, 7)),
+        ])
+    free_disk = frame("Img_FreeDisk", None, (20, 430), (600, 140), [
+        text("Txt_Caption", None, (16, 105), "저장공간 알림", 26),
+        checkbox("Ch_Option", 10203, (524, 77)),
+        widget("slider", "Sl_FreeSpace", 10300, (20, 20), (440, 40), (0, 0), None,
+               bar="Textures/Img_Slider_Bar.png", progressBar="Textures/Img_Slider_Progress.png",
+               ball="Textures/Img_Slider_Ball.png", percent=15),
+        text("Txt_Percent", 1, (500, 40), "15%", 26),
+    ])
+    server = frame("Img_Server_IP", None, (20, 340), (600, 76), [
+        text("Txt_Caption", None, (16, 38), "서버 주소", 26),
+        frame("Img_Bg_IP", None, (300, 8), (260, 60)),
+    ])
+    device = frame("Img_Device_Info", None, (20, 120), (600, 200), [
+        text("Txt_Caption", None, (16, 170), "단말 정보", 26),
+        text("Txt_Device", 10, (16, 125), "", 24),
+        text("Txt_OS", 11, (16, 85), "", 24),
+        text("Txt_Phone", 12, (16, 45), "", 24),
+    ])
+    content = popup_panel((640, 1000), [
+        text("Txt_Title", None, (320, 960), "설정", 32, anchor=(0.5, 0.5), hAlign="center"),
+        option_row("Img_Alarm_Bg", 10200, 850, "녹취 누락 알림"),
+        option_row("Img_Data_Send", 10201, 760, "모바일 데이터로 전송"),
+        option_row("Img_Record_Bg", 10202, 670, "인바운드 처리"),
+        free_disk, server, device,
+        button("Bt_Close", 10100, (40, 20), (260, 80), "닫기"),
+        button("Bt_Erase", 10101, (340, 20), (260, 80), "녹취 삭제"),
+    ])
+    return screen("OptionPopup", content, [dim()])
+
+
+def in_option():
+    content = popup_panel((600, 760), [
+        text("Txt_Title", None, (300, 720), "추가 설정", 32, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_WaitTime", None, (20, 640), "무응답 시간(초)", 26),
+        frame("Img_WaitTime", 10, (500, 610), (60, 60)),
+        text("Txt_IgnoreCount", None, (20, 560), "무시 횟수", 26),
+        frame("Img_IgnoreCount", 11, (500, 530), (60, 60)),
+        button("Bt_LogUpload", 12100, (40, 400), (520, 80), "로그 전송"),
+        button("Bt_LogDelete", 12101, (40, 310), (250, 80), "로그 삭제"),
+        button("Bt_ErrDelete", 12102, (310, 310), (250, 80), "에러로그 삭제"),
+        button("Bt_LogCopy", 12103, (40, 220), (520, 80), "로그 복사"),
+        button("Bt_Close", 12104, (170, 40), (260, 80), "닫기"),
+    ])
+    return screen("InOption", content, [dim()])
+
+
+def erase_record():
+    content = popup_panel((600, 480), [
+        text("Txt_Title", None, (300, 440), "녹취 파일 삭제", 32, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_From", None, (20, 360), "시작일", 26),
+        frame("Img_From", 20, (180, 330), (360, 60)),
+        text("Txt_To", None, (20, 270), "종료일", 26),
+        frame("Img_To", 21, (180, 240), (360, 60)),
+        button("Bt_Erase", 11100, (40, 40), (240, 90), "삭제"),
+        button("Bt_Close", 11101, (320, 40), (240, 90), "닫기"),
+    ])
+    return screen("EraseRecord", content, [dim()])
+
+
+def dumps(doc):
+    """Indented JSON with arrays of plain values kept on one line."""
+    out = json.dumps(doc, ensure_ascii=False, indent=1)
+    return re.sub(r"\[\s*([^\[\]{}]*?)\s*\]",
+                  lambda m: "[" + ", ".join(p.strip() for p in m.group(1).split(",")) + "]", out)
+
+
+LAYOUTS = {
+    "LoginScene": login_scene, "LobbyScene": lobby_scene, "NoTouchArea": no_touch_area,
+    "PreviewData": preview_data, "ListData": list_data, "SelectPreviewData": select_preview_data,
+    "ListPopup": list_popup, "CallAgain": call_again, "ExitAndLogoutPopup": exit_and_logout_popup,
+    "CallCompleted": call_completed, "InformationQuery": information_query,
+    "MessageBox": message_box, "Loading": loading, "OptionPopup": option_popup,
+    "InOption": in_option, "EraseRecord": erase_record,
+}
+
+if __name__ == "__main__":
+    for name, build in LAYOUTS.items():
+        with open(os.path.join(HERE, name + ".csb"), "w", encoding="utf-8") as f:
+            f.write(dumps(build()) + "\n")
