@@ -1,0 +1,361 @@
+#include "tests/sim/sim_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/debug_log.h"
+#include "foundation/time_limits.h"
+#include "protocol/server_env.h"
+#include "tests/sim/test_data.h"
+
+extern char** environ;
+
+namespace kavro::simtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return ms > 0 ? static_cast<int>(ms) : 0;
+}
+
+// environ with the given NAME=VALUE entries replacing or adding.
+std::vector<std::string> MergedEnv(const std::vector<std::string>& overrides) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& o : overrides) {
+            replaced = replaced || o.substr(0, o.find('=')) == name;
+        }
+        if (!replaced) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+std::vector<char*> CArray(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& t : texts) {
+        out.push_back(t.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+int ConnectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kavro-sim-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        m_path = pattern;
+    }
+}
+
+TempDir::~TempDir() {
+    if (!m_path.empty()) {
+        const std::string cmd = "rm -rf '" + m_path + "'";
+        [[maybe_unused]] const int rc = std::system(cmd.c_str());
+    }
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& content, int mode) const {
+    const std::string path = m_path + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, content.data(), content.size());
+        ::close(fd);
+        ::chmod(path.c_str(), static_cast<mode_t>(mode));
+    }
+    return path;
+}
+
+std::string SimBinary() {
+    return KAVRO_SIM_BIN;
+}
+
+void UseSimulator(int port, int recvMs) {
+    kavro::engine::SetDebugToStderr(false);  // byte traces would drown the test output
+    g_SrvEnv.SetAddress("127.0.0.1");
+    g_SrvEnv.SetPort(port);
+    std::string error;
+    g_SrvEnv.SetProtocolKey(kTestKey, &error);
+    CTimeLimits& limits = TimeLimits();
+    limits.nConnectSeconds = 2;
+    limits.nSendMs = 5000;
+    limits.nRecvMs = recvMs;
+    limits.nBusyWaitSleepMs = 1;
+    limits.nBusyReleaseSleepMs = 0;
+}
+
+SimProcess::~SimProcess() {
+    if (m_pid > 0) {
+        Stop();
+    }
+}
+
+bool SimProcess::Start(const SimStart& start, std::string* error) {
+    if (m_dir.Path().empty()) {
+        *error = "no temporary directory";
+        return false;
+    }
+    const std::string keyFile = m_dir.Write("protocol.key", std::string(kTestKey) + "\n");
+    const std::string dataFile =
+        m_dir.Write("data.txt", start.dataText.empty() ? MakeTestData() : start.dataText, 0644);
+    std::vector<std::string> args = {SimBinary(), "--port", "0",     "--key-file",
+                                     keyFile,     "--data", dataFile};
+    if (start.control) {
+        args.insert(args.end(), {"--control-port", "0"});
+    }
+    if (!start.sftpPassword.empty()) {
+        args.insert(args.end(),
+                    {"--sftp-secret-file", m_dir.Write("sftp.secret", start.sftpPassword + "\n")});
+    }
+    args.insert(args.end(), start.extraArgs.begin(), start.extraArgs.end());
+    std::vector<std::string> env = MergedEnv({"KAVRO_HOME=" + m_dir.Path() + "/home"});
+    std::vector<char*> argv = CArray(args);
+    std::vector<char*> envp = CArray(env);
+    const std::string errPath = m_dir.Path() + "/stderr.log";
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        *error = "pipe failed";
+        return false;
+    }
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(errFd);
+    if (m_pid < 0) {
+        ::close(out[0]);
+        *error = "fork failed";
+        return false;
+    }
+    // TSan builds start slowly; the wait is bounded all the same.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::string text;
+    bool haveMain = false;
+    bool haveControl = !start.control;
+    while (!(haveMain && haveControl) && MsLeft(deadline) > 0) {
+        struct pollfd p {
+            out[0], POLLIN, 0
+        };
+        if (::poll(&p, 1, MsLeft(deadline)) <= 0) {
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const size_t colon = line.rfind(':');
+            if (colon == std::string::npos) {
+                continue;
+            }
+            if (line.rfind("kavro-sim listening ", 0) == 0) {
+                m_nPort = std::atoi(line.c_str() + colon + 1);
+                haveMain = m_nPort > 0;
+            } else if (line.rfind("kavro-sim control ", 0) == 0) {
+                m_nControlPort = std::atoi(line.c_str() + colon + 1);
+                haveControl = m_nControlPort > 0;
+            }
+        }
+    }
+    ::close(out[0]);
+    if (!(haveMain && haveControl)) {
+        *error = "kavro-sim did not start; stdout: " + text + " stderr: " + Stderr();
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool SimProcess::Running() {
+    if (m_pid <= 0) {
+        return false;
+    }
+    int status = 0;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid) {
+        m_pid = -1;
+        return false;
+    }
+    return true;
+}
+
+int SimProcess::Stop() {
+    if (m_pid <= 0) {
+        return -1;
+    }
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (true) {
+        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            break;
+        }
+        if (MsLeft(deadline) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string SimProcess::Stderr() const {
+    std::ifstream in(m_dir.Path() + "/stderr.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> SimProcess::Control(const std::string& command) {
+    std::vector<std::string> lines;
+    const int fd = ConnectLoopback(m_nControlPort);
+    if (fd < 0) {
+        return {"error cannot connect to the control port"};
+    }
+    const std::string line = command + "\n";
+    [[maybe_unused]] const ssize_t sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    std::string text;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    bool done = false;
+    while (!done && MsLeft(deadline) > 0) {
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        if (::poll(&p, 1, MsLeft(deadline)) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = text.find('\n')) != std::string::npos) {
+            lines.push_back(text.substr(0, eol));
+            text.erase(0, eol + 1);
+            if (lines.back().rfind("ok", 0) == 0 || lines.back().rfind("error", 0) == 0) {
+                done = true;
+            }
+        }
+    }
+    ::close(fd);
+    return lines;
+}
+
+RunResult RunProgram(const std::vector<std::string>& argvIn, const std::string& input,
+                     const std::vector<std::string>& envOverrides, int timeoutMs) {
+    RunResult result;
+    std::vector<std::string> args = argvIn;
+    std::vector<std::string> env = MergedEnv(envOverrides);
+    std::vector<char*> argv = CArray(args);
+    std::vector<char*> envp = CArray(env);
+    int in[2];
+    int out[2];
+    int err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+        return result;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (!input.empty()) {
+        [[maybe_unused]] const ssize_t n = ::write(in[1], input.data(), input.size());
+    }
+    ::close(in[1]);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool outOpen = true;
+    bool errOpen = true;
+    while ((outOpen || errOpen) && MsLeft(deadline) > 0) {
+        struct pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                              {errOpen ? err[0] : -1, POLLIN, 0}};
+        if (::poll(p, 2, MsLeft(deadline)) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = ::read(i == 0 ? out[0] : err[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                (i == 0 ? outOpen : errOpen) = false;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    if (outOpen || errOpen) {
+        ::kill(pid, SIGKILL);
+    }
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace kavro::simtest

@@ -1,0 +1,198 @@
+// kavro-sim: the KAVRO server simulator. See README.md for the command line, the data file
+// and the control port.
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "foundation/config_file.h"
+#include "protocol/aes_encrypt.h"
+#include "tools/kavro-sim/key_file.h"
+#include "tools/kavro-sim/password_hash.h"
+#include "tools/kavro-sim/server.h"
+#include "tools/kavro-sim/sim_data.h"
+#include "tools/kavro-sim/sim_log.h"
+#include "tools/kavro-sim/sim_options.h"
+#include "tools/kavro-sim/sim_state.h"
+
+using namespace kavro::sim;
+
+namespace {
+
+int g_stopFd = -1;  // written by the signal handler; set once before the handlers exist
+
+void OnSignal(int) {
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_stopFd, &byte, 1);
+}
+
+int HashPasswordCommand() {
+    const bool tty = ::isatty(STDIN_FILENO) != 0;
+    struct termios saved {};
+    if (tty) {
+        std::fprintf(stderr, "Password: ");
+        ::tcgetattr(STDIN_FILENO, &saved);
+        struct termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string password;
+    const bool got = static_cast<bool>(std::getline(std::cin, password));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    if (!got || password.empty()) {
+        std::fprintf(stderr, "kavro-sim: no password on standard input\n");
+        return 2;
+    }
+    if (password.find_first_of("&^") != std::string::npos) {
+        std::fprintf(stderr,
+                     "kavro-sim: a password must not contain '&' or '^' (the console cannot "
+                     "send it)\n");
+        return 2;
+    }
+    std::string hash;
+    if (!HashPassword(password, &hash)) {
+        std::fprintf(stderr, "kavro-sim: the random generator failed\n");
+        return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+}
+
+// The protocol key: the given file, or the demo key file (created on first use).
+bool LoadKey(const SimOptions& options, std::string* key, std::string* error) {
+    std::string path = options.keyFile;
+    if (path.empty()) {
+        if (!DefaultKeyPath(&path, error)) {
+            return false;
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            if (!CreateKeyFile(path, error)) {
+                return false;
+            }
+            SimLog(
+                "created the demo protocol key file %s with a fresh random key; give the "
+                "console the same file",
+                path.c_str());
+        }
+    }
+    return ReadKeyFile(path, key, error);
+}
+
+bool LoadSftpPassword(const SimOptions& options, std::string* password, std::string* error) {
+    password->clear();
+    if (options.sftpSecretFile.empty()) {
+        return true;
+    }
+    if (!ReadSecretFile(options.sftpSecretFile, password, error)) {
+        return false;
+    }
+    for (unsigned char c : *password) {
+        if (c == '&' || c == '^' || c < 0x20) {
+            *error = options.sftpSecretFile +
+                     ": the SFTP password must not contain '&', '^' or control characters";
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogSummary(const SimData& data, const std::string& path) {
+    std::set<std::string> titles;
+    size_t history = 0;
+    for (const Customer& c : data.customers) {
+        titles.insert(c.title);
+        history += c.history.size();
+    }
+    SimLog(
+        "data %s: %zu agents, %zu customers under %zu titles, %zu history entries, %zu "
+        "consult codes",
+        path.c_str(), data.agents.size(), data.customers.size(), titles.size(), history,
+        data.consultCodes.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    SimOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.hashPassword) {
+        return HashPasswordCommand();
+    }
+    const std::string dataPath = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
+    SimData data;
+    if (!LoadDataFile(dataPath, &data, &error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 2;
+    }
+    LogSummary(data, dataPath);
+    std::string key;
+    std::string sftpPassword;
+    if (!LoadKey(options, &key, &error) || !LoadSftpPassword(options, &sftpPassword, &error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.check) {
+        std::printf("kavro-sim: data file and key file are usable\n");
+        return 0;
+    }
+    CAESEncrypt cipher;
+    CAESEncrypt wrongCipher;
+    cipher.Initialize(key);
+    wrongCipher.Initialize(OtherKey(key));
+    key.assign(key.size(), '\0');
+
+    Journal journal;
+    if (!options.journalFile.empty() && !journal.Open(options.journalFile, &error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 2;
+    }
+    FaultTable faults;
+    for (const auto& [code, fault] : options.faults) {
+        faults.Set(code, fault);
+        SimLog("fault %s %s", code.c_str(), DescribeFault(fault).c_str());
+    }
+    SimState state(std::move(data), std::move(sftpPassword));
+    SimServer server(options.server, &state, &faults, &journal, &cipher, &wrongCipher);
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 1;
+    }
+    g_stopFd = server.StopWriteFd();
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+
+    std::printf("kavro-sim listening %s:%d\n", server.ListenAddress().c_str(), server.Port());
+    if (options.server.controlPort >= 0) {
+        std::printf("kavro-sim control 127.0.0.1:%d\n", server.ControlPort());
+    }
+    std::fflush(stdout);
+    SimLog("serving on %s:%d", server.ListenAddress().c_str(), server.Port());
+    server.Run();
+    SimLog("stopped");
+    return 0;
+}
