@@ -21,11 +21,10 @@ ContactTicket BeginContactLookup() {
 }
 
 void DeliverContactName(const std::string& name) {
-    {
-        std::lock_guard<std::mutex> lock(g_muWait);
-        g_strFindAddress = name;
-        g_bLookupAnswered = true;
-    }
+    // Notified under the lock, so the host thread is done with g_cv before the worker can go on.
+    std::lock_guard<std::mutex> lock(g_muWait);
+    g_strFindAddress = name;
+    g_bLookupAnswered = true;
     g_cv.notify_all();
 }
 

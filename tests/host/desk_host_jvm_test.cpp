@@ -34,11 +34,10 @@ namespace {
 class Events {
   public:
     void Add(std::string text) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_items.push_back(std::move(text));
-            m_threads.push_back(std::this_thread::get_id());
-        }
+        // Notified under the lock: the waiter may destroy this object as soon as it sees the item.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_items.push_back(std::move(text));
+        m_threads.push_back(std::this_thread::get_id());
         m_cv.notify_all();
     }
     // Waits (bounded) until n items arrived; returns them.

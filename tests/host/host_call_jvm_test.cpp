@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ struct Shape {
     const char* recorded;               // what Probe saw
     const char* result;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Shape& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string B(bool b) {
     return b ? "true" : "false";
@@ -215,6 +220,10 @@ struct TextCase {
     std::string utf8;
     std::vector<int> codePoints;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostCallText : public ::testing::TestWithParam<TextCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,14 @@
 #include "engine/jni/jni_text.h"
 
 namespace jni = kavro::engine::jni;
+
+#if defined(__SANITIZE_THREAD__)
+// libjvm is not instrumented: its own locks and thread hand-overs are invisible to TSan, so
+// every report whose racing access is inside the VM says nothing about the console's code.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n";
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The JVM uses SIGSEGV for its own null checks and safepoints and never frees much of what it
@@ -256,3 +265,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace kavro::test
+
+// The VM cannot be destroyed and re-created, and its daemon threads (the desktop host's phone,
+// finalizers) keep running to the very end and may still be inside kavro_native. Running the
+// library's static destructors under them would destroy state they use, so the test process
+// ends without them once the results are written.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
+}

@@ -1,6 +1,7 @@
 // UTF-8 <-> UTF-16 conversion used for every text crossing into Java and back.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/jni/jni_text.h"
@@ -15,6 +16,10 @@ struct RoundTrip {
     std::string utf8;
     std::u16string utf16;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf16RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -41,6 +46,10 @@ struct Malformed {
     std::string utf8;
     std::u16string utf16;  // every offending byte becomes one U+FFFD
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Malformed& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf16Malformed : public ::testing::TestWithParam<Malformed> {};
 

@@ -54,6 +54,12 @@ public final class DeskHost {
         host.contacts.load(config.contactsFile());
         instance = host;
         host.journal.add("start", config.dataDir.toString());
+        String jnu = System.getProperty("sun.jnu.encoding", "");
+        if (!"UTF-8".equalsIgnoreCase(jnu)) {
+            System.err.println("kavro-desk: file names are encoded as " + jnu
+                               + "; run with LC_ALL=C.UTF-8 for Korean recording names");
+            host.journal.add("warning", "file name encoding " + jnu);
+        }
         if (config.controlPort >= 0) {
             try {
                 host.controlServer = ControlServer.open(config.controlPort, config.controlPortFile());

@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.time.LocalDateTime;
@@ -48,7 +49,14 @@ final class Recorder {
 
     /** Starts a recording; null when the file cannot be written. */
     Path start(String name, boolean twoNumber, LocalDateTime at) {
-        Path file = dir.resolve(fileName(maker, name, twoNumber, at));
+        Path file;
+        try {
+            file = dir.resolve(fileName(maker, name, twoNumber, at));
+        } catch (InvalidPathException e) {
+            // Korean names need a UTF-8 locale (LC_ALL=C.UTF-8) for the JVM's file names.
+            System.err.println("recorder: cannot name the recording: " + e.getMessage());
+            return null;
+        }
         try {
             Files.createDirectories(dir);
             ByteBuffer ftyp = ByteBuffer.allocate(24);
