@@ -38,8 +38,9 @@ void Widget::OnTouchMoved(const Touch& touch) {
 
 void Widget::OnTouchEnded(const Touch& touch) {
     m_touchEnded = touch.location;
-    // Lifted elsewhere than over the widget: no tap.
-    const bool inside = HitTest(touch.location) && IsVisibleInTree() && IsEnabled();
+    // Lifted elsewhere than over the widget, or the widget was hidden, disabled or taken out
+    // of the scene while the finger was down: no tap.
+    const bool inside = IsRunning() && IsVisibleInTree() && IsEnabled() && HitTest(touch.location);
     m_bHighlighted = false;
     if (!inside) {
         NotifyTouch(TouchEventType::kCanceled);

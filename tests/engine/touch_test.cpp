@@ -231,6 +231,20 @@ TEST_F(TouchTest, ARowScrolledOutOfItsClippingViewCannotBeTouched) {
     EXPECT_EQ(m_events, (std::vector<std::string>{"4100:began", "4100:ended"}));
 }
 
+TEST_F(TouchTest, AWidgetRemovedOrHiddenWhileTheFingerIsDownGetsNoTap) {
+    Director& d = Director::Instance();
+    Button* removed = MakeButton(m_pScene, 1, 0, 0);
+    d.DispatchTouch(TouchPhase::kBegan, 0, Vec2(50, 50));
+    removed->RemoveFromParent();  // the dispatcher keeps it alive until the touch ends
+    d.DispatchTouch(TouchPhase::kEnded, 0, Vec2(50, 50));
+    Button* hidden = MakeButton(m_pScene, 2, 0, 0);
+    d.DispatchTouch(TouchPhase::kBegan, 0, Vec2(50, 50));
+    hidden->SetVisible(false);
+    d.DispatchTouch(TouchPhase::kEnded, 0, Vec2(50, 50));
+    EXPECT_EQ(m_events,
+              (std::vector<std::string>{"1:began", "1:canceled", "2:began", "2:canceled"}));
+}
+
 TEST_F(TouchTest, GoingToTheBackgroundCancelsATouchInProgress) {
     MakeButton(m_pScene, 1, 0, 0);
     Director::Instance().DispatchTouch(TouchPhase::kBegan, 0, Vec2(50, 50));
