@@ -170,6 +170,26 @@ TEST_F(CallTest, DropAnswersWithCounts) {
     EXPECT_EQ(Request(Req::REQ_CALL_DROP, {{16, ""}, {15, "8"}}).result, "9901");
 }
 
+TEST_F(CallTest, StateListsPageLikeThePreviewList) {
+    // 22 new recall appointments join B002: 23 recalls, A001..A022 first in key order.
+    for (int i = 1; i <= 22; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "A%03d", i);
+        ASSERT_EQ(Request(Req::REQ_CALL_RESULT, Registration(key, "0101", "1", "0001")).result,
+                  "0000");
+    }
+    const Outcome first = Request(Req::REQ_RECALL_LIST, {{3, "1"}});
+    ASSERT_EQ(first.rows.size(), 20u);
+    EXPECT_EQ(first.rows.front()[0], "A001");
+    EXPECT_EQ(first.rows.back()[0], "A020");
+    const Outcome second = Request(Req::REQ_RECALL_LIST, {{1, "A020"}, {3, "1"}});
+    EXPECT_EQ(Keys(second), (Strings{"A021", "A022", "B002"}));
+    const Outcome back = Request(Req::REQ_RECALL_LIST, {{1, "A021"}, {3, "0"}});
+    EXPECT_EQ(Keys(back), Keys(first));
+    // A001 was completed; its new recall appointment moved it out of the completed list.
+    EXPECT_EQ(Keys(Request(Req::REQ_COMPLETE_LIST, {{3, "1"}})), Strings{"B004"});
+}
+
 TEST_F(CallTest, CountsBelongToTheAgent) {
     Request(Req::REQ_CALL_RESULT, Registration("A022", "01010000022", "1", "0000"));
     MustLogin(kAgent02);

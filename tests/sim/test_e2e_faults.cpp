@@ -53,6 +53,10 @@ struct TransportCase {
     bool success;       // the reply read as "0000"
 };
 
+void PrintTo(const TransportCase& c, std::ostream* os) {
+    *os << "fault " << c.fault;
+}
+
 class TransportFaultTest : public FaultTest, public ::testing::WithParamInterface<TransportCase> {};
 
 TEST_P(TransportFaultTest, SeenFromTheConsole) {

@@ -52,31 +52,37 @@ Reply SimState::Handle(const std::string& code, const std::vector<std::string>& 
         return refusal;
     }
     const Params p = ParamsOf(*info, pieces);
-    if (code == "1003")
-        return ConsultCodes();
-    if (code == "1004")
-        return PreviewTitles();
-    if (code == "1005")
-        return PreviewList(p);
-    if (code == "1006" || code == "1007" || code == "1008" || code == "1010") {
-        return StateList(code, p);
+    switch (std::stoi(code)) {
+        case 1003:
+            return ConsultCodes();
+        case 1004:
+            return PreviewTitles();
+        case 1005:
+            return PreviewList(p);
+        case 1006:
+        case 1007:
+        case 1008:
+        case 1010:
+            return StateList(code, p);
+        case 1009:
+            return CompletedTitles(p);
+        case 1011:
+            return CallHistory(p);
+        case 1012:
+            return InformationQuery(p);
+        case 1013:
+            return CallStart(agent, p);
+        case 1014:
+            return CallResult(agent, p);
+        case 1015:
+            return CallDrop(agent, p);
+        case 1016:
+            return ResultCount(agent);
+        case 1017:
+            return Statistics(agent);
+        default:
+            break;
     }
-    if (code == "1009")
-        return CompletedTitles(p);
-    if (code == "1011")
-        return CallHistory(p);
-    if (code == "1012")
-        return InformationQuery(p);
-    if (code == "1013")
-        return CallStart(agent, p);
-    if (code == "1014")
-        return CallResult(agent, p);
-    if (code == "1015")
-        return CallDrop(agent, p);
-    if (code == "1016")
-        return ResultCount(agent);
-    if (code == "1017")
-        return Statistics(agent);
     return CodeReply("9900", "work code without a handler");
 }
 
@@ -120,7 +126,8 @@ Reply SimState::Login(const std::vector<std::string>& pieces) {
     const ServerSettings& s = m_data.server;
     Reply reply{{"0000", ResultMessage("0000"), session.token, s.sftpAddress, s.sftpPort,
                  s.sftpDirectory, s.sftpAccount, m_sftpPassword, s.useRecord, s.noAnswerTime},
-                takeover ? "session taken over" : "session opened"};
+                user + " " + service + " " + name +
+                    (takeover ? ": session taken over" : ": session opened")};
     return reply;
 }
 
@@ -141,7 +148,7 @@ Reply SimState::Logout(const std::vector<std::string>& pieces) {
         return CodeReply("9923", "token does not match the session");
     }
     m_sessions.erase(it);
-    return CodeReply("0000", "session closed");
+    return CodeReply("0000", pieces[1] + " " + pieces[2] + " " + pieces[3] + ": session closed");
 }
 
 bool SimState::Authorize(const std::vector<std::string>& pieces, size_t* agent,
