@@ -1,0 +1,240 @@
+// The periodic refresh, the screen resets, the record counter and its animation, and the
+// edit-box and slider callbacks.
+#include "engine/settings_store.h"
+#include "engine/write_stats.h"
+#include "foundation/my_time.h"
+#include "foundation/session_globals.h"
+#include "foundation/settings_keys.h"
+#include "scene_fixture.h"
+
+namespace kavro::ui::test {
+namespace {
+
+using namespace kavro::engine;
+
+class StatusTest : public SceneTest {
+  protected:
+    // Fills every model and status global with values that differ from the layouts.
+    void FillScreen() {
+        for (size_t i = 0; i < 6; ++i) {
+            m_pScene->SetCallInfoText(i, "고객" + std::to_string(i));
+        }
+        for (size_t i = 0; i < 5; ++i) {
+            m_pScene->SetResultValue(i, "결과" + std::to_string(i));
+        }
+        for (size_t i = 0; i < m_pScene->CountRows(); ++i) {
+            m_pScene->SetCountValue(i, std::to_string(10 + i));
+        }
+        g_strNowState.Set("Preview");
+        g_strStateIcon.Set("Textures/Img_Calling.png");
+        g_nRecordRemainCount = 1234;
+        g_nRecordSendCount = 56;
+        g_bResImage = true;
+        g_bIsCalling = true;
+    }
+};
+
+TEST_F(StatusTest, ARefreshOverAnUnchangedScreenWritesNothing) {
+    FillScreen();
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_GT(GetGlobalWriteCounts().Total(), 0u);
+    EXPECT_EQ(m_pScene->m_pTxtRecord->GetText(), "1,234/56건");
+    EXPECT_EQ(m_pScene->m_pImgState->GetTexturePath(), "Textures/Img_Calling.png");
+    EXPECT_EQ(m_pScene->m_pTxtState->GetText(), "Preview");
+    EXPECT_TRUE(m_pScene->m_pResultImage->IsVisible());
+    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "끊기");
+    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[5]->GetText(), "고객5");
+    EXPECT_EQ(m_pScene->m_vtResultField[4]->GetText(), "결과4");
+    EXPECT_EQ(m_pScene->m_vtCountText[3]->GetText(), "13");
+
+    ResetGlobalWriteCounts();
+    m_pScene->UpdateUITimer(0.1f);
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_EQ(GetGlobalWriteCounts().Total(), 0u);
+
+    // One change, one write, on its own label.
+    const uint64_t before = m_pScene->m_vtResultField[2]->GetWriteCounts().text;
+    m_pScene->SetResultValue(2, "2020-01-31");
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_EQ(GetGlobalWriteCounts().Total(), 1u);
+    EXPECT_EQ(m_pScene->m_vtResultField[2]->GetWriteCounts().text, before + 1);
+}
+
+TEST_F(StatusTest, TheScheduledRefreshFollowsTheCallFlag) {
+    m_pScene->StartUITimer();
+    g_bIsCalling = true;
+    Step(0.1f);
+    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "끊기");
+    g_bIsCalling = false;
+    Step(0.1f);
+    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "전화\n걸기");
+
+    m_pScene->StopUITimer();
+    g_bIsCalling = true;
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "전화\n걸기");
+}
+
+TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
+    m_pScene->SetConsultResults({"9002.연락안됨", "0000.상담완료"});
+    FillScreen();
+    m_pScene->UpdateUITimer(0.1f);
+    for (int i = 0; i < 3; ++i) {
+        m_pScene->m_pLobbyScroll->AddChild(Button::Create());
+    }
+
+    m_pScene->ClearScreen(false);
+    const std::vector<std::string> reset{"1.통화성공", "0000.상담완료",
+                                         CMyTime().GetDateFmtYMD("-"), "00시", "00분"};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m_pScene->GetResultValue(i), reset[i]) << i;
+    }
+    EXPECT_EQ(m_pScene->m_vtResultField[0]->GetText(), "1.통화성공");
+    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "결과1");  // follows at the refresh
+    EXPECT_EQ(m_pScene->m_vtResultField[2]->GetText(), reset[2]);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(m_pScene->GetCallInfoText(i), "");
+        EXPECT_EQ(m_pScene->m_vtCallInfoEdit[i]->GetText(), "");
+    }
+    EXPECT_EQ(m_pScene->GetCountValue(0), "10");  // counts stay
+    EXPECT_EQ(m_pScene->m_vtCountText[0]->GetText(), "10");
+    // The call history is emptied after the current work.
+    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 3u);
+    Step();
+    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 0u);
+    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetInnerContainerSize().height,
+              m_pScene->m_pLobbyScroll->GetContentSize().height);
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "0000.상담완료");
+
+    m_pScene->ClearScreen(true);
+    const std::vector<std::string> counts{"0", "0", "0", "00:00:00"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_pScene->GetCountValue(i), counts[i]);
+        EXPECT_EQ(m_pScene->m_vtCountText[i]->GetText(), counts[i]);
+    }
+}
+
+TEST_F(StatusTest, ClearScreenAutoResetsOnlyTheResultFields) {
+    m_pScene->SetConsultResults({"0000.상담완료"});
+    FillScreen();
+    m_pScene->m_pLobbyScroll->AddChild(Button::Create());
+    m_pScene->ClearScreenAuto();
+    EXPECT_EQ(m_pScene->GetResultValue(0), "1.통화성공");
+    EXPECT_EQ(m_pScene->GetResultValue(1), "0000.상담완료");
+    EXPECT_EQ(m_pScene->GetResultValue(3), "00시");
+    EXPECT_EQ(m_pScene->GetCallInfoText(0), "고객0");
+    EXPECT_EQ(m_pScene->GetCountValue(0), "10");
+    Step();
+    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 1u);
+}
+
+TEST_F(StatusTest, TheLoginFormIsRefilledAndEmptyBoxesAreTilted) {
+    SettingsStore::Instance().SetStringForKey(S_USER_ID, "agent9");
+    SettingsStore::Instance().SetStringForKey(S_SVC_ID, "77");
+    std::vector<EditBox*>& boxes = m_pScene->m_vtLoginEdit;
+    boxes[0]->SetText("typed");
+    boxes[1]->SetText("");
+    boxes[2]->SetText("이름");
+    boxes[3]->SetText("secret");
+    m_pScene->ClearLoginScreen();
+    EXPECT_EQ(boxes[0]->GetRotationSkewX(), 0.0f);
+    EXPECT_EQ(boxes[1]->GetRotationSkewX(), 10.0f);
+    EXPECT_EQ(boxes[3]->GetRotationSkewX(), 0.0f);
+    EXPECT_EQ(boxes[0]->GetText(), "agent9");
+    EXPECT_EQ(boxes[1]->GetText(), "77");
+    EXPECT_EQ(boxes[2]->GetText(), "");
+    EXPECT_EQ(boxes[3]->GetText(), "");  // the password never survives a logout
+    m_pScene->ClearLoginScreen();
+    EXPECT_EQ(boxes[0]->GetRotationSkewX(), 0.0f);
+    EXPECT_EQ(boxes[3]->GetRotationSkewX(), 10.0f);
+}
+
+TEST_F(StatusTest, TheNoAnswerBoxStoresUpTo55Seconds) {
+    EditBox* box = m_pScene->m_pNoAnswerEdit;
+    box->ReplaceText("30");
+    EXPECT_EQ(g_nNoAnswerTimeLimit, 30);
+    EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_WAIT_TIME, -1), 30);
+
+    box->ReplaceText("60");
+    EXPECT_EQ(box->GetText(), "55");
+    EXPECT_EQ(g_nNoAnswerTimeLimit, 30);
+    EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_WAIT_TIME, -1), 30);
+
+    // The integer at the start of the text; none gives 0.
+    m_pScene->editBoxTextChanged(box, " 7s");
+    EXPECT_EQ(g_nNoAnswerTimeLimit, 7);
+    m_pScene->editBoxTextChanged(m_pScene->m_pIgnoreCountEdit, "x1");
+    EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_IGNORE_COUNT, -1), 0);
+    m_pScene->m_pIgnoreCountEdit->ReplaceText("4");
+    EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_IGNORE_COUNT, -1), 4);
+}
+
+TEST_F(StatusTest, TypedCustomerTextReachesItsModelAndIsNotWrittenBack) {
+    EditBox* memo = m_pScene->m_vtCallInfoEdit[5];
+    memo->ReplaceText("첫줄\n둘째줄");
+    m_pScene->m_vtCallInfoEdit[0]->ReplaceText("0101234");
+    EXPECT_EQ(m_pScene->GetCallInfoText(5), "첫줄\n둘째줄");
+    EXPECT_EQ(m_pScene->GetCallInfoText(0), "0101234");
+    const uint64_t typed = memo->GetWriteCounts().text;
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_EQ(memo->GetText(), "첫줄\n둘째줄");
+    EXPECT_EQ(memo->GetWriteCounts().text, typed);
+    // Other boxes feed no model.
+    m_pScene->m_pInfoQueryEdit->ReplaceText("0212345678");
+    for (size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(m_pScene->GetCallInfoText(i), "");
+    }
+}
+
+TEST_F(StatusTest, TheSliderShowsTheThresholdWhileItMoves) {
+    Slider* slider = m_pScene->m_pFreeDiskSlider;
+    slider->SetPercent(9);
+    m_pScene->sliderEvent(slider, Slider::EventType::kPercentChanged);
+    EXPECT_EQ(g_nFreeDiskSpace, 9);  // the limits apply on release
+    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "9%");
+    slider->SetPercent(40);
+    m_pScene->sliderEvent(slider, Slider::EventType::kSlideBallDown);
+    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "9%");
+}
+
+TEST_F(StatusTest, TheUploadAnimationCyclesUntilNoRecordRemains) {
+    ImageView* image = m_pScene->m_pImgRecord;
+    m_pScene->SetRecordUIAction(true);
+    EXPECT_TRUE(image->IsVisible());
+    EXPECT_EQ(image->GetTexturePath(), "Textures/Img_Sending_0.png");
+    const char* cycle[] = {"Textures/Img_Sending_1.png", "Textures/Img_Sending_2.png",
+                           "Textures/Img_Sending_0.png", "Textures/Img_Sending_1.png"};
+    for (const char* picture : cycle) {
+        Step(1.0f);
+        EXPECT_EQ(image->GetTexturePath(), picture);
+    }
+    // A second start does not restart it.
+    m_pScene->SetRecordUIAction(true);
+    EXPECT_EQ(image->GetNumberOfRunningActions(), 1u);
+
+    g_nRecordRemainCount = 2;
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_TRUE(image->IsVisible());
+    g_nRecordRemainCount = 0;
+    m_pScene->UpdateUITimer(0.1f);
+    EXPECT_FALSE(image->IsVisible());
+    EXPECT_EQ(image->GetNumberOfRunningActions(), 0u);
+}
+
+TEST_F(StatusTest, TheRecordCounterShowsOnlyWhenUploadsAreEnabled) {
+    m_pScene->EnableRecordUI(false);
+    EXPECT_FALSE(m_pScene->m_pTxtRecord->IsVisible());
+    EXPECT_FALSE(m_pScene->m_pTxtRecordTitle->IsVisible());
+    m_pScene->SetRecordUIAction(true);
+    m_pScene->EnableRecordUI(true);
+    EXPECT_TRUE(m_pScene->m_pTxtRecord->IsVisible());
+    EXPECT_TRUE(m_pScene->m_pTxtRecordTitle->IsVisible());
+    EXPECT_FALSE(m_pScene->m_pImgRecord->IsVisible());
+    m_pScene->EnableRecordUI(false);
+    EXPECT_EQ(m_pScene->m_pImgRecord->GetNumberOfRunningActions(), 0u);
+}
+
+}  // namespace
+}  // namespace kavro::ui::test

@@ -1,0 +1,169 @@
+// The touch dispatcher (touch-ended only, by tag), real taps through the engine's touch
+// dispatch, the touch block, and the message box buttons.
+#include "engine/director.h"
+#include "scene_fixture.h"
+#include "ui/scene_hooks.h"
+
+namespace kavro::ui::test {
+namespace {
+
+using namespace kavro::engine;
+
+class TouchTest : public SceneTest {
+  protected:
+    Widget* LoginButton(int tag) { return ChildByTag<Widget>(m_pScene->m_Login.pPanel, tag); }
+    void Press(Widget* control, Widget::TouchEventType type = Widget::TouchEventType::kEnded) {
+        m_pScene->touchEvent(control, type);
+    }
+};
+
+TEST_F(TouchTest, OnlyAFinishedTapActsAndItClearsTheNextAfterResultMark) {
+    Widget* options = LoginButton(104);
+    ASSERT_NE(options, nullptr);
+    for (auto type : {Widget::TouchEventType::kBegan, Widget::TouchEventType::kMoved,
+                      Widget::TouchEventType::kCanceled}) {
+        m_pScene->m_bNextAfterResult = true;
+        Press(options, type);
+        EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+        EXPECT_TRUE(m_pScene->m_bNextAfterResult);
+    }
+    // Tag 101 has the handler and no command.
+    Press(LoginButton(101));
+    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+}
+
+TEST_F(TouchTest, ARealTapOpensTheOptionsAndAFingerMovedAwayDoesNot) {
+    Widget* options = LoginButton(104);
+    const Rect box = options->GetBoundingBoxWorld();
+    const Vec2 centre(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);
+    Director::Instance().DispatchTouch(TouchPhase::kBegan, 0, centre);
+    Director::Instance().DispatchTouch(TouchPhase::kMoved, 0, Vec2(5, 5));
+    Director::Instance().DispatchTouch(TouchPhase::kEnded, 0, Vec2(5, 5));
+    EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+
+    EXPECT_GT(Tap(options), 0u);
+    EXPECT_TRUE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+    EXPECT_FALSE(options->IsVisible());
+}
+
+TEST_F(TouchTest, TheTouchBlockSwallowsEverythingButTheLiftedWidget) {
+    Widget* options = LoginButton(104);
+    EditBox* userId = m_pScene->m_vtLoginEdit[0];
+    m_pScene->SetTouchScreen(true, options);
+    EXPECT_TRUE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(m_pScene->m_pTouchWidget, options);
+    EXPECT_EQ(m_pScene->m_nTouchZOrder, 0);
+    EXPECT_EQ(options->GetGlobalZOrder(), 10001.0f);
+
+    Tap(userId);
+    EXPECT_EQ(EditBox::GetEditingBox(), nullptr);
+    Tap(options);
+    EXPECT_TRUE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+
+    m_pScene->SetTouchScreen(false, nullptr);
+    EXPECT_FALSE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(m_pScene->m_pTouchWidget, nullptr);
+    EXPECT_EQ(m_pScene->m_nTouchZOrder, -1);
+    EXPECT_EQ(options->GetGlobalZOrder(), 0.0f);
+    m_pScene->m_OptionPopup.pRoot->SetVisible(false);
+    Tap(userId);
+    EXPECT_EQ(EditBox::GetEditingBox(), userId);
+    userId->CloseKeyboard(EditBox::EndAction::kUnknown);
+}
+
+TEST_F(TouchTest, LiftingAnotherWidgetPutsTheFirstOneBack) {
+    Widget* login = LoginButton(100);
+    Widget* options = LoginButton(104);
+    login->SetGlobalZOrder(3);
+    m_pScene->SetTouchScreen(true, login);
+    m_pScene->SetTouchScreen(true, login);  // already lifted: nothing more
+    EXPECT_EQ(m_pScene->m_nTouchZOrder, 3);
+    m_pScene->SetTouchScreen(true, options);
+    EXPECT_EQ(login->GetGlobalZOrder(), 3.0f);
+    EXPECT_EQ(options->GetGlobalZOrder(), 10001.0f);
+    EXPECT_EQ(m_pScene->m_nTouchZOrder, 0);
+    // A block without a widget only shows the blocker.
+    m_pScene->SetTouchScreen(false, nullptr);
+    m_pScene->SetTouchScreen(true, nullptr);
+    EXPECT_TRUE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(m_pScene->m_pTouchWidget, nullptr);
+    EXPECT_EQ(options->GetGlobalZOrder(), 0.0f);
+}
+
+TEST_F(TouchTest, MessageBoxOkFollowsTheOneButtonAction) {
+    int logouts = 0;
+    CSceneHooks hooks;
+    hooks.SetLogout = [&logouts](kavro_mobile&) { ++logouts; };
+    SetSceneHooks(hooks);
+    Widget* ok = m_pScene->m_pMsgConfirm;
+
+    m_pScene->MessageBoxPopup(true, "x", false);
+    m_pScene->m_nOkAction = kavro_mobile::OK_CLOSE;
+    Press(ok);
+    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_EQ(logouts, 0);
+
+    m_pScene->MessageBoxPopup(true, "x", false);
+    m_pScene->m_bLogout = true;
+    Press(ok);
+    EXPECT_EQ(logouts, 1);
+
+    m_pScene->MessageBoxPopup(true, "x", false);
+    m_pScene->m_nOkAction = kavro_mobile::OK_CLOSE_RESTORE;
+    Press(ok);
+    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(Director::Instance().IsEndRequested());
+
+    m_pScene->MessageBoxPopup(true, "x", false);
+    m_pScene->m_nOkAction = kavro_mobile::OK_QUIT;
+    EXPECT_GT(Tap(ok), 0u);
+    EXPECT_TRUE(Director::Instance().IsEndRequested());
+}
+
+TEST_F(TouchTest, TwoButtonOkRunsTheConfirmActionAndCancelRestoresTheBox) {
+    int logins = 0;
+    CSceneHooks hooks;
+    hooks.SetLogin = [&logins](kavro_mobile& scene) {
+        EXPECT_TRUE(scene.m_bRelogin);
+        ++logins;
+    };
+    SetSceneHooks(hooks);
+    m_pScene->MessageBoxPopup(true, "다시 로그인?", true);
+    m_pScene->m_nConfirmAction = kavro_mobile::CONFIRM_RELOGIN;
+    m_pScene->m_nOkAction = kavro_mobile::OK_QUIT;  // not used with two buttons
+    Press(m_pScene->m_pMsgConfirm);
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_TRUE(m_pScene->m_pMsgCancel->IsVisible());  // the layout stays
+    EXPECT_FALSE(Director::Instance().IsEndRequested());
+
+    m_pScene->MessageBoxPopup(true, "다시 로그인?", true);
+    Press(m_pScene->m_pMsgCancel);
+    EXPECT_FALSE(m_pScene->m_bRelogin);
+    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(m_pScene->m_pMsgCancel->IsVisible());
+    const float half = m_pScene->m_MessageBox.pPanel->GetContentSize().width / 2;
+    EXPECT_EQ(m_pScene->m_pMsgConfirm->GetPositionX(), half);
+}
+
+TEST_F(TouchTest, CallScreenCommandsReachTheirOperations) {
+    m_pScene->SetCallInfoText(0, "01012345678");
+    Press(ChildByTag<Widget>(m_pScene->m_Lobby.pPanel->GetChildByName("ButtonPanel"), 1100));
+    EXPECT_EQ(m_pScene->GetCallInfoText(0), "");
+
+    m_bIdle = true;
+    Press(ChildByTag<Widget>(m_pScene->m_pSidePanel, 1111));
+    EXPECT_TRUE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
+    EXPECT_EQ(m_pScene->m_pExitActionText->GetText(), "종료");
+    Press(ChildByTag<Widget>(m_pScene->m_ExitAndLogoutPopup.pPanel, 8101));
+    EXPECT_FALSE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
+
+    Press(ChildByTag<Widget>(m_pScene->m_pSidePanel, 1112));
+    EXPECT_TRUE(m_pScene->m_InOption.pRoot->IsVisible());
+    Press(ChildByTag<Widget>(m_pScene->m_InOption.pPanel, 12104));
+    EXPECT_FALSE(m_pScene->m_InOption.pRoot->IsVisible());
+}
+
+}  // namespace
+}  // namespace kavro::ui::test

@@ -1,0 +1,53 @@
+// Screen actions parked while the application is in the background.
+//
+// While g_bBackground is set nothing is drawn, so the workers and host callbacks that would
+// change the screen park their action in one of six slots instead of posting it. Each slot holds
+// at most one action: parking replaces what was there. On the return to the foreground the
+// lifecycle replays the filled slots in slot order (RunDeferredActions) on the UI thread.
+//
+// Threads: every read, write and clear of a slot is done under g_FuncMutex (foundation). The
+// background flag is changed under the same lock (SetBackground), so a writer that tests the
+// flag and parks in one step (ParkIfBackground) can never park into a slot that the replay has
+// already passed.
+#pragma once
+
+#include <functional>
+
+using DeferredAction = std::function<void()>;
+
+// The slots, in replay order. Guarded by g_FuncMutex; an empty function is an empty slot.
+extern DeferredAction g_pLastFunction;            // call end, status after a call
+extern DeferredAction g_pLoadingScreenFunction;   // loading screen
+extern DeferredAction g_pMessageBoxFunction;      // the one pending message box
+extern DeferredAction g_pClearScreenFunction;     // emptying of the call history
+extern DeferredAction g_pScrollFunction;          // list scrolling
+extern DeferredAction g_pAddLobbyResultFunction;  // call history rows
+
+namespace kavro::ui {
+
+// Sets or clears g_bBackground under g_FuncMutex. UI thread (the lifecycle).
+void SetBackground(bool background);
+
+// Parks action in slot, replacing any action there. Any thread.
+void ParkDeferred(DeferredAction& slot, DeferredAction action);
+// Empties slot. Any thread.
+void ClearDeferred(DeferredAction& slot);
+// True when slot holds an action. Any thread.
+bool HasDeferred(const DeferredAction& slot);
+
+// In one step under g_FuncMutex: while the application is in the background park action in
+// slot and return true; otherwise leave the slot alone and return false. Any thread.
+bool ParkIfBackground(DeferredAction& slot, DeferredAction action);
+// As ParkIfBackground, but in the foreground empties slot, so that an older parked action
+// cannot be replayed after this newer one was posted. Any thread.
+bool ParkOrClear(DeferredAction& slot, DeferredAction action);
+
+// Runs the filled slots in slot order and empties each. Every action is taken out of its slot
+// under g_FuncMutex and run without it, so an action may itself park or clear slots. UI thread.
+// Returns how many actions ran.
+int RunDeferredActions();
+
+// Empties every slot (tests; a fresh start).
+void ClearAllDeferred();
+
+}  // namespace kavro::ui

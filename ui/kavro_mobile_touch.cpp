@@ -1,0 +1,208 @@
+// The one touch dispatcher of the scene, the message-box buttons, the result-field popups and
+// the scroll coupling of column titles.
+#include <cstdio>
+
+#include "engine/director.h"
+#include "foundation/app_log.h"
+#include "foundation/my_time.h"
+#include "ui/kavro_mobile.h"
+#include "ui/scene_hooks.h"
+
+using namespace kavro::engine;
+
+void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
+    if (type != Widget::TouchEventType::kEnded) {
+        return;
+    }
+    m_bNextAfterResult = false;
+    auto* widget = dynamic_cast<Widget*>(sender);
+    if (widget == nullptr) {
+        return;
+    }
+    const int tag = widget->GetTag();
+    switch (tag) {
+        // ---- login screen ----
+        case 101:  // has the handler, does nothing
+            break;
+        case 104:
+            OpenOptionPopup();
+            break;
+
+        // ---- call screen ----
+        case 1100:
+            ClearScreen(false);
+            break;
+        case 1110:
+        case 1111:
+            SetPopupExitAndLogout(tag - 1110);
+            break;
+        case 1112:
+            OpenInOptionPopup(true);
+            break;
+        case 1150:
+        case 1151:
+        case 1152:
+        case 1153:
+        case 1154:
+            OpenResultFieldPopup(tag);
+            break;
+
+        // ---- list popup ----
+        case 2100:
+            ActionListPopup(widget);
+            break;
+        case 2101:
+            m_nListPopupTarget = -1;
+            SetListPopup(false, 1);
+            break;
+
+        // ---- exit / logout confirmation ----
+        case 8101:
+            m_ExitAndLogoutPopup.pRoot->SetVisible(false);
+            break;
+
+        // ---- message box ----
+        case 9100:
+            OnMessageBoxConfirm();
+            break;
+        case 9101:
+            OnMessageBoxCancel();
+            break;
+
+        // ---- in-option popup ----
+        case 12104:
+            OpenInOptionPopup(false);
+            break;
+
+        // The commands of the login, list, call, result and option workflows (100, 1101 to
+        // 1109, 1113, 1114, 1120 to 1124, 1200, 3100, 3101, 3150, 4100, 5101, 5102, 6100 to
+        // 6102, 7100 to 7102, 8100, 10100 to 10300, 11100, 11101, 12100 to 12103) are
+        // dispatched here as those workflows join the scene. Until then they do nothing.
+        default:
+            break;
+    }
+}
+
+void kavro_mobile::OnMessageBoxConfirm() {
+    const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
+    if (m_pMsgCancel->IsVisible()) {
+        // Two buttons: close, keeping the layout, and do what the opener asked for.
+        m_MessageBox.pRoot->SetVisible(false);
+        switch (m_nConfirmAction) {
+            case CONFIRM_RELOGIN:
+                m_bRelogin = true;
+                if (hooks.SetLogin) {
+                    hooks.SetLogin(*this);
+                }
+                break;
+            // CONFIRM_NEW_CUSTOMER, CONFIRM_CHANGE_COMPLETED (result registration) and
+            // CONFIRM_DELETE_RECORDS (record erasing) join with their workflows.
+            default:
+                break;
+        }
+        return;
+    }
+    switch (m_nOkAction) {
+        case OK_QUIT:
+            AddLog("kavro_mobile: OK ends the program");
+            Director::Instance().End();
+            break;
+        case OK_DOWNLOAD:
+            // The box stays open to show the download progress; without the update download
+            // there is nothing to wait for and the box closes.
+            if (hooks.GetApk) {
+                m_pMsgProgress->SetVisible(true);
+                m_pMsgProgressText->SetVisible(true);
+                hooks.GetApk(*this);
+            } else {
+                m_MessageBox.pRoot->SetVisible(false);
+            }
+            break;
+        case OK_CLOSE:
+            if (m_bLogout && hooks.SetLogout) {
+                hooks.SetLogout(*this);
+            } else {
+                m_MessageBox.pRoot->SetVisible(false);
+            }
+            break;
+        case OK_CLOSE_RESTORE:
+            MessageBoxPopup(false, "", false);
+            break;
+        default:
+            break;
+    }
+}
+
+void kavro_mobile::OnMessageBoxCancel() {
+    MessageBoxPopup(false, "", false);
+    m_bRelogin = false;
+}
+
+void kavro_mobile::OpenResultFieldPopup(int tag) {
+    switch (tag) {
+        case 1150:
+            AddLog("Open consolut result popup");
+            m_vtListPopupItem = {"1.통화성공", "2.결번", "3.무응답", "4.통화중", "10.기타"};
+            m_nListPopupTarget = 0;
+            SetListPopup(true, 1);
+            break;
+        case 1151:
+            AddLog("Close consolut result popup");
+            m_vtListPopupItem.clear();
+            SetConsultResultList(false);
+            break;
+        case 1152: {
+            AddLog("Open date popup");
+            m_vtListPopupItem.clear();
+            CMyTime day;
+            for (int i = 0; i < 5; ++i) {
+                m_vtListPopupItem.emplace_back(day.GetDateFmtYMD("-"));
+                day.AddDay(1);
+            }
+            m_nListPopupTarget = 2;
+            SetListPopup(true, 1);
+            break;
+        }
+        case 1153:
+            AddLog("Open hour popup");
+            m_vtListPopupItem.clear();
+            for (int hour = 0; hour < 24; ++hour) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d시", hour);
+                m_vtListPopupItem.emplace_back(text);
+            }
+            m_nListPopupTarget = 3;
+            SetListPopup(true, 3);
+            break;
+        case 1154:
+            AddLog("Open minute popup");
+            m_vtListPopupItem.clear();
+            for (int minute = 0; minute <= 50; minute += 10) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d분", minute);
+                m_vtListPopupItem.emplace_back(text);
+            }
+            m_nListPopupTarget = 4;
+            SetListPopup(true, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void kavro_mobile::ScrollEvent(Ref* sender, ScrollView::EventType type) {
+    if (type != ScrollView::EventType::kContainerMoved) {
+        return;
+    }
+    Node* titles = nullptr;
+    if (sender == m_pLobbyScroll) {
+        titles = m_pLobbyTitleNode;
+    } else if (sender == m_pListDataScroll) {
+        titles = m_pListDataTitleNode;
+    } else if (sender == m_pInfoQueryScroll) {
+        titles = m_pInfoQueryTitleNode;
+    }
+    if (titles != nullptr) {
+        titles->SetPositionX(static_cast<ScrollView*>(sender)->GetInnerContainerPosition().x);
+    }
+}
