@@ -23,6 +23,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/action_timeline.h"
@@ -275,11 +276,15 @@ class kavro_mobile : public kavro::engine::Scene, public kavro::engine::EditBoxD
     std::string m_strCallNumber;
     std::vector<std::string> m_vtRemoveFile;
 
-    // Mirror of the Login root's visibility for readers off the UI thread (the result-code
-    // message table); refreshed on the UI thread whenever the scene consults it.
+    // Whether the Login root shows, for the result-code message table. On the UI thread it is
+    // read from the widget; other threads read a mirror that the UI thread refreshes at every
+    // status refresh and before every message it shows.
+    bool IsLoginPanelVisible() const;
     std::atomic<bool> m_bLoginPanelVisible{true};
 
   private:
+    // The thread that ran init: the UI thread. Written once before any worker starts.
+    std::thread::id m_UiThreadId;
     // Frames of the call-information boxes (1050 to 1055), bound in step 7 of init.
     std::vector<Node*> m_vtCallInfoFrame;
 

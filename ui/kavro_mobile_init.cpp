@@ -194,6 +194,7 @@ bool kavro_mobile::init() {
 
     // 2. The one scene, in its starting state.
     g_pKavroMobile = this;
+    m_UiThreadId = std::this_thread::get_id();
     ResetState();
 
     // 3. The dark full-screen background.
@@ -254,7 +255,7 @@ bool kavro_mobile::init() {
     // permission answer reaches ReturnNative.
     RefreshLoginMirror();
     SetPopupMessageHooks(CPopupMessageHooks{
-        [this] { return m_bLoginPanelVisible.load(); },
+        [this] { return IsLoginPanelVisible(); },
         [this] { m_bLogout = true; },
     });
     kavro::host::SetReturnNativeHandler([](int type, const std::string& text) {

@@ -59,6 +59,13 @@ void kavro_mobile::RefreshLoginMirror() {
     m_bLoginPanelVisible = m_Login.pRoot->IsVisible();
 }
 
+bool kavro_mobile::IsLoginPanelVisible() const {
+    if (std::this_thread::get_id() == m_UiThreadId) {
+        return m_Login.pRoot->IsVisible();
+    }
+    return m_bLoginPanelVisible.load();
+}
+
 void kavro_mobile::ReturnNative(int type, const std::string& text) {
     AddLog("ReturnNative Type (%d) (%s)", type, text.c_str());
     std::string message;

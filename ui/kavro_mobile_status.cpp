@@ -111,6 +111,7 @@ void kavro_mobile::StopUITimer() {
 }
 
 void kavro_mobile::UpdateUITimer(float /*delta*/) {
+    RefreshLoginMirror();
     // Copies taken under the models' lock; the widgets are written after it is released.
     std::vector<std::string> counts;
     std::vector<std::string> results;

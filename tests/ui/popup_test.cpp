@@ -1,9 +1,11 @@
 // The message box layout, the list popup's grid, the consult-result rule, the exit/logout
 // confirmation and the option popup openers.
 #include <algorithm>
+#include <thread>
 
 #include "engine/text_metrics.h"
 #include "foundation/session_globals.h"
+#include "protocol/popup_message.h"
 #include "scene_fixture.h"
 
 namespace kavro::ui::test {
@@ -240,6 +242,31 @@ TEST_F(PopupTest, ExitAndLogoutAreRefusedWhileFilesUploadOrACallRuns) {
             EXPECT_EQ(m_pScene->m_nConfirmAction, 0);
         }
     }
+}
+
+TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
+    // "9923" while the login panel shows refuses the login; over the lobby it logs out.
+    m_pScene->CallbackMsg("9923");
+    Step();
+    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "토큰이 다릅니다. 로그인을 할 수 없습니다.");
+    EXPECT_FALSE(m_pScene->m_bLogout);
+
+    m_pScene->m_Login.pRoot->SetVisible(false);
+    EXPECT_EQ(GetPopupMessage("9923"), "토큰이 다릅니다. 로그아웃을 합니다.");
+    EXPECT_TRUE(m_pScene->m_bLogout);
+
+    // Off the UI thread the answer comes from the mirror the refresh keeps.
+    m_pScene->m_bLogout = false;
+    m_pScene->m_Login.pRoot->SetVisible(true);
+    m_pScene->UpdateUITimer(0.1f);
+    std::string fromWorker;
+    std::thread([&fromWorker] { fromWorker = GetPopupMessage("9923"); }).join();
+    EXPECT_EQ(fromWorker, "토큰이 다릅니다. 로그인을 할 수 없습니다.");
+
+    m_pScene->CallbackMsg("9922");
+    Step();
+    EXPECT_TRUE(m_pScene->m_bLogout);
+    EXPECT_EQ(m_pScene->m_nOkAction, kavro_mobile::OK_CLOSE);
 }
 
 TEST_F(PopupTest, OptionPopupsOpenAndTheOptionButtonHides) {
