@@ -231,6 +231,18 @@ TEST(SimStateUnit, CallIdsStayUniqueWithinOneSecond) {
     EXPECT_EQ(ids.size(), 500u);
 }
 
+TEST(SimStateUnit, ShortOrForeignPiecesAreRefusedNotRead) {
+    SimData data;
+    std::string error;
+    ASSERT_TRUE(ParseDataText(simtest::MakeTestData(), "test", &data, &error)) << error;
+    SimState state(std::move(data), "");
+    EXPECT_EQ(state.Handle("1001", {}).Result(), "9901");
+    EXPECT_EQ(state.Handle("1001", {"0000", "agent01"}).Result(), "9901");
+    EXPECT_EQ(state.Handle("1014", {"0000", "agent01svc01김상담", "T"}).Result(), "9901");
+    EXPECT_EQ(state.Handle("1003", {"1234", "agent01svc01김상담", "T", ""}).Result(), "9901");
+    EXPECT_EQ(state.Handle("1099", {"0000"}).Result(), "9900");
+}
+
 TEST(SimStateUnit, ListRepliesFitTheConsolesReplyArea) {
     std::string text = simtest::MakeTestData();
     // 20 customers with long fields: a page of them would not fit into 4080 bytes.

@@ -223,10 +223,78 @@ bool SendAll(int fd, const char* data, size_t length) {
     return true;
 }
 
+namespace {
+
+enum class Action { kReply, kNoReply, kAbort };
+
+// Decides what a request that has been read gets: a reply (set in *reply), no reply (a
+// "silent" or "close" fault), or nothing at all because the server is stopping.
+Action Decide(ReadEnd end, const Frame& frame, const ServeContext& ctx, JournalEntry* entry,
+              Reply* reply, std::optional<Fault>* fault) {
+    if (end == ReadEnd::kOversize) {
+        *reply = CodeReply("9900", "request larger than " +
+                                       std::to_string(ctx.config->maxRequestBytes) + " bytes");
+        return Action::kReply;
+    }
+    if (frame.state != FrameState::kComplete) {
+        const bool keyProblem =
+            frame.state == FrameState::kWrongKey || frame.state == FrameState::kIncomplete;
+        *reply = CodeReply(keyProblem ? "9901" : "9900", FrameStateName(frame.state));
+        if (frame.state == FrameState::kIncomplete) {
+            std::vector<std::string> pieces = Split(frame.plain, '&');
+            for (std::string& piece : pieces) {
+                piece = TrimBlanks(piece);
+            }
+            entry->request = pieces;
+        }
+        return Action::kReply;
+    }
+    std::vector<std::string> pieces;
+    SplitPieces(*frame.info, frame.plain, &pieces);
+    entry->request = pieces;
+    *fault = ctx.faults->Find(frame.code);
+    const FaultMode mode = *fault ? (*fault)->mode : FaultMode::kResult;
+    if (*fault) {
+        entry->fault = DescribeFault(**fault);
+    }
+    if (*fault && mode == FaultMode::kDelay &&
+        !PauseUnlessStopped(ctx.stopFd, static_cast<int>((*fault)->number))) {
+        return Action::kAbort;
+    }
+    if (*fault && (mode == FaultMode::kSilent || mode == FaultMode::kClose)) {
+        return Action::kNoReply;
+    }
+    if (*fault && mode == FaultMode::kResult) {
+        *reply = CodeReply((*fault)->arg, "result forced by fault");
+    } else {
+        *reply = ctx.state->Handle(frame.code, pieces);
+    }
+    return Action::kReply;
+}
+
+// The reply as hexadecimal text, under the wrong key or spoiled when the fault says so.
+std::string Encode(const Reply& reply, const Fault* fault, const ServeContext& ctx,
+                   Reply* sentReply) {
+    *sentReply = reply;
+    const bool wrongKey = fault != nullptr && fault->mode == FaultMode::kWrongKey;
+    std::string hex;
+    try {
+        hex = (wrongKey ? ctx.wrongCipher : ctx.cipher)->Encrypt(Join(reply.fields, "&"));
+    } catch (const CAESException& e) {
+        *sentReply = CodeReply("9900", std::string("reply not encryptable: ") + e.what());
+        hex = ctx.cipher->Encrypt(Join(sentReply->fields, "&"));
+    }
+    if (fault != nullptr && fault->mode == FaultMode::kBadHex) {
+        hex = MakeBadHex(hex);
+    }
+    return hex;
+}
+
+}  // namespace
+
 void ServeConnection(int fd, const std::string& peer, const ServeContext& ctx) {
-    struct timeval tv {
-        5, 0
-    };  // a client that stops reading cannot hold a thread for long
+    struct timeval tv {};
+    tv.tv_sec = 5;  // a client that stops reading cannot hold a thread for long
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
     std::string wire;
@@ -246,65 +314,28 @@ void ServeConnection(int fd, const std::string& peer, const ServeContext& ctx) {
     entry.time = LocalIsoMillis();
     entry.peer = peer;
     entry.code = frame.code;
-    Reply reply;
+    Reply decided;
     std::optional<Fault> fault;
-    if (end == ReadEnd::kOversize) {
-        reply = CodeReply("9900", "request larger than " +
-                                      std::to_string(ctx.config->maxRequestBytes) + " bytes");
-    } else if (frame.state == FrameState::kComplete) {
-        std::vector<std::string> pieces;
-        SplitPieces(*frame.info, frame.plain, &pieces);
-        entry.request = pieces;
-        fault = ctx.faults->Find(frame.code);
-        if (fault) {
-            entry.fault = DescribeFault(*fault);
+    const Action action = Decide(end, frame, ctx, &entry, &decided, &fault);
+    const std::string what = Describe(frame.info, frame.code);
+    if (action == Action::kAbort) {
+        ::close(fd);
+        return;
+    }
+    if (action == Action::kNoReply) {
+        entry.note = "no reply (fault)";
+        ctx.journal->Record(entry);
+        SimLog("%s from %s: no reply [fault %s]", what.c_str(), peer.c_str(), entry.fault.c_str());
+        if (fault->mode == FaultMode::kSilent) {
+            Hold(fd, ctx.stopFd, ctx.config->holdMs);
         }
-        if (fault && fault->mode == FaultMode::kDelay &&
-            !PauseUnlessStopped(ctx.stopFd, static_cast<int>(fault->number))) {
-            ::close(fd);
-            return;
-        }
-        if (fault && (fault->mode == FaultMode::kSilent || fault->mode == FaultMode::kClose)) {
-            entry.note = "no reply (fault)";
-            ctx.journal->Record(entry);
-            SimLog("%s from %s: no reply [fault %s]", Describe(frame.info, frame.code).c_str(),
-                   peer.c_str(), entry.fault.c_str());
-            if (fault->mode == FaultMode::kSilent) {
-                Hold(fd, ctx.stopFd, ctx.config->holdMs);
-            }
-            ::close(fd);
-            return;
-        }
-        if (fault && fault->mode == FaultMode::kResult) {
-            reply = CodeReply(fault->arg, "result forced by fault");
-        } else {
-            reply = ctx.state->Handle(frame.code, pieces);
-        }
-    } else {
-        const bool keyProblem =
-            frame.state == FrameState::kWrongKey || frame.state == FrameState::kIncomplete;
-        reply = CodeReply(keyProblem ? "9901" : "9900", FrameStateName(frame.state));
-        if (frame.state == FrameState::kIncomplete) {
-            std::vector<std::string> pieces = Split(frame.plain, '&');
-            for (std::string& piece : pieces) {
-                piece = TrimBlanks(piece);
-            }
-            entry.request = pieces;
-        }
+        ::close(fd);
+        return;
     }
 
-    const bool wrongKey = fault && fault->mode == FaultMode::kWrongKey;
-    std::string hex;
-    try {
-        hex = (wrongKey ? ctx.wrongCipher : ctx.cipher)->Encrypt(Join(reply.fields, "&"));
-    } catch (const CAESException& e) {
-        reply = CodeReply("9900", std::string("reply not encryptable: ") + e.what());
-        hex = ctx.cipher->Encrypt(Join(reply.fields, "&"));
-    }
-    if (fault && fault->mode == FaultMode::kBadHex) {
-        hex = MakeBadHex(hex);
-    }
     const Fault* sendFault = fault ? &*fault : nullptr;
+    Reply reply;
+    const std::string hex = Encode(decided, sendFault, ctx, &reply);
     const bool sent = Transmit(fd, hex, sendFault, ctx);
 
     entry.result = reply.Result();
@@ -312,11 +343,10 @@ void ServeConnection(int fd, const std::string& peer, const ServeContext& ctx) {
     entry.note = reply.note + (sent ? "" : " (client gone before the reply was sent)");
     ctx.journal->Record(entry);
     const std::string faultText = entry.fault.empty() ? "" : " [fault " + entry.fault + "]";
-    SimLog("%s from %s: %s%s%s%s", Describe(frame.info, frame.code).c_str(), peer.c_str(),
-           reply.Result().c_str(), reply.note.empty() ? "" : ", ", reply.note.c_str(),
-           faultText.c_str());
+    SimLog("%s from %s: %s%s%s%s", what.c_str(), peer.c_str(), reply.Result().c_str(),
+           reply.note.empty() ? "" : ", ", reply.note.c_str(), faultText.c_str());
 
-    if (sent && fault && fault->mode == FaultMode::kKeepOpen) {
+    if (sent && sendFault != nullptr && sendFault->mode == FaultMode::kKeepOpen) {
         Hold(fd, ctx.stopFd, ctx.config->holdMs);
     }
     CloseAfterReply(fd);

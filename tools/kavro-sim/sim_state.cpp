@@ -37,7 +37,10 @@ Reply SimState::Handle(const std::string& code, const std::vector<std::string>& 
     if (info == nullptr) {
         return CodeReply("9900", "unknown work code");
     }
-    if (pieces.empty() || pieces[0] != "0000") {
+    if (pieces.size() < static_cast<size_t>(info->ampersands) + 1) {
+        return CodeReply("9901", "request has too few fields");
+    }
+    if (pieces[0] != "0000") {
         return CodeReply("9901", "request does not begin with 0000");
     }
     if (code == "1001") {
