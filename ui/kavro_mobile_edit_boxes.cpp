@@ -10,7 +10,7 @@ using kavro::ui::CLayoutBinder;
 
 namespace {
 
-struct CEditSpec {
+struct CEditBoxPlan {
     int tag;
     Node* host;
     Size size;
@@ -57,7 +57,7 @@ bool kavro_mobile::CreateEditBoxes() {
 
     Node* login = m_Login.pPanel;
     const std::vector<Node*>& info = m_vtCallInfoFrame;
-    const std::vector<CEditSpec> specs{
+    const std::vector<CEditBoxPlan> plans{
         {50, login, {300, 80}, {260, 830}, 10, kSingleLine, false, "ID를 입력하세요."},
         {51, login, {300, 80}, {250, 744}, 10, kNumeric, false, "서비스 ID를 입력하세요."},
         {52, login, {300, 80}, {250, 658}, 10, kSingleLine, false, "상담원명을 입력하세요."},
@@ -91,23 +91,23 @@ bool kavro_mobile::CreateEditBoxes() {
     m_vtCompletedDateEdit.clear();
     m_vtEraseDateEdit.clear();
     const SettingsStore& store = SettingsStore::Instance();
-    for (const CEditSpec& spec : specs) {
-        EditBox* box = EditBox::Create(spec.size, "Textures/Img_Transparent.png");
+    for (const CEditBoxPlan& plan : plans) {
+        EditBox* box = EditBox::Create(plan.size, "Textures/Img_Transparent.png");
         if (box == nullptr) {
-            return Fail("kavro_mobile: edit box " + std::to_string(spec.tag) +
+            return Fail("kavro_mobile: edit box " + std::to_string(plan.tag) +
                         " cannot be created");
         }
-        box->SetTag(spec.tag);
+        box->SetTag(plan.tag);
         box->SetFontName(kFont);
         box->SetFontSize(28.0f);
         box->SetFontColor(Color3B::White());
-        box->SetMaxLength(spec.maxLength);
-        box->SetInputMode(spec.mode);
-        if (spec.password) {
+        box->SetMaxLength(plan.maxLength);
+        box->SetInputMode(plan.mode);
+        if (plan.password) {
             box->SetInputFlag(EditBox::InputFlag::kPassword);
         }
-        if (spec.placeholder != nullptr) {
-            box->SetPlaceHolder(spec.placeholder);
+        if (plan.placeholder != nullptr) {
+            box->SetPlaceHolder(plan.placeholder);
             box->SetPlaceholderFontName(kFont);
             box->SetPlaceholderFontSize(28.0f);
             box->SetPlaceholderFontColor(Color3B::Gray());
@@ -115,27 +115,27 @@ bool kavro_mobile::CreateEditBoxes() {
         box->SetReturnType(EditBox::ReturnType::kDone);
         box->SetDelegate(this);
         box->SetVisible(true);
-        box->SetAnchorPoint(spec.centred ? Vec2(0.5f, 0.5f) : Vec2(0.0f, 0.0f));
-        box->SetPosition(spec.position);
-        spec.host->AddChild(box);
+        box->SetAnchorPoint(plan.centred ? Vec2(0.5f, 0.5f) : Vec2(0.0f, 0.0f));
+        box->SetPosition(plan.position);
+        plan.host->AddChild(box);
 
-        if (spec.tag >= 50 && spec.tag <= 53) {
+        if (plan.tag >= 50 && plan.tag <= 53) {
             m_vtLoginEdit.push_back(box);
-        } else if (spec.tag >= 1050 && spec.tag <= 1055) {
+        } else if (plan.tag >= 1050 && plan.tag <= 1055) {
             m_vtCallInfoEdit.push_back(box);
-        } else if (spec.tag >= 5050 && spec.tag <= 5056) {
+        } else if (plan.tag >= 5050 && plan.tag <= 5056) {
             m_vtCallAgainEdit.push_back(box);
-        } else if (spec.tag == 6050 || spec.tag == 6051) {
+        } else if (plan.tag == 6050 || plan.tag == 6051) {
             m_vtCompletedDateEdit.push_back(box);
-        } else if (spec.tag == 11050 || spec.tag == 11051) {
+        } else if (plan.tag == 11050 || plan.tag == 11051) {
             m_vtEraseDateEdit.push_back(box);
-        } else if (spec.tag == 7050) {
+        } else if (plan.tag == 7050) {
             m_pInfoQueryEdit = box;
-        } else if (spec.tag == 10050) {
+        } else if (plan.tag == 10050) {
             m_pServerIPEdit = box;
-        } else if (spec.tag == 12050) {
+        } else if (plan.tag == 12050) {
             m_pNoAnswerEdit = box;
-        } else if (spec.tag == 12051) {
+        } else if (plan.tag == 12051) {
             m_pIgnoreCountEdit = box;
         }
     }

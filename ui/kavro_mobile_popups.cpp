@@ -66,12 +66,12 @@ Button* kavro_mobile::CreateCustomButton() {
 
 void kavro_mobile::SetListPopup(bool bUse, int nWidth) {
     AddLog("kavro_mobile::SetListPopup start bUse(%d) nWidth", bUse ? 1 : 0);
+    // Closing empties the popup. Opening starts from an empty container as well: buttons left
+    // from an opening that was never closed would pile up under the new ones.
+    m_pListPopupContainer->RemoveAllChildren();
     if (!bUse) {
-        m_pListPopupContainer->RemoveAllChildren();
         m_vtListPopupItem.clear();
     } else if (!m_vtListPopupItem.empty()) {
-        // Buttons left from an opening that was never closed would pile up under the new ones.
-        m_pListPopupContainer->RemoveAllChildren();
         // Every choice must lie inside the container: at least one column, and a last column
         // that is only partly filled still gets its row.
         const int columns = std::max(nWidth, 1);

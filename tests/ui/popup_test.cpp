@@ -115,6 +115,13 @@ TEST_F(PopupTest, ChoosingFillsTheFieldAndEmptiesThePopup) {
     EXPECT_EQ(m_pScene->GetResultValue(4), "");
 }
 
+TEST_F(PopupTest, OpeningAgainWithoutClosingShowsOnlyTheNewChoices) {
+    Touch(m_pScene->m_vtResultField[3]);
+    Touch(m_pScene->m_vtResultField[4]);
+    EXPECT_EQ(Choices().size(), 6u);
+    EXPECT_EQ(m_pScene->m_nListPopupTarget, 4);
+}
+
 TEST_F(PopupTest, AChoiceWithoutTargetFillsNothingButClosesThePopup) {
     m_pScene->m_vtListPopupItem = {"a", "b"};
     m_pScene->SetListPopup(true, 1);
