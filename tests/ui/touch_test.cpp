@@ -27,8 +27,8 @@ TEST_F(TouchTest, OnlyAFinishedTapActsAndItClearsTheNextAfterResultMark) {
         EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
         EXPECT_TRUE(m_pScene->m_bNextAfterResult);
     }
-    // Tag 101 has the handler and no command.
-    Press(LoginButton(101));
+    // Tag 101 has the handler (a real tap reaches the dispatcher) and no command.
+    EXPECT_GT(Tap(LoginButton(101)), 0u);
     EXPECT_FALSE(m_pScene->m_bNextAfterResult);
     EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
 }
