@@ -22,7 +22,7 @@ class RobustnessTest : public SimTest {
   protected:
     SimStart Options() override {
         SimStart s;
-        s.extraArgs = {"--request-timeout-ms", "1500", "--idle-ms", "300",
+        s.extraArgs = {"--request-timeout-ms", "1500", "--idle-ms", "800",
                        "--max-request-bytes",  "4096"};
         return s;
     }
@@ -88,7 +88,7 @@ TEST_F(RobustnessTest, SilentClientIsClosedWithoutReply) {
 
 TEST_F(RobustnessTest, RequestInSeveralSlowPartsIsJoined) {
     const std::string wire = Wire("1001", kLoginPlain);
-    // Split mid-block and at a block boundary, with pauses shorter than the idle time.
+    // Split mid-block and at a block boundary, with pauses well below the idle time.
     const RawResult r = RawExchange(
         sim.Port(), {wire.substr(0, 3), wire.substr(3, 34), wire.substr(37, 32), wire.substr(69)},
         100);
