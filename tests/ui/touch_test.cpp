@@ -75,6 +75,8 @@ TEST_F(TouchTest, TheTouchBlockSwallowsEverythingButTheLiftedWidget) {
 TEST_F(TouchTest, LiftingAnotherWidgetPutsTheFirstOneBack) {
     Widget* login = LoginButton(100);
     Widget* options = LoginButton(104);
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(options, nullptr);
     login->SetGlobalZOrder(3);
     m_pScene->SetTouchScreen(true, login);
     m_pScene->SetTouchScreen(true, login);  // already lifted: nothing more

@@ -38,7 +38,7 @@ void SetSimLogQuiet(bool quiet) {
 
 std::string LocalStamp14() {
     const LocalNow now = Now();
-    char buffer[32];
+    char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", now.tm.tm_year + 1900,
                   now.tm.tm_mon + 1, now.tm.tm_mday, now.tm.tm_hour, now.tm.tm_min, now.tm.tm_sec);
     return buffer;
@@ -46,7 +46,7 @@ std::string LocalStamp14() {
 
 std::string LocalIsoMillis() {
     const LocalNow now = Now();
-    char buffer[40];
+    char buffer[96];  // room for any int the compiler cannot rule out
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03ld",
                   now.tm.tm_year + 1900, now.tm.tm_mon + 1, now.tm.tm_mday, now.tm.tm_hour,
                   now.tm.tm_min, now.tm.tm_sec, now.millis);
