@@ -17,6 +17,10 @@ float Round(float v) {
     return std::nearbyint(v);
 }
 
+uint8_t Scale(uint8_t channel, uint8_t by) {
+    return static_cast<uint8_t>((static_cast<unsigned>(channel) * by + 127) / 255);
+}
+
 }  // namespace
 
 Painter::PixelTransform Painter::ToPixels(const AffineTransform& w) const {
@@ -103,6 +107,9 @@ void Painter::DrawQuads(SDL_Texture* texture, int texW, int texH, const SliceQua
             SDL_SetTextureAlphaMod(texture, color.a);
         } else {
             SDL_SetRenderDrawColor(m_pRenderer, color.r, color.g, color.b, color.a);
+            // An opaque fill needs no blending (a full-screen blend is slow in software).
+            SDL_SetRenderDrawBlendMode(m_pRenderer,
+                                       color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         }
         for (size_t i = 0; i < quads.count; ++i) {
             const SliceQuad& q = quads.quads[i];
@@ -133,8 +140,14 @@ void Painter::DrawQuads(SDL_Texture* texture, int texW, int texH, const SliceQua
                 if (src.w <= 0 || src.h <= 0) {
                     continue;
                 }
-                SDL_RenderCopyExF(m_pRenderer, texture, &src, &dst, 0.0, nullptr,
-                                  static_cast<SDL_RendererFlip>(flip));
+                // The plain copy when nothing is mirrored: the software renderer's copy with
+                // flip/rotation goes through a much slower general path.
+                if (flip == SDL_FLIP_NONE) {
+                    SDL_RenderCopyF(m_pRenderer, texture, &src, &dst);
+                } else {
+                    SDL_RenderCopyExF(m_pRenderer, texture, &src, &dst, 0.0, nullptr,
+                                      static_cast<SDL_RendererFlip>(flip));
+                }
             }
             ++m_nDrawCalls;
         }
@@ -194,9 +207,25 @@ void Painter::PaintPicture(const DrawItem& item, const PixelTransform& m) {
         dest = Rect(item.local.origin.x - item.anchor.x * w,
                     item.local.origin.y - item.anchor.y * h, w, h);
     }
+    if (picture->invisible) {
+        return;
+    }
     const bool sliced = item.scale9 && !(item.insets == Insets());
     const SliceQuads quads = sliced ? ComputeNineSlice(w, h, item.insets, dest)
                                     : ComputeStretch(w, h, dest, item.u0, item.u1);
+    if (picture->uniform) {
+        // One colour however it is cut or stretched: a tinted rectangle.
+        const ItemColor c{
+            Scale(picture->color.r, item.color.r), Scale(picture->color.g, item.color.g),
+            Scale(picture->color.b, item.color.b), Scale(picture->color.a, item.color.a)};
+        DrawQuads(nullptr, 0, 0, quads, m, c);
+        return;
+    }
+    // Blending an opaque picture drawn at full opacity changes nothing but costs (a lot, in
+    // the software renderer).
+    SDL_SetTextureBlendMode(picture->texture, picture->opaque && item.color.a == 255
+                                                  ? SDL_BLENDMODE_NONE
+                                                  : SDL_BLENDMODE_BLEND);
     DrawQuads(picture->texture, picture->width, picture->height, quads, m, item.color);
 }
 

@@ -1,8 +1,8 @@
 // Pictures ("Textures/...") loaded once into textures of one SDL renderer (SDL_image).
 //
-// A picture that cannot be read is reported once on the debug channel and then drawn as
-// nothing; asking again does not touch the disk. The set of pictures is that of the
-// application's resources, so nothing is evicted. UI thread.
+// Pictures are looked at once when loaded (see Picture). A picture that cannot be read is reported
+// once on the debug channel and then drawn as nothing; asking again does not touch the disk. The
+// set of pictures is that of the application's resources, so nothing is evicted. UI thread.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +17,13 @@ struct Picture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
+    // Found when loading, so drawing can take the cheap way: a picture of one colour is a
+    // filled rectangle (stretching it changes nothing), an opaque one needs no blending, and
+    // a fully transparent one draws nothing.
+    bool uniform = false;
+    SDL_Color color{0, 0, 0, 0};  // the colour of a uniform picture
+    bool opaque = false;
+    bool invisible = false;
 };
 
 class PictureCache {
