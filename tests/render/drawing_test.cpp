@@ -53,6 +53,33 @@ TEST_F(DrawingTest, ColourOpacityAndVisibility) {
     EXPECT_EQ(frame.AtFromBottom(225, 25), kBlack);
 }
 
+TEST_F(DrawingTest, SemiTransparentPicturesBlendOverWhatIsBelow) {
+    ImageView* below = AddImage(m_pScene, "Textures/Img_White.png", 0, 0, 200, 200);
+    below->SetColor(Color3B(255, 0, 0));
+    AddImage(m_pScene, "Textures/Img_Border_White_F.png", 0, 0, 200, 200);
+    const Rgba fill = PicturePixel("Textures/Img_Border_White_F.png", 8, 8);
+    ASSERT_GT(fill.a, 0);
+    ASSERT_LT(fill.a, 255);
+    // White at the picture's alpha over red: red stays full, green and blue rise to alpha.
+    const Rgba p = Capture().AtFromBottom(100, 100);
+    EXPECT_TRUE(Near(p, Rgba{255, fill.a, fill.a, 255}, 3)) << Describe(p);
+}
+
+TEST_F(DrawingTest, RotationSkewTurnsThePicture) {
+    // 200 x 20 turned a quarter: it stands 20 wide and 200 tall about its centre.
+    ImageView* bar = AddImage(m_pScene, "Textures/Img_Button_N.png", 0, 0, 200, 20);
+    bar->SetAnchorPoint(Vec2(0.5f, 0.5f));
+    bar->SetPosition(360, 640);
+    bar->SetRotationSkewX(90);
+    bar->SetRotationSkewY(90);
+    const RgbaImage frame = Capture();
+    const Rgba black{0, 0, 0, 255};
+    EXPECT_NE(frame.AtFromBottom(360, 720), black);
+    EXPECT_NE(frame.AtFromBottom(360, 560), black);
+    EXPECT_EQ(frame.AtFromBottom(440, 640), black);
+    EXPECT_EQ(frame.AtFromBottom(280, 640), black);
+}
+
 TEST_F(DrawingTest, NineSliceKeepsTheBorderThinWhereStretchingWouldWidenIt) {
     const Rgba border = PicturePixel("Textures/Img_Button_N.png", 0, 0);
     const Rgba fill = PicturePixel("Textures/Img_Button_N.png", 8, 8);
