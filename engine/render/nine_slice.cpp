@@ -1,6 +1,7 @@
 #include "engine/render/nine_slice.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavro::engine::render {
 
@@ -8,8 +9,9 @@ namespace {
 
 // Two caps along one axis fitted into `room`: shrunk together when they do not fit.
 void FitCaps(float& first, float& second, float room) {
-    first = std::max(0.0f, first);
-    second = std::max(0.0f, second);
+    // Not-a-number caps count as none (max keeps its first argument when comparing NaN).
+    first = std::isfinite(first) ? std::max(0.0f, first) : 0.0f;
+    second = std::isfinite(second) ? std::max(0.0f, second) : 0.0f;
     const float both = first + second;
     if (both > room && both > 0.0f) {
         const float scale = std::max(0.0f, room) / both;

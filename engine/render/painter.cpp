@@ -12,9 +12,20 @@ namespace {
 
 constexpr float kAxisEpsilon = 1e-5f;
 constexpr float kCaretWidth = 2.0f;
+// Pixel coordinates beyond this (or not numbers) are not drawn; SDL turns them into ints.
+constexpr float kFar = 16777216.0f;
 
 float Round(float v) {
     return std::nearbyint(v);
+}
+
+// A float pixel position as an int SDL accepts: non-numbers become 0 and far-away values are
+// held at a range no screen reaches (a cast out of int range would be undefined).
+int ToInt(float v) {
+    if (!std::isfinite(v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, -kFar, kFar));
 }
 
 uint8_t Scale(uint8_t channel, uint8_t by) {
@@ -42,11 +53,13 @@ bool Painter::ApplyClip(const ClipBox& clip) {
     const float y0 = Round(m_fDesignHeight - clip.rect.GetMaxY());
     const float y1 = Round(m_fDesignHeight - clip.rect.GetMinY());
     // An empty clip would read as "no clip" to SDL: the item is simply not drawn.
-    if (x1 <= x0 || y1 <= y0) {
+    if (!(x1 > x0) || !(y1 > y0)) {
         return false;
     }
-    const SDL_Rect r{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                     static_cast<int>(y1 - y0)};
+    const SDL_Rect r{ToInt(x0), ToInt(y0), ToInt(x1) - ToInt(x0), ToInt(y1) - ToInt(y0)};
+    if (r.w <= 0 || r.h <= 0) {
+        return false;
+    }
     if (!m_bClipSet || r.x != m_clip.x || r.y != m_clip.y || r.w != m_clip.w || r.h != m_clip.h) {
         SDL_RenderSetClipRect(m_pRenderer, &r);
         m_clip = r;
@@ -126,17 +139,18 @@ void Painter::DrawQuads(SDL_Texture* texture, int texW, int texH, const SliceQua
                 std::swap(y0, y1);
                 flip |= SDL_FLIP_VERTICAL;
             }
-            if (x1 <= x0 || y1 <= y0) {
-                continue;
+            if (!(x1 > x0) || !(y1 > y0) || !(std::fabs(x0) < kFar) || !(std::fabs(x1) < kFar) ||
+                !(std::fabs(y0) < kFar) || !(std::fabs(y1) < kFar)) {
+                continue;  // empty, not a number, or placed where no screen reaches
             }
             const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
             if (texture == nullptr) {
                 SDL_RenderFillRectF(m_pRenderer, &dst);
             } else {
-                const int sx = static_cast<int>(Round(q.source.GetMinX()));
-                const int sy = static_cast<int>(Round(q.source.GetMinY()));
-                const SDL_Rect src{sx, sy, static_cast<int>(Round(q.source.GetMaxX())) - sx,
-                                   static_cast<int>(Round(q.source.GetMaxY())) - sy};
+                const int sx = ToInt(Round(q.source.GetMinX()));
+                const int sy = ToInt(Round(q.source.GetMinY()));
+                const SDL_Rect src{sx, sy, ToInt(Round(q.source.GetMaxX())) - sx,
+                                   ToInt(Round(q.source.GetMaxY())) - sy};
                 if (src.w <= 0 || src.h <= 0) {
                     continue;
                 }
@@ -169,11 +183,20 @@ void Painter::DrawQuads(SDL_Texture* texture, int texW, int texH, const SliceQua
         const float v1 = texH > 0 ? q.source.GetMaxY() / static_cast<float>(texH) : 0.0f;
         const float tu[4] = {u0, u1, u1, u0};
         const float tv[4] = {v0, v0, v1, v1};  // picture rows run top down
+        SDL_FPoint at[4];
+        bool finite = true;
+        for (int k = 0; k < 4; ++k) {
+            at[k].x = m.a * lx[k] + m.c * ly[k] + m.tx;
+            at[k].y = m.b * lx[k] + m.d * ly[k] + m.ty;
+            finite = finite && std::fabs(at[k].x) < kFar && std::fabs(at[k].y) < kFar;
+        }
+        if (!finite) {
+            continue;  // a node placed at infinity or not a number is not drawn
+        }
         const int base = static_cast<int>(m_vertices.size());
         for (int k = 0; k < 4; ++k) {
             SDL_Vertex vert;
-            vert.position.x = m.a * lx[k] + m.c * ly[k] + m.tx;
-            vert.position.y = m.b * lx[k] + m.d * ly[k] + m.ty;
+            vert.position = at[k];
             vert.color = c;
             vert.tex_coord.x = tu[k];
             vert.tex_coord.y = tv[k];
@@ -182,6 +205,9 @@ void Painter::DrawQuads(SDL_Texture* texture, int texW, int texH, const SliceQua
         for (int k : {0, 1, 2, 0, 2, 3}) {
             m_indices.push_back(base + k);
         }
+    }
+    if (m_vertices.empty()) {
+        return;
     }
     SDL_RenderGeometry(m_pRenderer, texture, m_vertices.data(), static_cast<int>(m_vertices.size()),
                        m_indices.data(), static_cast<int>(m_indices.size()));

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -176,9 +177,12 @@ struct SceneRenderer::Impl final : WindowMapping {
         const Rect world = box->GetBoundingBoxWorld();
         const Vec2 topLeft = DesignToWindow(Vec2(world.GetMinX(), world.GetMaxY()));
         const Vec2 bottomRight = DesignToWindow(Vec2(world.GetMaxX(), world.GetMinY()));
-        router.SetTextInputArea(SDL_Rect{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
-                                         static_cast<int>(bottomRight.x - topLeft.x),
-                                         static_cast<int>(bottomRight.y - topLeft.y)});
+        const auto px = [](float v) {
+            return std::isfinite(v) ? static_cast<int>(std::clamp(v, -65536.0f, 65536.0f)) : 0;
+        };
+        router.SetTextInputArea(SDL_Rect{px(topLeft.x), px(topLeft.y),
+                                         px(bottomRight.x) - px(topLeft.x),
+                                         px(bottomRight.y) - px(topLeft.y)});
     }
 
     // Keeps the surface's frame at the drawable size and the target at the design size.
@@ -191,6 +195,10 @@ struct SceneRenderer::Impl final : WindowMapping {
             force = true;
         }
         const Size& design = surface->GetDesignResolutionSize();
+        if (!std::isfinite(design.width) || !std::isfinite(design.height) ||
+            design.width > kMaxTargetSide || design.height > kMaxTargetSide) {
+            return false;
+        }
         const int w = static_cast<int>(std::lround(design.width));
         const int h = static_cast<int>(std::lround(design.height));
         if (w <= 0 || h <= 0 || w > kMaxTargetSide || h > kMaxTargetSide) {

@@ -1,6 +1,7 @@
 // What the headless renderer draws, read back pixel by pixel at the design resolution.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "engine/render/scene_renderer.h"
@@ -236,6 +237,26 @@ TEST_F(DrawingTest, FocusedEditBoxBlinksItsCaret) {
     EXPECT_TRUE(caretLit());
     box->CloseKeyboard(EditBox::EndAction::kUnknown);
     EXPECT_FALSE(caretLit());
+}
+
+TEST_F(DrawingTest, NonsenseGeometryDrawsNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    AddImage(m_pScene, "Textures/Img_White.png", nan, 0, 100, 100);
+    AddImage(m_pScene, "Textures/Img_White.png", 1e30f, 0, 100, 100);
+    AddImage(m_pScene, "Textures/Img_White.png", 0, 0, inf, 100);
+    ImageView* skewed = AddImage(m_pScene, "Textures/Img_Button_N.png", 0, nan, 100, 100);
+    skewed->SetRotationSkewX(30);
+    ImageView* sliced = AddImage(m_pScene, "Textures/Img_Button_N.png", 0, 0, 100, 100);
+    sliced->SetScale9Enabled(true);
+    sliced->SetCapInsets(Insets{nan, 4, inf, 4});
+    sliced->SetVisible(false);
+    Capture();
+    sliced->SetVisible(true);
+    const RgbaImage frame = Capture();
+    // Only the sliced picture with its nonsense caps (taken as none) shows, stretched.
+    EXPECT_TRUE(Near(frame.AtFromBottom(50, 50), PicturePixel("Textures/Img_Button_N.png", 8, 8)));
+    EXPECT_EQ(frame.AtFromBottom(300, 300), kBlack);
 }
 
 TEST_F(DrawingTest, LetterboxBarsAreBlackBesideTheDesignArea) {
