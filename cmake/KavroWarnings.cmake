@@ -14,6 +14,11 @@ elseif(KAVRO_SANITIZE STREQUAL "thread")
 elseif(NOT KAVRO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KAVRO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+if(_san AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC's flow analysis misreads sanitizer-instrumented standard library code (std::regex,
+  # std::function) as using uninitialised values; the plain build keeps the warning.
+  list(APPEND _san -Wno-maybe-uninitialized)
+endif()
 if(_san)
   # Applied globally so that every object, including third-party test mains, is instrumented.
   add_compile_options(${_san})
