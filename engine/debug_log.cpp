@@ -1,5 +1,6 @@
 #include "engine/debug_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +29,24 @@ bool& ToStderr() {
     return enabled;
 }
 
+// True while a line would reach anyone; lets DebugLog skip formatting when nobody listens.
+std::atomic<bool>& Listening() {
+    static std::atomic<bool> listening{ToStderr()};
+    return listening;
+}
+
 }  // namespace
 
 void SetDebugSink(DebugSink sink) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink() = std::move(sink);
+    Listening() = static_cast<bool>(Sink()) || ToStderr();
 }
 
 void SetDebugToStderr(bool enabled) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     ToStderr() = enabled;
+    Listening() = static_cast<bool>(Sink()) || ToStderr();
 }
 
 void DebugLogText(const std::string& text) {
@@ -50,6 +59,9 @@ void DebugLogText(const std::string& text) {
 }
 
 void DebugLog(const char* format, ...) {
+    if (!Listening()) {
+        return;
+    }
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 #include "engine/debug_log.h"
 #include "foundation/app_log.h"
@@ -52,10 +52,11 @@ bool CSocketProcess::SendAndRecv(std::string& reply, const std::string& request)
         m_Socket.CloseSocket();
         return false;
     }
-    std::vector<char> area(kRecvArea + 1, '\0');
+    // The receive area is not cleared: only the bytes received are ever read from it.
+    std::unique_ptr<char[]> area(new char[kRecvArea]);
     DebugLog("CSocketProcess::SendAndRecv Recv...");
     size_t received = 0;
-    if (!m_Socket.Recv(area.data(), kRecvArea, &received)) {
+    if (!m_Socket.Recv(area.get(), kRecvArea, &received)) {
         DebugLog("CSocketProcess::SendAndRecv Recv Error code(%d) msg(%s)", m_Socket.ErrorCode(),
                  m_Socket.ErrorMessage().c_str());
         m_Socket.CloseSocket();
@@ -76,7 +77,7 @@ bool CSocketProcess::SendAndRecv(std::string& reply, const std::string& request)
     while (len < received && area[len] != '\0') {
         ++len;
     }
-    reply.assign(area.data(), len);
+    reply.assign(area.get(), len);
     DebugLog("CSocketProcess::SendAndRecv Recv len(%d) pending(%lu)", static_cast<int>(len),
              static_cast<unsigned long>(received - len));
     return true;
