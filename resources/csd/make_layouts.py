@@ -186,23 +186,27 @@ def lobby_scene():
         button("Bt_SMS", 1102, (262, 3), (110, 80), "문자"),
         button("Bt_Query", 1103, (376, 3), (110, 80), "조회"),
         button("Bt_Result", 1104, (490, 3), (130, 80), "결과등록"),
-        checkbox("Ch_TwoNumber", 1123, (628, 15)),
-        text("Txt_TwoNumber", None, (628, 80), "투넘버", 18),
+        checkbox("Ch_TwoNumber", 1123, (636, 30), size=(48, 48)),
+        text("Txt_TwoNumber", None, (660, 15), "투넘버", 16, anchor=(0.5, 0.5), hAlign="center"),
     ])
 
     count_captions = ["통화", "성공", "예약", "통화시간"]
     rows = []
     for i, caption in enumerate(count_captions):
-        value = "00:00:00" if i == len(count_captions) - 1 else "0"
+        last = i == len(count_captions) - 1
+        value = "00:00:00" if last else "0"
+        # The call-time row needs room for its longer caption and value.
+        box_x, box_w = (104, 106) if last else (80, 80)
         row_children = [
             text("Txt_Caption", 3, (8, 30), caption, 22),
-            frame("Img_Count", 1, (80, 4), (90, 52), [text("Txt_Count", 0, (45, 26), value, 22,
-                                                           anchor=(0.5, 0.5), hAlign="center")]),
+            frame("Img_Count", 1, (box_x, 4), (box_w, 52), [
+                text("Txt_Count", 0, (box_w // 2, 26), value, 22, anchor=(0.5, 0.5),
+                     hAlign="center")]),
         ]
         if i == 0:
             row_children.append(image("Img_NewResult", 2, (160, 40), (16, 16),
                                       "Textures/Img_NewResult.png", visible=False))
-        rows.append(node("Row_%d" % i, i, (i * 180, 0), row_children))
+        rows.append(node("Row_%d" % i, i, (i * 168, 0), row_children))
     call_result = panel("CallResultPanel", None, (0, 380), (W, 60), rows)
 
     history_titles = titles([("일시", 10), ("번호", 230), ("결과", 430), ("상담", 630), ("메모", 830)], 16)
