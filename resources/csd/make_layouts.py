@@ -120,6 +120,8 @@ def login_scene():
         text("Txt_Title", None, (360, 1050), "KAVRO MOBILE", 48, anchor=(0.5, 0.5), hAlign="center"),
         text("Txt_Version", None, (700, 30), "V3.1", 22, anchor=(1, 0.5), hAlign="right"),
     ] + [text("Txt_Caption_%d" % i, None, (60, y + 40), c, 26) for i, (c, y) in enumerate(zip(captions, ys))] + [
+        # Frames behind the edit boxes, so that an empty box still reads as a field.
+        frame("Img_Login_Bg_%d" % i, None, (240, y + 4), (420, 72)) for i, y in enumerate(ys)] + [
         button("Bt_Login", 100, (60, 420), (600, 96), "로그인"),
         button("Bt_Exit", 101, (60, 300), (290, 90), "종료"),
         button("Bt_Option", 104, (370, 300), (290, 90), "설정"),
