@@ -13,6 +13,14 @@
 //   kavro_mobile_status.cpp     the periodic refresh and the guarded text models
 //   kavro_mobile_touch.cpp      touchEvent, message-box buttons, scroll coupling
 //   kavro_mobile_options.cpp    option values, slider, device information, ReturnNative
+//   kavro_mobile_side_menu.cpp  side-menu lists: SideAction, EnableWindow, MoveSelectedImage
+//   kavro_mobile_list_data.cpp  ListData column layout, rows and SendLobbyControl
+//   kavro_mobile_list_rows.cpp  call-history, information-query and title-list rows
+//   kavro_mobile_commands.cpp   the commands of the lists, searches and exit/logout
+//   kavro_mobile_selection.cpp  the guarded selection and last-result texts
+// and, in workflow/ (kavro_workflow), the login and logout session, the list queries and the
+// conversion of reply rows. The commands reach the workflow through the scene hooks
+// (ui/scene_hooks.h), since kavro_ui does not link to the layer above it.
 //
 // Threads. The UI thread owns every widget handle and every member not marked otherwise; only
 // it may call the operations, except CallbackMsg, SetConsultResultList(true) and the model
@@ -21,6 +29,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +50,7 @@
 #include "engine/widgets/widget.h"
 #include "foundation/my_time.h"
 #include "protocol/request_process.h"
+#include "ui/list_records.h"
 
 namespace kavro::ui {
 class CLayoutBinder;
@@ -212,7 +222,6 @@ class kavro_mobile : public kavro::engine::Scene, public kavro::engine::EditBoxD
     Node* m_pListDataTitleNode = nullptr;
     Node* m_pInfoQueryTitleNode = nullptr;
     std::vector<float> m_vtColumnX;
-    int m_nListKind = 0;
     Node* m_pSideItem = nullptr;
     int m_nSideIndex = 0;
     Node* m_pSidePanel = nullptr;
@@ -261,20 +270,109 @@ class kavro_mobile : public kavro::engine::Scene, public kavro::engine::EditBoxD
     Widget* m_pTouchWidget = nullptr;
     int32_t m_nTouchZOrder = -1;
 
-    // ---- selection and loading (UI thread) -----------------------------------------------
+    // ---- selection and loading ---------------------------------------------------------
+    // The current customer's key and the chosen preview title: written on the UI thread and,
+    // in the next-customer chain, by list workers; guarded by m_ListMutex (use the accessors in
+    // kavro_mobile_selection.cpp; init writes them before any worker exists).
     std::string m_strSelectKey;
     std::string m_strPreviewTitle;
-    kavro::engine::ActionTimeline* m_pLoadingAction = nullptr;  // retained, never played
+    kavro::engine::ActionTimeline* m_pLoadingAction = nullptr;  // UI thread; retained, never played
 
     // ---- workflow state (UI thread unless marked) ----------------------------------------
-    CRequestProcess work;  // the work request; its own busy flag and m_UseMutex
+    CRequestProcess work;  // the work request; a worker holds work.m_UseMutex across filling,
+                           // Query and reading the reply
     CMyTime m_tmLastCall;
     std::atomic<bool> m_bLogout{false};  // also set by the result-code message table
     bool m_bRelogin = false;
-    bool m_bLoggedIn = false;
-    bool m_bNextAfterResult = false;
+    std::atomic<bool> m_bLoggedIn{false};         // read by the result-count poll thread
+    std::atomic<bool> m_bNextAfterResult{false};  // cleared by list workers
+    std::atomic<bool> m_bLoginRunning{false};  // UI thread: SetLogin sets it, the login completion
+                                               // clears it
+    // Filters of the recall search and the copies made when a result is registered. UI thread:
+    // QueryData copies them on its caller's thread, and lists 6 and 8 are queried from there.
     std::string m_strCallNumber;
+    std::string m_strCustomer1, m_strCustomer2, m_strCustomer3, m_strCustomer4;
     std::vector<std::string> m_vtRemoveFile;
+
+    // ---- list records and navigation state (UI thread unless marked) --------------------
+    // Current list kind (0 none, 3 preview, 4 reservation, 5 prospects, 6 recall, 8 completed,
+    // 9 call history); also the request type of the list query. Atomic: the next-customer
+    // chain sets it on a worker.
+    std::atomic<int> m_nListKind{0};
+    std::vector<std::shared_ptr<ListData>> m_vtListData;               // rows of ListData
+    std::vector<std::shared_ptr<InformationQueryData>> m_vtInfoQuery;  // InformationQuery rows
+    std::vector<std::unique_ptr<TitleCountData>> m_vtTitleCount;       // titles waiting to be drawn
+    // The history records and the last results of the current customer: written by the history
+    // worker (and the completed-list conversion), read by the call workflows; guarded by
+    // m_ListMutex (accessors in kavro_mobile_selection.cpp).
+    mutable std::mutex m_ListMutex;
+    LobbyRecords m_vtLobbyResult;
+    std::string m_strLastCallResult;
+    std::string m_strLastConsultResult;
+    std::string m_strCallID;  // the current call identifier; guarded by m_ListMutex
+    // Key of the row last sent to the call screen from each side-menu list; marks that row
+    // when the list is drawn again.
+    std::string m_strPreviewKey, m_strLastKey4, m_strLastKey5, m_strLastKey6, m_strLastKey8;
+    bool m_bPreviewLoaded = false;  // a preview list's rows are on ListData
+    // Search texts (digits) of the recall and completed-call forms, and the completed-calls
+    // title chosen from the summary; copied by QueryData on its caller's thread (UI).
+    std::string m_strRecallFrom, m_strRecallTo;
+    std::string m_strCompletedFrom, m_strCompletedTo;
+    std::string m_strCompletedTitle;
+
+    // ---- list screens (kavro_mobile_side_menu.cpp, _list_data.cpp, _list_rows.cpp) -------
+    void SideAction(Node* item);
+    void EnableWindow(bool bEnable);
+    void MoveSelectedImage(Node* item);
+    void SetListDataHeader();
+    void AddListData();
+    // Draws the call history records it is given (they travel with the drawing step).
+    void AddLobbyResultList(const LobbyRecords& records);
+    void AddInformationQueryList();
+    void AddPreviewList();
+    void AddCallCompletedList();
+    void SendLobbyControl(Widget* row);
+    void InformationQueryRemoveAllChildren();
+    // Empties the call history list, as InformationQueryRemoveAllChildren its list.
+    void LobbyScrollRemoveAllChildren();
+    void OpenInformationQueryWindow(bool bOpen);
+    // Any thread: the five result models back to their reset values (the labels follow at the
+    // next refresh); the reset of the next customer in a chain that runs on workers.
+    void ResetResultModels();
+
+    // ---- guarded selection texts (any thread; kavro_mobile_selection.cpp) -----------------
+    std::string GetSelectKey() const;
+    void SetSelectKey(const std::string& key);
+    std::string GetPreviewTitle() const;
+    void SetPreviewTitle(const std::string& title);
+    std::string GetLastCallResult() const;
+    std::string GetLastConsultResult() const;
+    // The history records and the first row's results, replaced together.
+    void SetLobbyResult(LobbyRecords records, const std::string& callResult,
+                        const std::string& consultResult);
+    LobbyRecords GetLobbyResult() const;
+    void SetLastResults(const std::string& callResult, const std::string& consultResult);
+    std::string GetCallID() const;
+    void SetCallID(const std::string& callId);
+
+    // ---- workflow operations (defined in workflow/, kavro_workflow) -----------------------
+    // UI thread unless marked. The commands of this library call them through the scene hooks.
+    void SetLogin();
+    void SetLogout();
+    // The logout request on its worker (exit/logout confirmation).
+    void StartLogout();
+    // UI thread, or a registration worker for the next customer (list 3, direction "one").
+    void QueryData(const std::string& title, const std::string& key, const std::string& direction);
+    void QueryPreviewDataTitle();
+    // Any thread.
+    void QueryCallHistory(const std::string& key);
+    void QueryInformationQuery(const std::string& number);
+    // The completed-calls titles of a date range (the completed-calls search).
+    void QueryCallCompletedTitle(const std::string& from, const std::string& to);
+    void SampleAddListData(const std::vector<std::vector<std::string>>& rows);
+    // The history worker's thread: converts, then draws on the UI thread.
+    void SampleAddLobbyListData(const std::vector<std::vector<std::string>>& rows);
+    void SampleAddInformationQuery(const std::vector<std::vector<std::string>>& rows);
 
     // Whether the Login root shows, for the result-code message table. On the UI thread it is
     // read from the widget; other threads read a mirror that the UI thread refreshes at every
@@ -322,6 +420,29 @@ class kavro_mobile : public kavro::engine::Scene, public kavro::engine::EditBoxD
     void RefreshLoginMirror();
     // Removes every row of the call history and brings its titles back to x 0.
     void EmptyCallHistory();
+
+    // ---- commands of the lists (kavro_mobile_commands.cpp) --------------------------------
+    // Runs the command of tag; false when tag is none of them.
+    bool RunListCommand(int tag, Widget* widget);
+    void OpenInformationQueryFromCallScreen();
+    void RefreshList();
+    void TurnPage(bool bNext);
+    void ChooseHistoryRow(Widget* row);
+    void ChoosePreviewTitle(Widget* row);
+    void ChooseListRow(Widget* row);
+    void SearchRecall();
+    void CloseRecallSearch();
+    void ChooseCompletedTitle(Widget* row);
+    void SearchCompletedTitles();
+    void CloseCompletedSearch();
+    void ChooseInformationRow(Widget* row);
+    void SearchInformation();
+    void CloseInformationQuery();
+    void ConfirmExitOrLogout();
+    // A one-button box with the given OK action.
+    void ShowNotice(const std::string& text, int32_t okAction);
+    // The remembered key of a side-menu list kind; nullptr for other kinds.
+    std::string* RememberedKey(int kind);
 };
 
 // The one main scene, set at the start of its init and cleared when that scene is destroyed.

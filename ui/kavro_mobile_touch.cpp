@@ -74,11 +74,13 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
             OpenInOptionPopup(false);
             break;
 
-        // The commands of the login, list, call, result and option workflows (100, 1101 to
-        // 1109, 1113, 1114, 1120 to 1124, 1200, 3100, 3101, 3150, 4100, 5101, 5102, 6100 to
-        // 6102, 7100 to 7102, 8100, 10100 to 10300, 11100, 11101, 12100 to 12103) are
-        // dispatched here as those workflows join the scene. Until then they do nothing.
+        // The login button, the lists, their rows and searches, the information query and the
+        // exit/logout confirmation (kavro_mobile_commands.cpp).
+        // The commands of the call, result and option workflows (1101, 1102, 1104, 1113, 1114,
+        // 1123, 1124, 10100 to 10300, 11100, 11101, 12100 to 12103) are dispatched here as
+        // those workflows join the scene. Until then they do nothing.
         default:
+            RunListCommand(tag, widget);
             break;
     }
 }

@@ -1,0 +1,111 @@
+// Workers that run at the same time and the next-customer chain of automatic calling and quick
+// results, which runs on workers from the list reply to the call.
+#include <thread>
+
+#include "foundation/session_globals.h"
+#include "tests/workflow/workflow_fixture.h"
+#include "workflow/worker_threads.h"
+
+namespace kavro::workflow::test {
+namespace {
+
+using namespace kavro::engine;
+
+class ChainTest : public WorkflowTest {
+  protected:
+    void SetUp() override {
+        WorkflowTest::SetUp();
+        if (!HasFatalFailure()) {
+            LoginAs(kAgent01);
+        }
+    }
+    // What a registration worker does for the next customer of the preview title.
+    void AskForNextCustomer() {
+        m_pScene->SetPreviewTitle("A반");
+        std::thread registration([this] {
+            m_pScene->m_nListKind = 3;
+            m_pScene->QueryData(m_pScene->GetPreviewTitle(), "", "one");
+        });
+        registration.join();
+        ASSERT_TRUE(Settle());
+    }
+};
+
+TEST_F(ChainTest, TheNextCustomerGoesFromTheListToTheHistoryToTheCall) {
+    m_pScene->m_bNextAfterResult = true;
+    m_pScene->SetResultValue(0, "3.무응답");
+    AskForNextCustomer();
+    // The first customer of the title not called yet, with an empty history ("9907").
+    EXPECT_EQ(m_pScene->GetSelectKey(), "A001");
+    EXPECT_EQ(m_pScene->GetCallInfoText(0), "01011110001");
+    EXPECT_EQ(m_pScene->GetCallInfoText(3), kElevenCharacters);
+    EXPECT_EQ(m_pScene->GetResultValue(0), "1.통화성공");
+    EXPECT_EQ(m_pScene->m_nListKind.load(), 9);
+    EXPECT_EQ(SeamCalls().back(), "call A001");
+    EXPECT_TRUE(g_bIsCalling.load());
+    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_FALSE(MessageShown());
+    // The refresh shows the new customer.
+    StepUntil([this] { return m_pScene->m_vtCallInfoEdit[0]->GetText() == "01011110001"; }, 1000);
+    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[0]->GetText(), "01011110001");
+}
+
+TEST_F(ChainTest, AutomaticCallingDialsAfterItsPause) {
+    g_bIsNowAutoCall = true;
+    AskForNextCustomer();
+    EXPECT_EQ(SeamCalls().back(), "call A001");
+    EXPECT_TRUE(g_bIsNowAutoCall.load());
+}
+
+TEST_F(ChainTest, AnEmptySuccessfulReplyEndsTheChain) {
+    ASSERT_EQ(m_Sim.Control("fault 1005 result 0000").back().substr(0, 2), "ok");
+    g_bIsNowAutoCall = true;
+    g_bAutoCallDisconnectThread = true;
+    AskForNextCustomer();
+    EXPECT_FALSE(g_bIsNowAutoCall.load());
+    EXPECT_FALSE(g_bAutoCallDisconnectThread.load());
+    EXPECT_TRUE(m_Sim.Journal("1011").empty());
+    EXPECT_NE(SeamCalls().back().rfind("call", 0), 0u);
+    EXPECT_NE(LogText().find("QueryData no next customer in the reply"), std::string::npos);
+}
+
+TEST_F(ChainTest, AListFailureDuringAutomaticCallingStopsIt) {
+    ASSERT_EQ(m_Sim.Control("fault 1005 close").back().substr(0, 2), "ok");
+    g_bIsNowAutoCall = true;
+    AskForNextCustomer();
+    EXPECT_FALSE(g_bIsNowAutoCall.load());
+    EXPECT_EQ(MessageText(),
+              "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
+    EXPECT_TRUE(m_Sim.Journal("1011").empty());
+}
+
+TEST_F(ChainTest, AHistoryRefusalStopsTheChainAndIsShown) {
+    ASSERT_EQ(m_Sim.Control("fault 1011 result 9903").back().substr(0, 2), "ok");
+    m_pScene->m_bNextAfterResult = true;
+    AskForNextCustomer();
+    EXPECT_EQ(MessageText(), "데이터베이스 연결에 실패했습니다.");
+    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_NE(SeamCalls().back().rfind("call", 0), 0u);
+}
+
+TEST_F(ChainTest, QueriesRunningAtOnceEachGetTheirOwnReply) {
+    // The reservation list is slow; the information query starts while it still runs.
+    ASSERT_EQ(m_Sim.Control("fault 1006 delay 200").back().substr(0, 2), "ok");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Touch(Control(m_pScene->m_pSidePanel, 1106));
+        m_pScene->QueryInformationQuery("01011110002");
+        m_pScene->QueryCallHistory("D001");
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(m_pScene->m_pListDataScroll->GetChildrenCount(), 19u);
+        EXPECT_EQ(m_pScene->m_pInfoQueryScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(m_pScene->GetLastCallResult(), "1.통화성공");
+        // Closing the list for the next round.
+        Touch(Control(m_pScene->m_pSidePanel, 1106));
+    }
+    EXPECT_FALSE(MessageShown());
+}
+
+}  // namespace
+}  // namespace kavro::workflow::test

@@ -1,0 +1,212 @@
+#include "tests/workflow/workflow_fixture.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/debug_log.h"
+#include "engine/ref.h"
+#include "engine/settings_store.h"
+#include "engine/surface.h"
+#include "engine/ui_thread_queue.h"
+#include "foundation/app_log.h"
+#include "foundation/host_config.h"
+#include "foundation/session_globals.h"
+#include "foundation/settings_keys.h"
+#include "foundation/time_limits.h"
+#include "host/entry_handlers.h"
+#include "ui/deferred_actions.h"
+#include "ui/host_port.h"
+#include "ui/scene_hooks.h"
+#include "workflow/install_hooks.h"
+#include "workflow/worker_threads.h"
+#include "workflow/workflow_seams.h"
+
+namespace kavro::workflow::test {
+
+using namespace kavro::engine;
+
+namespace {
+
+void ResetSessionGlobals() {
+    kavro::ui::SetBackground(false);
+    kavro::ui::ClearAllDeferred();
+    for (CSharedText* text :
+         {&g_strUserID, &g_strSVCID, &g_strAgentNm, &g_strToken, &g_strFTPServerIP,
+          &g_strServerFTPDir, &g_strServerFTPID, &g_strServerFTPPW, &g_strUseRecord, &g_strNowState,
+          &g_strStateIcon}) {
+        text->Set("");
+    }
+    g_bStorageThread = false;
+    g_bIsNowAutoCall = false;
+    g_bIsCalling = false;
+    g_bAutoCallDisconnectThread = false;
+    g_nRecordRemainCount = 0;
+    g_nRecordSendCount = 0;
+    g_nNoAnswerTime = 0;
+    g_nNoAnswerTimeLimit = 0;
+}
+
+}  // namespace
+
+void WorkflowTest::SetUp() {
+    SetDebugToStderr(false);
+    std::string error;
+    ASSERT_TRUE(m_Sim.Start(DataText(), &error)) << error;
+
+    Director::Instance().Reset();
+    UiThreadQueue::Instance().Clear();
+    SettingsStore::Instance().Clear();
+    ResetSessionGlobals();
+    kavro::host::ClearEntryHandlers();
+
+    char dir[] = "/tmp/kavro-wf-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_strTempDir = dir;
+    SetHostConfigValue("LOG_TXT_DIR", m_strTempDir);
+    SetHostConfigValue("AUTO_RECORD_DIR", m_strTempDir + "/rec");
+    SetHostConfigValue("PHONE_NUMBER", "01099998888");
+
+    kavro::ui::ResetHostPort();
+    kavro::ui::CHostPort port;
+    port.IsIdle = [] { return true; };
+    port.CheckPermission = [] {};
+    port.ShowToastMsg = [](const std::string&, int) {};
+    kavro::ui::SetHostPort(port);
+    kavro::ui::SetSceneHooks({});
+    kavro::workflow::InstallSceneHooks();
+
+    kavro::workflow::ResetWorkflowSeams();
+    kavro::workflow::CWorkflowSeams seams;
+    seams.RegisterPhoneState = [this](bool on) { RecordSeam(on ? "phone on" : "phone off"); };
+    seams.StartRecordingSweep = [this] { RecordSeam("sweep"); };
+    seams.StartResultCountPoll = [this](kavro_mobile&) { RecordSeam("poll"); };
+    seams.ResetDiskCheck = [this] { RecordSeam("disk"); };
+    seams.CallAction = [this](kavro_mobile& scene) { RecordSeam("call " + scene.GetSelectKey()); };
+    kavro::workflow::SetWorkflowSeams(seams);
+    kavro::workflow::AutoCallPauseMs() = 10;
+
+    // The stored server address; init copies it into the server environment.
+    SettingsStore::Instance().SetStringForKey(S_DB_SERVER_IP, "127.0.0.1");
+    Surface* surface = Surface::Create("test", Size(720, 1280));
+    surface->SetDesignResolutionSize(720, 1280, ResolutionPolicy::kShowAll);
+    Director::Instance().SetSurface(surface);
+    m_pScene = kavro_mobile::createScene(KAVRO_TEST_RESOURCES);
+    ASSERT_NE(m_pScene, nullptr) << kavro_mobile::StartupError();
+    Director::Instance().RunWithScene(m_pScene);
+    UseSimulator(m_Sim);
+    Director::Instance().Step(0.0f);
+}
+
+void WorkflowTest::TearDown() {
+    // No worker may outlive the scene it reaches.
+    EXPECT_TRUE(kavro::workflow::WaitForWorkers(std::chrono::seconds(20)));
+    Director::Instance().Reset();
+    UiThreadQueue::Instance().Clear();
+    kavro::ui::ClearAllDeferred();
+    AutoreleasePool::Instance().Drain();
+    kavro::ui::SetBackground(false);
+    kavro::ui::SetSceneHooks({});
+    kavro::ui::ResetHostPort();
+    kavro::workflow::ResetWorkflowSeams();
+    SetHostConfigValue("LOG_TXT_DIR", "");
+    SetHostConfigValue("AUTO_RECORD_DIR", "");
+    SetHostConfigValue("PHONE_NUMBER", "");
+    TimeLimits().Reset();
+    ResetSessionGlobals();
+    m_pScene = nullptr;
+    EXPECT_EQ(m_Sim.Stop(), 0) << m_Sim.Stderr();
+    if (!m_strTempDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_strTempDir, ignored);
+    }
+}
+
+void WorkflowTest::Type(EditBox* box, const std::string& text) {
+    box->ReplaceText(text);
+}
+
+void WorkflowTest::Touch(Node* control) {
+    ASSERT_NE(control, nullptr);
+    m_pScene->touchEvent(control, Widget::TouchEventType::kEnded);
+}
+
+Widget* WorkflowTest::Control(Node* parent, int tag) {
+    return parent != nullptr ? dynamic_cast<Widget*>(parent->GetChildByTag(tag)) : nullptr;
+}
+
+bool WorkflowTest::StepUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        Director::Instance().Step(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool WorkflowTest::Settle(int timeoutMs) {
+    return StepUntil(
+        [] {
+            return kavro::workflow::RunningWorkers() == 0 && UiThreadQueue::Instance().Size() == 0;
+        },
+        timeoutMs);
+}
+
+void WorkflowTest::FillLogin(const CTestAgent& agent) {
+    Type(m_pScene->m_vtLoginEdit[0], agent.user);
+    Type(m_pScene->m_vtLoginEdit[1], agent.service);
+    Type(m_pScene->m_vtLoginEdit[2], agent.name);
+    Type(m_pScene->m_vtLoginEdit[3], agent.password);
+    Touch(Control(m_pScene->m_Login.pPanel, 100));
+}
+
+void WorkflowTest::LoginAs(const CTestAgent& agent) {
+    FillLogin(agent);
+    ASSERT_TRUE(StepUntil([this] { return m_pScene->m_bLoggedIn.load(); }))
+        << "message: " << MessageText() << "\n"
+        << LogText();
+    ASSERT_TRUE(Settle());
+}
+
+bool WorkflowTest::MessageShown() const {
+    return m_pScene->m_MessageBox.pRoot->IsVisible();
+}
+
+std::string WorkflowTest::MessageText() const {
+    return m_pScene->m_pMsgText->GetText();
+}
+
+std::vector<std::string> WorkflowTest::ListColumn(int tag) const {
+    std::vector<std::string> texts;
+    for (Node* row : m_pScene->m_pListDataScroll->GetChildren()) {
+        auto* label = dynamic_cast<Text*>(row->GetChildByTag(tag));
+        texts.push_back(label != nullptr ? label->GetText() : "<none>");
+    }
+    return texts;
+}
+
+std::string WorkflowTest::LogText() const {
+    std::ifstream in(CurrentLogFilePath());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> WorkflowTest::SeamCalls() const {
+    std::lock_guard<std::mutex> lock(m_SeamMutex);
+    return m_vtSeamCalls;
+}
+
+void WorkflowTest::RecordSeam(const std::string& call) {
+    std::lock_guard<std::mutex> lock(m_SeamMutex);
+    m_vtSeamCalls.push_back(call);
+}
+
+}  // namespace kavro::workflow::test

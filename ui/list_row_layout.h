@@ -1,0 +1,29 @@
+// Layout rules shared by the list screens: how a row is appended to a scroll view and how a
+// long column text is shortened.
+//
+// Threads: UI thread (AppendListRow touches widgets); ShortenedLabel is a pure function.
+#pragma once
+
+#include <string>
+
+#include "engine/node.h"
+#include "engine/widgets/scroll_view.h"
+
+namespace kavro::ui {
+
+inline constexpr float kListRowHeight = 60.0f;
+inline constexpr float kListRowGap = 4.0f;
+// A column text of this many characters or more is shortened.
+inline constexpr size_t kShortenFrom = 11;
+inline constexpr size_t kShortenTo = 10;
+
+// Appends row (anchored at its top-left corner) below the rows already in view. The rows run
+// from the top down with a gap of 4; when they no longer fit, the inner container grows to the
+// height they need and the earlier rows move up with it, the new row filling the bottom band.
+void AppendListRow(engine::ScrollView* view, engine::Node* row);
+
+// A text of 11 or more UTF-8 characters becomes its first 10 characters and "..."; shorter
+// texts stay whole.
+std::string ShortenedLabel(const std::string& text);
+
+}  // namespace kavro::ui

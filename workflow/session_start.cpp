@@ -1,0 +1,155 @@
+// After the login: the consult codes, then the statistics, then the session's background work.
+//
+// Each step runs its exchange on a worker holding the scene's work request, and its completion
+// on the UI thread. Only when the statistics have arrived does the session start its background
+// work, in this order: the recording sweep (when the server enables recording uploads), the
+// result-count poll, the 0.1-second screen refresh, and the host's phone-state events.
+#include "foundation/app_log.h"
+#include "foundation/session_globals.h"
+#include "ui/kavro_mobile.h"
+#include "workflow/session_steps.h"
+#include "workflow/ui_steps.h"
+#include "workflow/work_exchange.h"
+#include "workflow/worker_threads.h"
+#include "workflow/workflow_seams.h"
+
+namespace kavro::workflow {
+
+namespace {
+
+constexpr const char* kStatisticsFailed =
+    "통계를 불러오지 못했습니다.\n일시적일 수 있습니다.\n지속적으로 문제가 발생하면\n관리자에게 "
+    "문의 하세요.";
+constexpr const char* kConsultNotFound =
+    "상담 결과를 가져올 수 없습니다.\n관리자에게 문의해서 아래 내용을 확인하세요.\nKAVRO매니져 "
+    "로그인 후 다음과 같이\n작업을 해 주세요.\n메뉴 -> 프리뷰 관리 -> 상담코드 관리 -> 조회\n조회 "
+    "값이 없으면 코드를 개별 등록해 주세요.\n프로그램은 로그아웃 됩니다.";
+constexpr const char* kConsultFailed =
+    "데이터 베이스 조회 오류\n잠시 후 다시 시도해 주시거나\n관리자에게 문의해서 아래 내용을 "
+    "확인하세요.\nKAVRO매니져 로그인 후 다음과 같이\n작업을 해 주세요.\n메뉴 -> 프리뷰 관리 -> "
+    "상담코드 관리 -> 조회\n조회 값이 없으면 코드를 개별 등록해 주세요.\n프로그램은 로그아웃 "
+    "됩니다.";
+
+bool HasDigit(const std::string& text) {
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StartSessionWork(kavro_mobile& scene) {
+    const CWorkflowSeams& seams = WorkflowSeams();
+    // Marked first: the result-count poll ends as soon as it finds the session closed.
+    scene.m_bLoggedIn = true;
+    if (g_strUseRecord.Get() == "1") {
+        g_bStorageThread = true;
+        if (seams.StartRecordingSweep) {
+            seams.StartRecordingSweep();
+        } else {
+            AddLog("Login: no recording sweep in this build");
+        }
+    }
+    if (seams.StartResultCountPoll) {
+        seams.StartResultCountPoll(scene);
+    } else {
+        AddLog("Login: no result-count poll in this build");
+    }
+    scene.StartUITimer();
+    scene.m_tmLastCall = CMyTime();
+    if (seams.RegisterPhoneState) {
+        seams.RegisterPhoneState(true);
+    }
+    AddLog("Login");
+    if (seams.ResetDiskCheck) {
+        seams.ResetDiskCheck();
+    }
+}
+
+void CompleteStatistics(kavro_mobile& scene, const CWorkReply& reply) {
+    if (reply.strResult != "0000") {
+        AddLog("STATISTICS is not called (%s)", reply.strResult.c_str());
+        scene.MessageBoxPopup(true, kStatisticsFailed, false);
+        scene.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
+        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
+        return;
+    }
+    // Entry 0 of the count rows is the result count of the poll; the statistics follow it.
+    for (size_t i = 0; i < reply.vtItems.size(); ++i) {
+        const std::string& value = reply.vtItems[i];
+        const size_t row = i + 1;
+        if (!HasDigit(value) || row >= scene.m_vtCountText.size()) {
+            continue;
+        }
+        if (scene.m_vtCountText[row]->GetText() != value) {
+            scene.m_vtCountText[row]->SetText(value);
+            scene.SetCountValue(row, value);
+        }
+    }
+    StartSessionWork(scene);
+}
+
+void RunStatisticsWorker(kavro_mobile& scene) {
+    CWorkReply reply = RunWork(scene.work, CRequestProcess::REQ_STATISTICS);
+    if (!reply.bExchanged) {
+        AddLog("STATISTICS is not called (Connect error)");
+        OnUiThread([](kavro_mobile& s) {
+            s.MessageBoxPopup(true, kStatisticsFailed, false);
+            s.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
+            s.m_nOkAction = kavro_mobile::OK_CLOSE;
+        });
+        return;
+    }
+    OnUiThread([reply = std::move(reply)](kavro_mobile& s) { CompleteStatistics(s, reply); });
+}
+
+void CompleteConsult(kavro_mobile& scene, const CWorkReply& reply) {
+    if (reply.strResult != "0000") {
+        AddLog("Couldn't consult result data.");
+        // Closing the box completes a logout.
+        scene.m_bLogout = true;
+        scene.CallbackMsg(reply.strResult == "9907" ? kConsultNotFound : kConsultFailed);
+        scene.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
+        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
+        return;
+    }
+    scene.m_bRelogin = false;
+    std::vector<std::string> consults;
+    for (const std::string& value : reply.vtItems) {
+        if (!value.empty()) {
+            consults.push_back(value);
+        }
+    }
+    scene.SetConsultResults(std::move(consults));
+    scene.SetResultValue(0, "1.통화성공");
+    scene.m_vtResultField[0]->SetText("1.통화성공");
+    scene.SetConsultResultList(true);
+    StartWorker([&scene] { RunStatisticsWorker(scene); });
+}
+
+void RunConsultWorker(kavro_mobile& scene) {
+    CWorkReply reply = RunWork(scene.work, CRequestProcess::REQ_CONSULT_CODE);
+    if (!reply.bExchanged) {
+        AddLog("CONSULT is not called (Connect error)");
+        OnUiThread([](kavro_mobile& s) {
+            s.m_bLogout = true;
+            s.CallbackMsg(
+                "(상담 결과 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
+                "주세요.\n프로그램은 "
+                "로그아웃 됩니다.");
+            s.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
+            s.m_nOkAction = kavro_mobile::OK_CLOSE;
+        });
+        return;
+    }
+    OnUiThread([reply = std::move(reply)](kavro_mobile& s) { CompleteConsult(s, reply); });
+}
+
+}  // namespace
+
+void StartConsultStep(kavro_mobile& scene) {
+    StartWorker([&scene] { RunConsultWorker(scene); });
+}
+
+}  // namespace kavro::workflow
