@@ -163,6 +163,10 @@ void kavro_mobile::QueryData(const std::string& title, const std::string& key,
     AddLog("QueryData");
     CListRequest request;
     request.nKind = m_nListKind.load();
+    if (kavro::workflow::ListColumnsNeeded(request.nKind) == 0) {
+        AddLog("QueryData no customer list is open (list %d)", request.nKind);
+        return;
+    }
     request.strTitle = title;
     request.strKey = key;
     request.strDirection = direction;

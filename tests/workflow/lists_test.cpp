@@ -1,6 +1,8 @@
 // The customer lists against kavro-sim, driven through the side menu, the page buttons, the
 // search forms and the rows: what each list shows, paging with the 20-row rule, a tapped row on
 // the call screen, the call history, the information query and the preview title chooser.
+#include <functional>
+
 #include "engine/director.h"
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
@@ -149,8 +151,12 @@ TEST_F(ListsTest, EachSideListShowsItsRowsUnderItsColumns) {
     EXPECT_EQ(MessageText(), kNoMorePages);
     EXPECT_EQ(m_Sim.Journal("1006").size(), asked);
     TouchAndSettle(m_pScene->m_pMsgConfirm);
+    // Switching lists slides the marker to the new item.
+    TouchAndSettle(Side(1107));
+    EXPECT_TRUE(StepUntil(
+        [this] { return m_pScene->m_pImgSelected->GetPosition() == Side(1107)->GetPosition(); }));
     // Touching the open item again closes the list.
-    TouchAndSettle(Side(1106));
+    TouchAndSettle(Side(1107));
     EXPECT_FALSE(m_pScene->m_ListData.pRoot->IsVisible());
     EXPECT_TRUE(m_pScene->m_Lobby.pPanel->IsVisible());
     EXPECT_EQ(m_pScene->m_nListKind.load(), 0);
@@ -319,6 +325,20 @@ TEST_F(ListsTest, AListReplyInTheBackgroundWaitsForTheForeground) {
     EXPECT_EQ(Rows(), 19u);
 }
 
+TEST_F(ListsTest, AReplyForAListTheAgentHasLeftIsNotDrawn) {
+    ASSERT_EQ(m_Sim.Control("fault 1006 delay 300").back().substr(0, 2), "ok");
+    Touch(Side(1106));
+    Touch(Side(1106));  // closed again before the rows arrive
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Rows(), 0u);
+    EXPECT_NE(LogText().find("QueryData reply of list 4 dropped: list 0 is open"),
+              std::string::npos);
+    // Without an open list there is nothing to ask for.
+    m_pScene->QueryData("", "", "1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m_Sim.Journal("1006").size(), 1u);
+}
+
 TEST_F(ListsTest, ListQueryFailuresAreShownAndLeaveTheListAsItWas) {
     TouchAndSettle(Side(1106));
     ASSERT_EQ(Rows(), 19u);
@@ -333,6 +353,36 @@ TEST_F(ListsTest, ListQueryFailuresAreShownAndLeaveTheListAsItWas) {
     EXPECT_EQ(MessageText(), "데이터베이스 연결에 실패했습니다.");
     EXPECT_NE(LogText().find("QueryData error(9903)"), std::string::npos);
     EXPECT_EQ(Rows(), 19u);
+}
+
+TEST_F(ListsTest, EachQueryNamesItsStepWhenTheConnectionFails) {
+    struct CCase {
+        const char* code;
+        std::function<void()> start;
+        const char* message;
+    };
+    const CCase cases[] = {
+        {"1004", [this] { Touch(Side(1105)); },
+         "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
+        {"1011", [this] { m_pScene->QueryCallHistory("A002"); },
+         "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
+        {"1012", [this] { m_pScene->QueryInformationQuery("01011110002"); },
+         "(전화번호 관련 정보 조회 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
+        {"1009", [this] { m_pScene->QueryCallCompletedTitle("20251201", "20251231"); },
+         "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(m_Sim.Control(std::string("fault ") + c.code + " close").back().substr(0, 2),
+                  "ok");
+        c.start();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(MessageShown());
+        EXPECT_EQ(MessageText(), c.message);
+        TouchAndSettle(m_pScene->m_pMsgConfirm);
+    }
+    EXPECT_EQ(m_pScene->m_pSelectPreviewList->GetItems().size(), 0u);
+    EXPECT_EQ(m_pScene->m_pInfoQueryScroll->GetChildrenCount(), 0u);
 }
 
 }  // namespace

@@ -254,6 +254,25 @@ TEST_F(LoginTest, WithoutTheRecordingDirectoryTheSessionDoesNotStart) {
     EXPECT_FALSE(m_pScene->m_bLoggedIn);
 }
 
+// A server that takes no recordings.
+class NoRecordingLoginTest : public WorkflowTest {
+  protected:
+    std::string DataText() override {
+        std::string data = WorkflowTestData();
+        const std::string on = "use_record = 1";
+        data.replace(data.find(on), on.size(), "use_record = 0");
+        return data;
+    }
+};
+
+TEST_F(NoRecordingLoginTest, WithoutRecordingUploadsTheSweepStaysOffTheRestStarts) {
+    LoginAs(kAgent01);
+    EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"poll", "phone on", "disk"}));
+    EXPECT_FALSE(g_bStorageThread.load());
+    EXPECT_TRUE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
+    EXPECT_FALSE(m_pScene->m_pTxtRecord->IsVisible());
+}
+
 // The bundled default seed: no-answer time 40.
 class SeedLoginTest : public WorkflowTest {
   protected:
