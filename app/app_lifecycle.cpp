@@ -8,6 +8,7 @@
 #include "foundation/app_log.h"
 #include "ui/deferred_actions.h"
 #include "ui/kavro_mobile.h"
+#include "workflow/install_hooks.h"
 
 using namespace kavro::engine;
 
@@ -54,6 +55,8 @@ bool AppLifecycle::applicationDidFinishLaunching() {
     director.SetDisplayStats(false);
     director.SetAnimationInterval(kFrameInterval);
 
+    // The scene's commands reach the login, list and logout workflows through its hooks.
+    kavro::workflow::InstallSceneHooks();
     kavro_mobile* scene = kavro_mobile::createScene();
     if (scene == nullptr) {
         // Starting without the screens would show nothing the agent could use.

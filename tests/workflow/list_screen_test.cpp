@@ -75,14 +75,18 @@ TEST_F(ListScreenTest, TitleRowsShowTheirCountsAndFreeTheirRecords) {
     m_pScene->AddPreviewList();
     EXPECT_TRUE(m_pScene->m_vtTitleCount.empty());
     Node* preview = m_pScene->m_pSelectPreviewList->GetItems().at(0);
-    EXPECT_EQ(dynamic_cast<Text*>(preview->GetChildByTag(1))->GetText(), "1,234,567");
+    auto* previewCount = dynamic_cast<Text*>(preview->GetChildByTag(1));
+    ASSERT_NE(previewCount, nullptr);
+    EXPECT_EQ(previewCount->GetText(), "1,234,567");
     EXPECT_EQ(preview->GetContentSize().width, 496.0f);
 
     m_pScene->m_vtTitleCount.push_back(
         std::make_unique<TitleCountData>(TitleCountData{"D반", "1234567"}));
     m_pScene->AddCallCompletedList();
     Node* completed = m_pScene->m_pCallCompletedList->GetItems().at(0);
-    EXPECT_EQ(dynamic_cast<Text*>(completed->GetChildByTag(1))->GetText(), "1234567");
+    auto* completedCount = dynamic_cast<Text*>(completed->GetChildByTag(1));
+    ASSERT_NE(completedCount, nullptr);
+    EXPECT_EQ(completedCount->GetText(), "1234567");
     EXPECT_EQ(completed->GetTag(), 6100);
 }
 
