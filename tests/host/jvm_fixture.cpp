@@ -16,10 +16,16 @@
 namespace jni = kavro::engine::jni;
 
 #if defined(__SANITIZE_THREAD__)
-// libjvm is not instrumented: its own locks and thread hand-overs are invisible to TSan, so
-// every report whose racing access is inside the VM says nothing about the console's code.
+// The JDK's native libraries (libjvm, libjimage, libjava, libzip, libnio, libnet) are not
+// instrumented: their own locks and thread hand-overs are invisible to TSan, so every report
+// whose racing access is inside them says nothing about the console's code.
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n";
+    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n"
+           "called_from_lib:libjimage.so\nrace:libjimage.so\n"
+           "called_from_lib:libjava.so\nrace:libjava.so\n"
+           "called_from_lib:libzip.so\nrace:libzip.so\n"
+           "called_from_lib:libnio.so\nrace:libnio.so\n"
+           "called_from_lib:libnet.so\nrace:libnet.so\n";
 }
 #endif
 

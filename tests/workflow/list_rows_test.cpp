@@ -102,6 +102,8 @@ TEST(ListRowsTest, RowsRunDownFromTheTopAndPushTheContainerWhenTheyNoLongerFit) 
         EXPECT_EQ(rows[i]->GetPositionX(), 0.0f);
     }
     view->Release();
+    // No frame runs in this test: drain what the factories autoreleased, as a frame would.
+    kavro::engine::AutoreleasePool::Instance().Drain();
 }
 
 }  // namespace
