@@ -7,6 +7,7 @@ void CTimeLimits::Reset() {
     nBusyWaitTries = 500;
     nBusyWaitSleepMs = 10;
     nBusyReleaseSleepMs = 100;
+    nAutoCallPauseMs = 5000;
 }
 
 CTimeLimits& TimeLimits() {

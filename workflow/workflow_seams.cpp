@@ -1,5 +1,7 @@
 #include "workflow/workflow_seams.h"
 
+#include "foundation/time_limits.h"
+
 #include "host/jni_bridge.h"
 
 namespace kavro::workflow {
@@ -48,8 +50,7 @@ void ResetWorkflowSeams() {
 }
 
 std::atomic<int>& AutoCallPauseMs() {
-    static std::atomic<int> pause{5000};
-    return pause;
+    return TimeLimits().nAutoCallPauseMs;
 }
 
 }  // namespace kavro::workflow
