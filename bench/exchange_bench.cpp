@@ -23,7 +23,7 @@ const std::string kReply(96, 'B');
 
 // Reads exactly the request's length, answers and closes: both clients see the same peer.
 class Listener {
-public:
+  public:
     Listener() {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -46,7 +46,7 @@ public:
     }
     int Port() const { return m_port; }
 
-private:
+  private:
     void Run() {
         while (!m_stop) {
             const int c = ::accept(m_fd, nullptr, nullptr);

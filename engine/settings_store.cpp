@@ -33,8 +33,9 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
 // Opens and verifies the database; returns nullptr with an error text on any failure.
 sqlite3* OpenVerified(const std::string& path, std::string* error) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                                    SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         if (error) {
             *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -141,7 +142,8 @@ SettingsStore::OpenResult SettingsStore::Open(const std::string& path, std::stri
     m_pDb = OpenVerified(path, &error);
     if (m_pDb && LoadAllLocked(&error)) {
         if (message) {
-            *message = existed ? "settings store opened: " + path : "settings store created: " + path;
+            *message =
+                existed ? "settings store opened: " + path : "settings store created: " + path;
         }
         return existed ? OpenResult::kOpened : OpenResult::kCreated;
     }

@@ -21,7 +21,7 @@ struct sqlite3;
 namespace kavro::engine {
 
 class SettingsStore {
-public:
+  public:
     enum class OpenResult {
         kOpened,           // existing store read
         kCreated,          // no file yet: a new, empty store was created
@@ -54,7 +54,7 @@ public:
     // Forgets every value, in memory and on disk.
     bool Clear();
 
-private:
+  private:
     enum class Kind : int { kText = 0, kBool = 1, kInteger = 2 };
     struct Value {
         Kind kind;
@@ -66,7 +66,7 @@ private:
     void CloseLocked();
 
     mutable std::mutex m_mutex;
-    sqlite3* m_pDb = nullptr;             // guarded by m_mutex
+    sqlite3* m_pDb = nullptr;               // guarded by m_mutex
     std::map<std::string, Value> m_values;  // guarded by m_mutex; mirror of the file
 };
 

@@ -37,6 +37,8 @@ void UiThreadQueue::Clear() {
     m_queue.clear();
 }
 
-void PerformInUiThread(std::function<void()> fn) { UiThreadQueue::Instance().Post(std::move(fn)); }
+void PerformInUiThread(std::function<void()> fn) {
+    UiThreadQueue::Instance().Post(std::move(fn));
+}
 
 }  // namespace kavro::engine

@@ -13,7 +13,7 @@
 namespace kavro::engine {
 
 class UiThreadQueue {
-public:
+  public:
     static UiThreadQueue& Instance();
 
     void Post(std::function<void()> fn);
@@ -22,7 +22,7 @@ public:
     size_t Size() const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::deque<std::function<void()>> m_queue;  // guarded by m_mutex
 };

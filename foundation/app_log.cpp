@@ -40,7 +40,9 @@ std::string CurrentLogFilePath() {
     return LogPathFor(now);
 }
 
-void AddLogText(const std::string& text) { AppendLine(text); }
+void AddLogText(const std::string& text) {
+    AppendLine(text);
+}
 
 void AddLog(const char* format, ...) {
     va_list args;

@@ -57,7 +57,8 @@ bool CheckPrivateFile(const std::string& path, std::string* error) {
         if (error) {
             *error = "permissions " + std::string(mode) + " for '" + path +
                      "' are too open: it holds secrets and must not be accessible by others; "
-                     "run: chmod 600 '" + path + "'";
+                     "run: chmod 600 '" +
+                     path + "'";
         }
         return false;
     }

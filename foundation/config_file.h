@@ -14,7 +14,7 @@
 #include <string>
 
 class CConfigFile {
-public:
+  public:
     // Reads path; on failure returns false with a message naming the file (and line).
     bool Load(const std::string& path, std::string* error);
     // As Load, after checking that the file is private to its owner.
@@ -30,7 +30,7 @@ public:
     // Parses the text of a configuration file (source names it in error messages).
     bool Parse(const std::string& text, const std::string& source, std::string* error);
 
-private:
+  private:
     std::map<std::string, std::string> m_values;
 };
 

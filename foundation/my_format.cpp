@@ -94,7 +94,9 @@ std::string CMyFormat::FormatComma(const std::string& text) {
     return sign + grouped;
 }
 
-std::string CMyFormat::FormatComma(int n) { return FormatComma(std::to_string(n)); }
+std::string CMyFormat::FormatComma(int n) {
+    return FormatComma(std::to_string(n));
+}
 
 std::string CMyFormat::AbstractDigit(const std::string& text) {
     std::string digits;

@@ -6,7 +6,7 @@
 #include <vector>
 
 class CMyFormat {
-public:
+  public:
     CMyFormat() = default;
     ~CMyFormat() = default;
 

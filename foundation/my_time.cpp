@@ -28,7 +28,9 @@ std::string Printf(const char* format, auto... args) {
 
 }  // namespace
 
-CMyTime::CMyTime() { GetCurrentTime(); }
+CMyTime::CMyTime() {
+    GetCurrentTime();
+}
 
 void CMyTime::GetCurrentTime() {
     struct timeval tv {};
@@ -67,8 +69,8 @@ const char* CMyTime::GetDateSeqYMD() {
 
 const char* CMyTime::GetDateFmtYMD(const char* separator) {
     const char* sep = separator ? separator : "";
-    m_strDate = Printf("%04d%s%02d%s%02d", m_tm.tm_year + 1900, sep, m_tm.tm_mon + 1, sep,
-                       m_tm.tm_mday);
+    m_strDate =
+        Printf("%04d%s%02d%s%02d", m_tm.tm_year + 1900, sep, m_tm.tm_mon + 1, sep, m_tm.tm_mday);
     return m_strDate.c_str();
 }
 
@@ -95,7 +97,9 @@ time_t CMyTime::ToCalendarSeconds() {
     return ::mktime(&m_tm);
 }
 
-void CMyTime::FromCalendarSeconds(time_t t) { ::localtime_r(&t, &m_tm); }
+void CMyTime::FromCalendarSeconds(time_t t) {
+    ::localtime_r(&t, &m_tm);
+}
 
 int32_t CMyTime::GetIntervalSecond(CMyTime& other) {
     const time_t mine = ToCalendarSeconds();
@@ -103,9 +107,15 @@ int32_t CMyTime::GetIntervalSecond(CMyTime& other) {
     return static_cast<int32_t>(theirs - mine);
 }
 
-int32_t CMyTime::GetIntervalMinute(CMyTime& other) { return GetIntervalSecond(other) / 60; }
-int32_t CMyTime::GetIntervalHour(CMyTime& other) { return GetIntervalSecond(other) / 3600; }
-int32_t CMyTime::GetIntervalDay(CMyTime& other) { return GetIntervalSecond(other) / 86400; }
+int32_t CMyTime::GetIntervalMinute(CMyTime& other) {
+    return GetIntervalSecond(other) / 60;
+}
+int32_t CMyTime::GetIntervalHour(CMyTime& other) {
+    return GetIntervalSecond(other) / 3600;
+}
+int32_t CMyTime::GetIntervalDay(CMyTime& other) {
+    return GetIntervalSecond(other) / 86400;
+}
 
 void CMyTime::AddSecond(int32_t n) {
     FromCalendarSeconds(ToCalendarSeconds() + static_cast<time_t>(n));

@@ -6,7 +6,7 @@
 #include <string>
 
 class CMyTime {
-public:
+  public:
     CMyTime();  // the current local time
 
     void GetCurrentTime();
@@ -18,11 +18,11 @@ public:
 
     // Date forms share one text area, time forms another: a returned text stays valid until
     // the next call of the same group on this value.
-    const char* GetDateSeqYMD();                         // "%04d%02d%02d"
-    const char* GetDateFmtYMD(const char* separator);    // "%04d%s%02d%s%02d"
-    const char* GetTimeSeqHMS();                         // "%02d%02d%02d"
-    const char* GetTimeFmtHMS();                         // "%02d:%02d:%02d"
-    const char* GetTimeFmtHMSH();                        // "%02d:%02d:%02d:%03d"
+    const char* GetDateSeqYMD();                       // "%04d%02d%02d"
+    const char* GetDateFmtYMD(const char* separator);  // "%04d%s%02d%s%02d"
+    const char* GetTimeSeqHMS();                       // "%02d%02d%02d"
+    const char* GetTimeFmtHMS();                       // "%02d:%02d:%02d"
+    const char* GetTimeFmtHMSH();                      // "%02d:%02d:%02d:%03d"
 
     // Whole seconds from this value to other (positive when other is later). Both values are
     // normalised by the local-time conversion.
@@ -41,7 +41,7 @@ public:
     void SetMilliSecond(int32_t ms) { m_nMilliSecond = ms; }
     void SetTm(const struct tm& tm) { m_tm = tm; }
 
-private:
+  private:
     time_t ToCalendarSeconds();
     void FromCalendarSeconds(time_t t);
 

@@ -47,15 +47,15 @@ extern std::condition_variable g_cv;
 extern std::string g_strFindAddress;  // contact name from the host; guarded by g_muWait
 
 // Application and call state.
-extern std::atomic<bool> g_bBackground;       // lifecycle: the application is in the background
-extern std::atomic<bool> g_bStorageThread;    // login/logout: the recording sweep works while set
-extern std::atomic<bool> g_bFirstThread;      // recording sweep pacing
+extern std::atomic<bool> g_bBackground;     // lifecycle: the application is in the background
+extern std::atomic<bool> g_bStorageThread;  // login/logout: the recording sweep works while set
+extern std::atomic<bool> g_bFirstThread;    // recording sweep pacing
 extern std::atomic<bool> g_bAutoCallDisconnectThread;  // outbound: no-answer watcher running
-extern std::atomic<bool> g_bIsNowAutoCall;    // outbound: automatic calling in progress
-extern std::atomic<bool> g_bIsCalling;        // outbound: a call is in progress
-extern CSharedText g_strOriginalSendNum;      // outbound: number of the current call
-extern CSharedText g_strNowState;             // agent status text
-extern CSharedText g_strStateIcon;            // its icon picture path
+extern std::atomic<bool> g_bIsNowAutoCall;             // outbound: automatic calling in progress
+extern std::atomic<bool> g_bIsCalling;                 // outbound: a call is in progress
+extern CSharedText g_strOriginalSendNum;               // outbound: number of the current call
+extern CSharedText g_strNowState;                      // agent status text
+extern CSharedText g_strStateIcon;                     // its icon picture path
 
 // Recording upload counts (recording sweep).
 extern std::atomic<int32_t> g_nRecordRemainCount;

@@ -9,7 +9,7 @@
 #include <string>
 
 class CSharedText {
-public:
+  public:
     CSharedText() = default;
     explicit CSharedText(std::string initial) : m_value(std::move(initial)) {}
     CSharedText(const CSharedText&) = delete;
@@ -28,7 +28,7 @@ public:
         return m_value.empty();
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::string m_value;  // guarded by m_mutex
 };

@@ -34,7 +34,9 @@ const HexTable& Hex() {
     return table;
 }
 
-int HexValue(char c) { return Hex().value[static_cast<unsigned char>(c)]; }
+int HexValue(char c) {
+    return Hex().value[static_cast<unsigned char>(c)];
+}
 
 // Runs AES-128-CBC over whole blocks with a zero IV; false on any library failure.
 bool RunCipher(const unsigned char* key, bool encrypt, const unsigned char* in, size_t n,
@@ -84,7 +86,8 @@ bool CAESEncrypt::IsKeyed() const {
 
 std::string CAESEncrypt::Encrypt(const std::string& text) const {
     if (text.size() > kMaxPlain) {
-        throw CAESException("CAESEncrypt::Encrypt exception error length is must be less than 10000");
+        throw CAESException(
+            "CAESEncrypt::Encrypt exception error length is must be less than 10000");
     }
     unsigned char key[kBlock];
     {
@@ -122,7 +125,8 @@ std::string CAESEncrypt::Decrypt(const std::string& hex) const {
 
 std::string CAESEncrypt::DecryptAll(const std::string& hex) const {
     if (hex.size() > kMaxHex) {
-        throw CAESException("CAESEncrypt::Encrypt exception error length is must be less than 30000");
+        throw CAESException(
+            "CAESEncrypt::Encrypt exception error length is must be less than 30000");
     }
     unsigned char key[kBlock];
     {
@@ -188,8 +192,7 @@ bool CAESEncrypt::IsPlausiblePlainText(const std::string& bytes) {
             return false;
         }
         for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= n ||
-                (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+            if (i + k >= n || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
                 return false;
             }
         }

@@ -12,12 +12,12 @@
 
 // Errors of the cipher carry exactly the console's error texts (what()).
 class CAESException : public std::runtime_error {
-public:
+  public:
     explicit CAESException(const char* message) : std::runtime_error(message) {}
 };
 
 class CAESEncrypt {
-public:
+  public:
     static constexpr size_t kBlock = 16;
     static constexpr size_t kMaxPlain = 30000;  // Encrypt refuses longer texts
     static constexpr size_t kMaxHex = 90003;    // Decrypt refuses longer texts
@@ -54,7 +54,7 @@ public:
     // decrypted with another key than the sender's fails this with near certainty.
     static bool IsPlausiblePlainText(const std::string& bytes);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     unsigned char m_key[kBlock] = {};  // guarded by m_mutex
     bool m_bKeyed = false;             // guarded by m_mutex

@@ -6,7 +6,7 @@
 
 // Splits a decrypted reply at "&" (blanks trimmed) into its fields.
 class CBasicInfo {
-public:
+  public:
     CBasicInfo() = default;
     virtual ~CBasicInfo() = default;
 
@@ -21,7 +21,7 @@ public:
 };
 
 class CLoginInfo : public CBasicInfo {
-public:
+  public:
     std::string m_strUserID;
     std::string m_strSvcID;
     std::string m_strAgentNm;
@@ -31,7 +31,7 @@ public:
 };
 
 class CBaseProcess {
-public:
+  public:
     CBaseProcess() = default;
     virtual ~CBaseProcess() = default;
 
@@ -41,7 +41,7 @@ public:
     std::string m_strSendText;      // plain text while built, then the wire text
     std::string m_strError;         // transport error text of a failed exchange
 
-protected:
+  protected:
     // Encrypts the plain text in m_strSendText and replaces it by the wire text
     // "<work code>&<HEX>". Throws CAESException when the cipher refuses.
     const std::string& WrapSendText();

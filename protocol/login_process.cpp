@@ -53,8 +53,9 @@ bool CLoginProcess::Query(bool login) {
     bool decryptFailed = false;
     if (!ExchangeAndDecrypt(&plain, &recvLen, &decryptFailed)) {
         if (decryptFailed) {
-            AddLog("CLoginProcess::Query reply not decryptable m_strReqWorkGubun(%s) szRecv.len(%d)",
-                   m_strReqWorkGubun.c_str(), recvLen);
+            AddLog(
+                "CLoginProcess::Query reply not decryptable m_strReqWorkGubun(%s) szRecv.len(%d)",
+                m_strReqWorkGubun.c_str(), recvLen);
             m_strError = "Decrypt exception 2";
         }
         return false;

@@ -6,7 +6,7 @@
 #include "protocol/base_process.h"
 
 class CLoginProcess : public CBaseProcess {
-public:
+  public:
     // Builds, exchanges, decrypts and reads. False when the exchange failed (m_strError holds
     // the transport text) or the reply could not be decrypted; true otherwise, whatever the
     // result code.

@@ -50,7 +50,9 @@ int PollUntil(int fd, short events, Clock::time_point deadline, short* revents) 
 
 }  // namespace
 
-CMySocket::~CMySocket() { CloseSocket(); }
+CMySocket::~CMySocket() {
+    CloseSocket();
+}
 
 void CMySocket::SetError(int code, const std::string& message) {
     m_nErrorCode = code;

@@ -10,7 +10,7 @@
 #include <string>
 
 class CMySocket {
-public:
+  public:
     CMySocket() = default;
     ~CMySocket();
     CMySocket(const CMySocket&) = delete;
@@ -35,7 +35,7 @@ public:
     int ErrorCode() const { return m_nErrorCode; }
     const std::string& ErrorMessage() const { return m_strErrorMessage; }
 
-private:
+  private:
     void SetError(int code, const std::string& message);
 
     int m_nSocket = -1;

@@ -18,8 +18,8 @@ bool IsSingleRowCode(const std::string& c) {
 }
 
 bool IsListCode(const std::string& c) {
-    return c == "1005" || c == "1006" || c == "1007" || c == "1008" || c == "1010" ||
-           c == "1011" || c == "1012";
+    return c == "1005" || c == "1006" || c == "1007" || c == "1008" || c == "1010" || c == "1011" ||
+           c == "1012";
 }
 
 }  // namespace
@@ -33,22 +33,22 @@ std::string CRequestProcess::WorkCodeOf(int req) {
 
 const std::vector<int>& CRequestProcess::FieldsOf(int req) {
     static const std::array<std::vector<int>, 16> kFields{{
-        {},                                         // 0: not a request type
-        {},                                         // 1 "1003"
-        {},                                         // 2 "1004"
-        {3, 2, 1},                                  // 3 "1005"
-        {3, 2, 1},                                  // 4 "1006"
-        {3, 2, 1},                                  // 5 "1007"
-        {3, 2, 1, 4, 5, 6, 7, 8, 9, 10},            // 6 "1008"
-        {3, 2, 1, 4, 5},                            // 7 "1009"
-        {3, 2, 1, 4, 5},                            // 8 "1010"
-        {1},                                        // 9 "1011"
-        {6},                                        // 10 "1012"
-        {16, 15, 6, 19},                            // 11 "1013"
+        {},                                          // 0: not a request type
+        {},                                          // 1 "1003"
+        {},                                          // 2 "1004"
+        {3, 2, 1},                                   // 3 "1005"
+        {3, 2, 1},                                   // 4 "1006"
+        {3, 2, 1},                                   // 5 "1007"
+        {3, 2, 1, 4, 5, 6, 7, 8, 9, 10},             // 6 "1008"
+        {3, 2, 1, 4, 5},                             // 7 "1009"
+        {3, 2, 1, 4, 5},                             // 8 "1010"
+        {1},                                         // 9 "1011"
+        {6},                                         // 10 "1012"
+        {16, 15, 6, 19},                             // 11 "1013"
         {1, 6, 14, 11, 12, 7, 8, 9, 10, 13, 16, 4},  // 12 "1014"
-        {16, 18, 19, 15},                           // 13 "1015"
-        {},                                         // 14 "1016"
-        {},                                         // 15 "1017"
+        {16, 18, 19, 15},                            // 13 "1015"
+        {},                                          // 14 "1016"
+        {},                                          // 15 "1017"
     }};
     static const std::vector<int> kNone;
     return req >= 1 && req <= 15 ? kFields[static_cast<size_t>(req)] : kNone;
@@ -152,8 +152,7 @@ bool CRequestProcess::WaitSocketProcessing(const std::string& workCode) {
 }
 
 void CRequestProcess::FinishSocketProcessing(const std::string& workCode) {
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(TimeLimits().nBusyReleaseSleepMs.load()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(TimeLimits().nBusyReleaseSleepMs.load()));
     m_bSocketProcessing = false;
     AddLog("CRequestProcess::FinishSocketProcessing m_strReqWorkGubun(%s)", workCode.c_str());
 }
@@ -186,9 +185,8 @@ bool CRequestProcess::Query() {
             AddLog("CRequestProcess::Query.SendAndRecv exception m_strReqWorkGubun(%s)",
                    workCode.c_str());
         } else {
-            AddLog(
-                "CRequestProcess::Query.SendAndRecv false m_strReqWorkGubun(%s) szRecv.len(%d)",
-                workCode.c_str(), recvLen);
+            AddLog("CRequestProcess::Query.SendAndRecv false m_strReqWorkGubun(%s) szRecv.len(%d)",
+                   workCode.c_str(), recvLen);
         }
         FinishSocketProcessing(workCode);
         return false;

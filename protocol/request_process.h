@@ -19,23 +19,23 @@
 #include "protocol/base_process.h"
 
 class CRequestProcess : public CBaseProcess {
-public:
+  public:
     enum : int {
-        REQ_CONSULT_CODE = 1,     // "1003"
-        REQ_PREVIEW_TITLE = 2,    // "1004"
-        REQ_PREVIEW_LIST = 3,     // "1005"
-        REQ_RESERVED_LIST = 4,    // "1006"
-        REQ_PROSPECT_LIST = 5,    // "1007"
-        REQ_RECALL_LIST = 6,      // "1008"
-        REQ_COMPLETE_TITLE = 7,   // "1009"
-        REQ_COMPLETE_LIST = 8,    // "1010"
-        REQ_CALL_HISTORY = 9,     // "1011"
-        REQ_INFO_QUERY = 10,      // "1012"
-        REQ_CALL_START = 11,      // "1013"
-        REQ_CALL_RESULT = 12,     // "1014"
-        REQ_CALL_DROP = 13,       // "1015"
-        REQ_RESULT_COUNT = 14,    // "1016"
-        REQ_STATISTICS = 15,      // "1017"
+        REQ_CONSULT_CODE = 1,    // "1003"
+        REQ_PREVIEW_TITLE = 2,   // "1004"
+        REQ_PREVIEW_LIST = 3,    // "1005"
+        REQ_RESERVED_LIST = 4,   // "1006"
+        REQ_PROSPECT_LIST = 5,   // "1007"
+        REQ_RECALL_LIST = 6,     // "1008"
+        REQ_COMPLETE_TITLE = 7,  // "1009"
+        REQ_COMPLETE_LIST = 8,   // "1010"
+        REQ_CALL_HISTORY = 9,    // "1011"
+        REQ_INFO_QUERY = 10,     // "1012"
+        REQ_CALL_START = 11,     // "1013"
+        REQ_CALL_RESULT = 12,    // "1014"
+        REQ_CALL_DROP = 13,      // "1015"
+        REQ_RESULT_COUNT = 14,   // "1016"
+        REQ_STATISTICS = 15,     // "1017"
     };
 
     // Builds, exchanges under the busy flag, decrypts and reads. False when the exchange

@@ -8,7 +8,7 @@
 #include "protocol/aes_encrypt.h"
 
 class CServerEnv {
-public:
+  public:
     static constexpr int kDefaultPort = 7108;
     static constexpr size_t kMaxAddressLength = 20;
 
@@ -31,7 +31,7 @@ public:
 
     CAESEncrypt& Cipher() { return m_Cipher; }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::string m_strAddress;  // guarded by m_mutex
     std::atomic<int> m_nPort{kDefaultPort};

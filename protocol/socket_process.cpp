@@ -34,8 +34,8 @@ bool CSocketProcess::SendAndRecv(std::string& reply, const std::string& request)
     m_Socket.SetSendTimeout(limits.nSendMs);
     m_Socket.SetRecvTimeout(limits.nRecvMs);
     if (!m_Socket.ConnectNonBlock(limits.nConnectSeconds)) {
-        DebugLog("CSocketProcess::SendAndRecv Connect Error code(%d) msg(%s)",
-                 m_Socket.ErrorCode(), m_Socket.ErrorMessage().c_str());
+        DebugLog("CSocketProcess::SendAndRecv Connect Error code(%d) msg(%s)", m_Socket.ErrorCode(),
+                 m_Socket.ErrorMessage().c_str());
         char buffer[384];
         std::snprintf(buffer, sizeof buffer, "NetWork Connect Error code(%d) msg(%s)",
                       m_Socket.ErrorCode(), m_Socket.ErrorMessage().c_str());

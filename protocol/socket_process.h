@@ -14,7 +14,7 @@
 #include "protocol/my_socket.h"
 
 class CSocketProcess {
-public:
+  public:
     static constexpr size_t kRecvArea = 49152;
 
     CSocketProcess() = default;
@@ -27,7 +27,7 @@ public:
 
     const std::string& Error() const { return m_strError; }
 
-private:
+  private:
     CMySocket m_Socket;
     std::string m_strError;
 };

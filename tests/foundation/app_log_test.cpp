@@ -21,10 +21,11 @@ namespace fs = std::filesystem;
 namespace {
 
 class AppLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("kavro_log_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() /
+                ("kavro_log_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
         g_strLogDir.Set(m_dir.string());
@@ -54,7 +55,8 @@ TEST_F(AppLogTest, FileNameAndLineForm) {
     EXPECT_EQ(expected.string(), CurrentLogFilePath());
     const auto lines = Lines();
     ASSERT_EQ(1u, lines.size());
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d\d:\d\d:\d\d:\d\d\d SetLogin user\(agent01\) n\(7\))")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\d\d:\d\d:\d\d:\d\d\d SetLogin user\(agent01\) n\(7\))")))
         << lines[0];
 }
 

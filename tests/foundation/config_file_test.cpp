@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class ConfigFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() / ("kavro_cfg_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
@@ -30,9 +30,10 @@ protected:
 TEST_F(ConfigFileTest, ParsesKeyValueLinesWithCommentsAndBlanks) {
     CConfigFile cfg;
     std::string error;
-    ASSERT_TRUE(cfg.Parse("# comment\n\n server = 127.0.0.1 \nurl=http://h/p?a=b#frag\n"
-                          "port = 7108\nport = 7109\nempty =\n",
-                          "x.conf", &error))
+    ASSERT_TRUE(
+        cfg.Parse("# comment\n\n server = 127.0.0.1 \nurl=http://h/p?a=b#frag\n"
+                  "port = 7108\nport = 7109\nempty =\n",
+                  "x.conf", &error))
         << error;
     EXPECT_EQ("127.0.0.1", cfg.Get("server"));
     EXPECT_EQ("http://h/p?a=b#frag", cfg.Get("url"));

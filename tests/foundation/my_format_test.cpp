@@ -43,8 +43,14 @@ TEST(ExplodeTest, KeepsEveryPieceAndTrimsOnlyBlanks) {
 
 TEST(FormatTest, FormatComma) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"", ""},       {"-", "-"},         {"+", "+"},           {"1234567", "1,234,567"},
-        {"-1234", "-1,234"}, {"+12", "+12"}, {"999", "999"},       {"1000", "1,000"},
+        {"", ""},
+        {"-", "-"},
+        {"+", "+"},
+        {"1234567", "1,234,567"},
+        {"-1234", "-1,234"},
+        {"+12", "+12"},
+        {"999", "999"},
+        {"1000", "1,000"},
         {"abcd", "a,bcd"},
     };
     for (const auto& [in, out] : cases) {
@@ -108,7 +114,9 @@ TEST(Utf8Test, LengthAndLimit) {
     EXPECT_EQ(0u, utf8_limitlength(hangul, 0));
     EXPECT_EQ(0u, utf8_length(""));
     EXPECT_EQ(0u, utf8_limitlength("", 3));
-    const std::string mixed = "a\xf0\x9f\x98\x80" "b";  // a, emoji, b
+    const std::string mixed =
+        "a\xf0\x9f\x98\x80"
+        "b";  // a, emoji, b
     EXPECT_EQ(3u, utf8_length(mixed));
     EXPECT_EQ(5u, utf8_limitlength(mixed, 2));
 }

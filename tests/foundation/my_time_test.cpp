@@ -9,7 +9,7 @@ namespace {
 
 // A fixed zone without daylight saving keeps calendar arithmetic reproducible.
 class MyTimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("TZ", "KST-9", 1);
         tzset();

@@ -17,7 +17,7 @@ using kavro::test::PeerTest;
 using Args = std::vector<std::string>;
 
 class KavroctlTest : public PeerTest {
-protected:
+  protected:
     void SetUp() override {
         PeerTest::SetUp();
         m_keyFile = WriteFile("protocol.key", kavro::test::kTestKey + "\n", 0600);
@@ -35,8 +35,8 @@ protected:
         return RunKavroctl(args, m_out, m_err);
     }
     Args Server() const {
-        return {"--server", "127.0.0.1", "--port", std::to_string(m_server->Port()),
-                "--key-file", m_keyFile, "--timeout", "3"};
+        return {"--server",   "127.0.0.1", "--port",    std::to_string(m_server->Port()),
+                "--key-file", m_keyFile,   "--timeout", "3"};
     }
     static Args Join(Args a, const Args& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -72,9 +72,9 @@ TEST_F(KavroctlTest, BadUsageExitsTwo) {
     const std::vector<Args> cases{
         {},
         {"--key-file", m_keyFile, "frobnicate"},
-        {"encrypt", "x"},                                  // no key file
-        {"--key-file", openKey, "encrypt", "x"},           // readable by others
-        {"--key-file", shortKey, "encrypt", "x"},          // not 16 characters
+        {"encrypt", "x"},                                        // no key file
+        {"--key-file", openKey, "encrypt", "x"},                 // readable by others
+        {"--key-file", shortKey, "encrypt", "x"},                // not 16 characters
         {"--key-file", m_keyFile, "login", "u", "s", "a", "p"},  // no password file
         {"--key-file", m_keyFile, "--server", "127.0.0.1", "login", "u", "s", "a", "p",
          "--password", "pw"},
@@ -86,7 +86,8 @@ TEST_F(KavroctlTest, BadUsageExitsTwo) {
     };
     for (const auto& args : cases) {
         std::string joined;
-        for (const auto& a : args) joined += a + " ";
+        for (const auto& a : args)
+            joined += a + " ";
         EXPECT_EQ(2, Run(args)) << joined;
         EXPECT_EQ("", m_out.str()) << joined;
         EXPECT_EQ(std::string::npos, m_err.str().find(kavro::test::kTestKey)) << joined;
@@ -114,12 +115,13 @@ TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMasked) {
 
 TEST_F(KavroctlTest, RefusalCodeShowsMessageAndExitsZero) {
     Serve([&](const std::string&, const std::string&) { return Enc("9915&busy"); });
-    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010",
-                                     "--password-file", m_passwordFile})));
+    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010", "--password-file",
+                                     m_passwordFile})));
     const auto lines = OutLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ("result\t9915", lines[1]);
-    EXPECT_EQ("message\t이미 사용중인 상담원입니다. 연결을 끊고 다시 로그인 하시겠습니까?", lines[2]);
+    EXPECT_EQ("message\t이미 사용중인 상담원입니다. 연결을 끊고 다시 로그인 하시겠습니까?",
+              lines[2]);
 }
 
 // Every request type round-trips: the peer answers in the form its work code is read in.
@@ -128,17 +130,19 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
     Serve([&](const std::string& code, const std::string& plain) {
         lastCode = code;
         lastPlain = plain;
-        if (code == "1013") return Enc("0000&ok&20261222103000001");
-        if (code == "1016") return Enc("0000&ok&12");
+        if (code == "1013")
+            return Enc("0000&ok&20261222103000001");
+        if (code == "1016")
+            return Enc("0000&ok&12");
         const int n = std::stoi(code);
-        const bool list = n == 1005 || n == 1006 || n == 1007 || n == 1008 || n == 1010 ||
-                          n == 1011 || n == 1012;
+        const bool list =
+            n == 1005 || n == 1006 || n == 1007 || n == 1008 || n == 1010 || n == 1011 || n == 1012;
         return Enc(list ? "0000&ok&K1^홍길동&K2^이순신" : "0000&ok&a^b^c");
     });
     for (int type = 1; type <= 15; ++type) {
-        ASSERT_EQ(0, Run(Join(Server(), {"request", std::to_string(type), "--ident", "agent01",
-                                         "svc01", "kim", "--token", "TKN", "--p", "1", "KEY",
-                                         "--p", "16", "CALL"})))
+        ASSERT_EQ(0, Run(Join(Server(),
+                              {"request", std::to_string(type), "--ident", "agent01", "svc01",
+                               "kim", "--token", "TKN", "--p", "1", "KEY", "--p", "16", "CALL"})))
             << type << m_err.str();
         EXPECT_EQ(std::to_string(1002 + type), lastCode);
         const std::string sent = OutLines().at(0);
@@ -159,8 +163,9 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
 }
 
 TEST_F(KavroctlTest, TransportFailureExitsOne) {
-    Args args{"--server", "127.0.0.1", "--port", std::to_string(kavro::test::ClosedPort()),
-              "--key-file", m_keyFile, "logout", "u", "s", "a", "TKN", "5"};
+    Args args{"--server",   "127.0.0.1", "--port", std::to_string(kavro::test::ClosedPort()),
+              "--key-file", m_keyFile,   "logout", "u",
+              "s",          "a",         "TKN",    "5"};
     EXPECT_EQ(1, Run(args));
     EXPECT_EQ("NetWork Connect Error code(111) msg(fcntl error)\n", m_err.str());
 }

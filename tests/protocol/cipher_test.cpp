@@ -34,7 +34,6 @@ std::string ErrorOf(auto&& fn) {
 
 const std::string kKey = "KavroTestKey0001";
 
-
 // With a zero IV one block of CBC is one block of the raw cipher: the FIPS-197 vectors hold.
 TEST(CipherTest, Fips197Vectors) {
     struct Vector {
@@ -70,9 +69,9 @@ TEST(CipherTest, MatchesOpensslCommand) {
                                    "상담원 김철수 & 고객^메모"}) {
         std::string padded = text;
         padded.resize((text.size() + 15) / 16 * 16, ' ');
-        const std::string cmd = "printf '%s' '" + padded +
-                                "' | openssl enc -aes-128-cbc -nopad -K " + keyHex +
-                                " -iv 00000000000000000000000000000000 | od -An -v -tx1 | tr -d ' \\n'";
+        const std::string cmd =
+            "printf '%s' '" + padded + "' | openssl enc -aes-128-cbc -nopad -K " + keyHex +
+            " -iv 00000000000000000000000000000000 | od -An -v -tx1 | tr -d ' \\n'";
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(nullptr, p);
         std::string out;
@@ -120,7 +119,8 @@ TEST(CipherTest, ErrorTexts) {
     EXPECT_EQ("Encrypt exception 1", ErrorOf([&] { fresh.Encrypt("x"); }));
     EXPECT_EQ("Decrypt exception 1", ErrorOf([&] { fresh.Decrypt(std::string(32, 'A')); }));
     EXPECT_EQ("MakeKey exception Empty key", ErrorOf([&] { fresh.Initialize(""); }));
-    EXPECT_EQ("MakeKey exception Incorrect key length", ErrorOf([&] { fresh.Initialize("short"); }));
+    EXPECT_EQ("MakeKey exception Incorrect key length",
+              ErrorOf([&] { fresh.Initialize("short"); }));
     EXPECT_FALSE(fresh.IsKeyed());
     CAESEncrypt c;
     c.Initialize(kKey);

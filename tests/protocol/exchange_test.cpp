@@ -38,7 +38,8 @@ TEST_F(ExchangeTest, ListReplyKeepsOnlyFieldsWithColumns) {
     EXPECT_EQ("ok", req.m_strMessage);
     EXPECT_EQ((Rows{{"a", "b"}, {"d", "e", ""}}), req.m_vtReplyRows);
     EXPECT_TRUE(Logged("CRequestProcess::Query.SendAndRecv m_strReqWorkGubun(1005)"));
-    EXPECT_TRUE(Logged("CRequestProcess::Query.SendAndRecv DoParse Ok m_strReqWorkGubun(1005) szRecv.len(64)"));
+    EXPECT_TRUE(Logged(
+        "CRequestProcess::Query.SendAndRecv DoParse Ok m_strReqWorkGubun(1005) szRecv.len(64)"));
     EXPECT_TRUE(Logged("CRequestProcess::FinishSocketProcessing m_strReqWorkGubun(1005)"));
 }
 
@@ -220,12 +221,14 @@ TEST_F(ExchangeTest, BusyFlagGivesUpAfterItsWaitsAndGoesOn) {
     req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
     ASSERT_TRUE(req.Query());
     EXPECT_EQ("5", req.m_strParam17);
-    EXPECT_TRUE(Logged("CRequestProcess::WaitSocketProcessint wait timeout m_strReqWorkGubun(1016)"));
+    EXPECT_TRUE(
+        Logged("CRequestProcess::WaitSocketProcessint wait timeout m_strReqWorkGubun(1016)"));
     EXPECT_FALSE(CRequestProcess::m_bSocketProcessing);
     CRequestProcess next;
     next.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
     ASSERT_TRUE(next.Query());
-    EXPECT_TRUE(Logged("CRequestProcess::WaitSocketProcessint wait ok m_strReqWorkGubun(1016) i(0)"));
+    EXPECT_TRUE(
+        Logged("CRequestProcess::WaitSocketProcessint wait ok m_strReqWorkGubun(1016) i(0)"));
 }
 
 }  // namespace

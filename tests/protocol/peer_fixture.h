@@ -24,7 +24,7 @@ namespace kavro::test {
 inline const std::string kTestKey = "KavroTestKey0001";
 
 class PeerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(g_SrvEnv.SetProtocolKey(kTestKey, nullptr));
         g_SrvEnv.SetAddress("127.0.0.1");
@@ -59,7 +59,8 @@ protected:
             std::string code = amp == std::string::npos ? wire : wire.substr(0, amp);
             std::string plain;
             try {
-                plain = g_SrvEnv.Cipher().Decrypt(amp == std::string::npos ? "" : wire.substr(amp + 1));
+                plain =
+                    g_SrvEnv.Cipher().Decrypt(amp == std::string::npos ? "" : wire.substr(amp + 1));
             } catch (...) {
             }
             TestServer::WriteAll(fd, reply(code, plain));

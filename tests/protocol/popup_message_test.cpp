@@ -7,7 +7,7 @@
 namespace {
 
 class PopupMessageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetPopupMessageHooks({[this] { return m_loginVisible; }, [this] { ++m_logouts; }});
     }

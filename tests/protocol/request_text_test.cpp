@@ -11,7 +11,7 @@
 namespace {
 
 class RequestTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_strUserID.Set("agent01");
         g_strSVCID.Set("svc01");

@@ -55,9 +55,13 @@ TestServer::TestServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) 
     m_thread = std::thread([this] { Run(); });
 }
 
-TestServer::~TestServer() { Stop(); }
+TestServer::~TestServer() {
+    Stop();
+}
 
-TestServer* TestServer::Current() { return t_current; }
+TestServer* TestServer::Current() {
+    return t_current;
+}
 
 void TestServer::Stop() {
     if (m_stopPipe[1] >= 0) {

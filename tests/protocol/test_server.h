@@ -15,7 +15,7 @@
 namespace kavro::test {
 
 class TestServer {
-public:
+  public:
     // Called with the connected descriptor; the server closes it when the function returns.
     using Behaviour = std::function<void(int fd)>;
 
@@ -35,7 +35,7 @@ public:
     void WaitUntilClosedOrStopped(int fd);
     static TestServer* Current();
 
-private:
+  private:
     void Run();
 
     Behaviour m_behaviour;

@@ -19,7 +19,7 @@ using kavro::test::PeerTest;
 using kavro::test::TestServer;
 
 class TransportTest : public PeerTest {
-protected:
+  protected:
     bool Exchange(const std::string& request, std::string* reply, std::string* error) {
         CSocketProcess sp;
         const bool ok = sp.SendAndRecv(*reply, request);

@@ -17,7 +17,7 @@ using kavro::engine::SettingsStore;
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
                 ("kavro_settings_" + std::to_string(::getpid()) + "_" +

@@ -80,29 +80,35 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* er
             return true;
         };
         if (a == "--server") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             o->server = args[++i];
         } else if (a == "--port") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             if (!ParseInt(args[++i], 1, 65535, &o->port)) {
                 *error = "--port must be 1-65535";
                 return false;
             }
         } else if (a == "--key-file") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             o->keyFile = args[++i];
         } else if (a == "--password-file") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             o->passwordFile = args[++i];
         } else if (a == "--ignore") {
             o->ignore = true;
         } else if (a == "--verbose") {
             o->verbose = true;
         } else if (a == "--log-dir") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             o->logDir = args[++i];
         } else if (a == "--connect-timeout" || a == "--timeout") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             int v = 0;
             if (!ParseInt(args[++i], 1, 3600, &v)) {
                 *error = a + " must be 1-3600 seconds";
@@ -110,16 +116,19 @@ bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* er
             }
             (a == "--timeout" ? o->timeout : o->connectTimeout) = v;
         } else if (a == "--ident") {
-            if (!need(3)) return false;
+            if (!need(3))
+                return false;
             o->ident = {args[i + 1], args[i + 2], args[i + 3]};
             o->haveIdent = true;
             i += 3;
         } else if (a == "--token") {
-            if (!need(1)) return false;
+            if (!need(1))
+                return false;
             o->token = args[++i];
             o->haveToken = true;
         } else if (a == "--p") {
-            if (!need(2)) return false;
+            if (!need(2))
+                return false;
             int n = 0;
             if (!ParseInt(args[i + 1], 1, 19, &n)) {
                 *error = "--p takes a parameter number 1-19 and a value";
@@ -153,7 +162,8 @@ void PrintResult(std::ostream& out, const std::string& result) {
     if (!message.empty()) {
         std::string oneLine = message;
         for (char& c : oneLine) {
-            if (c == '\n') c = ' ';
+            if (c == '\n')
+                c = ' ';
         }
         out << "message\t" << oneLine << "\n";
     }
