@@ -1,0 +1,73 @@
+// kavro-desk: the console on a desktop, with the Java substitute host over real JNI, in a
+// window or headless, optionally driven by a scenario script. See desktop/runner/README.md.
+//
+// This executable only starts the Java VM; everything else is in the console library it is
+// linked to (kavro_native), which is the same library the host loads.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop/runner/desk_run.h"
+#include "desktop/runner/jvm_launch.h"
+
+#if defined(__SANITIZE_THREAD__)
+// The JDK's own libraries are not instrumented; their internal locking is invisible to TSan.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n"
+           "called_from_lib:libjimage.so\nrace:libjimage.so\n"
+           "called_from_lib:libjava.so\nrace:libjava.so\n"
+           "called_from_lib:libzip.so\nrace:libzip.so\n"
+           "called_from_lib:libnio.so\nrace:libnio.so\n"
+           "called_from_lib:libnet.so\nrace:libnet.so\n";
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The JVM uses SIGSEGV for its own checks and keeps much of what it allocates.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0";
+}
+#endif
+
+namespace {
+
+// The Java host names files (Korean recording names) in the locale's charset.
+void UseUtf8Locale() {
+    const char* all = std::getenv("LC_ALL");
+    if (all == nullptr ||
+        (std::strstr(all, "UTF-8") == nullptr && std::strstr(all, "utf8") == nullptr)) {
+        setenv("LC_ALL", "C.UTF-8", 1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kavro::desk::CDeskEnvironment env = kavro::desk::CurrentEnvironment();
+    env.strJar = KAVRO_DESK_JAR;
+    env.strNativeLibrary = KAVRO_DESK_NATIVE_LIB;
+    kavro::desk::CDeskRun run;
+    const int prepared =
+        kavro::desk::PrepareDesk(std::vector<std::string>(argv + 1, argv + argc), env, &run);
+    if (prepared >= 0) {
+        return prepared;
+    }
+
+    UseUtf8Locale();
+    std::string error;
+    if (!kavro::desk::StartJavaHost(kavro::desk::JvmOptions(run.options), KAVRO_HOST_CLASS,
+                                    &error)) {
+        std::fprintf(stderr, "kavro-desk: %s\n", error.c_str());
+        return kavro::desk::kExitStartFailed;
+    }
+    const int status = kavro::desk::RunDesk(run);
+    // The VM's daemon threads (the simulated phone, its timers) and the console's detached
+    // workers keep running to the very end and may still be inside the console library;
+    // running the static destructors under them would pull their state away. The process ends
+    // without them once everything is written.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}

@@ -1,0 +1,391 @@
+#include "desktop/scenario/scenario_player.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "desktop/scenario/widget_query.h"
+#include "engine/director.h"
+#include "engine/touch_dispatcher.h"
+#include "engine/widgets/edit_box.h"
+#include "engine/widgets/widget.h"
+
+namespace kavro::desk {
+
+using engine::Director;
+using engine::EditBox;
+using engine::Node;
+using engine::TouchPhase;
+using engine::Widget;
+
+CScenarioPlayer::CScenarioPlayer(CScenario scenario, IScenarioHost& host, std::string outputDir)
+    : m_Scenario(std::move(scenario)), m_Host(host), m_strOutputDir(std::move(outputDir)) {}
+
+int CScenarioPlayer::ExitCode() const {
+    switch (m_eState) {
+        case EState::kPassed:
+            return m_nQuitStatus;
+        case EState::kFailed:
+            return 1;
+        case EState::kRunning:
+            break;
+    }
+    return 0;
+}
+
+void CScenarioPlayer::Tick(Node* scene) {
+    const double now = m_Host.NowSeconds();
+    if (m_fScriptStart < 0.0) {
+        m_fScriptStart = now;
+    }
+    while (m_eState == EState::kRunning) {
+        if (m_nNext >= m_Scenario.vtSteps.size()) {
+            m_eState = EState::kPassed;
+            return;
+        }
+        const CScenarioStep& step = m_Scenario.vtSteps[m_nNext];
+        if (!m_bStepStarted) {
+            m_bStepStarted = true;
+            m_fStepStart = now;
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "[%7.2f s] ", now - m_fScriptStart);
+            m_Host.Print(stamp + m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " +
+                         step.strLine);
+        }
+        const EResult result = Run(step, scene, (now - m_fStepStart) * 1000.0);
+        if (result == EResult::kFail) {
+            m_eState = EState::kFailed;
+            m_Host.Report(m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " +
+                          step.strLine + ": " + m_strFailure);
+            return;
+        }
+        if (result == EResult::kWait) {
+            return;
+        }
+        ++m_nNext;
+        m_bStepStarted = false;
+        if (step.eKind == EStepKind::kQuit) {
+            m_bQuit = true;
+            m_nQuitStatus = step.nStatus;
+            m_eState = EState::kPassed;
+            return;
+        }
+        if (result == EResult::kYield) {
+            return;
+        }
+    }
+}
+
+void CScenarioPlayer::EndedEarly() {
+    if (m_eState != EState::kRunning) {
+        return;
+    }
+    if (m_nNext >= m_Scenario.vtSteps.size()) {
+        m_eState = EState::kPassed;
+        return;
+    }
+    const CScenarioStep& step = m_Scenario.vtSteps[m_nNext];
+    m_eState = EState::kFailed;
+    m_Host.Report(m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " + step.strLine +
+                  ": the console ended before this step");
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Fail(const std::string& what) {
+    m_strFailure = what;
+    return EResult::kFail;
+}
+
+std::string CScenarioPlayer::ShownScreens(Node* scene) {
+    return "screens shown: " + QuoteList(VisibleScreens(scene));
+}
+
+std::string CScenarioPlayer::ShownTexts(Node* scene) {
+    return "texts shown: " + QuoteList(VisibleTexts(scene));
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* scene,
+                                              double elapsedMs) {
+    switch (step.eKind) {
+        case EStepKind::kEcho:
+            m_Host.Print(step.strText);
+            return EResult::kNext;
+        case EStepKind::kQuit:
+            return EResult::kYield;
+        case EStepKind::kSleep:
+            return elapsedMs >= step.nTimeoutMs ? EResult::kNext : EResult::kWait;
+        case EStepKind::kHost:
+            return Host(step, elapsedMs);
+        case EStepKind::kBackground:
+        case EStepKind::kForeground:
+            return Lifecycle(step, elapsedMs);
+        case EStepKind::kScreenshot:
+            return Screenshot(step);
+        case EStepKind::kExpectReply:
+            if (m_strLastReply.find(step.strText) == std::string::npos) {
+                return Fail("expected a host reply holding " + Quote(step.strText) +
+                            ", the last reply was " + Quote(m_strLastReply));
+            }
+            return EResult::kNext;
+        default:
+            break;
+    }
+    if (scene == nullptr) {
+        return Fail("no scene is running");
+    }
+    switch (step.eKind) {
+        case EStepKind::kTap: {
+            Node* target = FindVisible(scene, step.selector);
+            if (target == nullptr) {
+                return Fail("no visible widget " + step.selector.strText + "; " +
+                            ShownScreens(scene));
+            }
+            return Tap(step, scene, target, true);
+        }
+        case EStepKind::kTapText: {
+            Node* target = FindVisibleText(scene, step.strText, true);
+            if (target == nullptr) {
+                target = FindVisibleText(scene, step.strText, false);
+            }
+            if (target == nullptr) {
+                return Fail("no visible text " + Quote(step.strText) + "; " + ShownTexts(scene));
+            }
+            return Tap(step, scene, target, false);
+        }
+        case EStepKind::kType:
+            return Type(step, scene);
+        case EStepKind::kWaitVisible:
+        case EStepKind::kWaitHidden:
+        case EStepKind::kWaitScreen:
+        case EStepKind::kWaitText:
+            return WaitFor(step, scene, elapsedMs);
+        default:
+            return Expect(step, scene);
+    }
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Tap(const CScenarioStep& step, Node* scene, Node* target,
+                                              bool strict) {
+    const std::optional<engine::Vec2> point = TouchPoint(target);
+    if (!point) {
+        return Fail(Describe(target) + " is scrolled or clipped out of sight");
+    }
+    const std::vector<Widget*> candidates =
+        engine::TouchDispatcher::CollectCandidates(scene, *point);
+    if (strict) {
+        // The finger lands on whatever is on top: the target must be the first widget that
+        // keeps the touch.
+        bool reached = false;
+        for (Widget* candidate : candidates) {
+            if (candidate == target) {
+                reached = true;
+                break;
+            }
+            if (candidate->IsSwallowTouches()) {
+                return Fail(step.selector.strText + " is covered by " + Describe(candidate) + "; " +
+                            ShownScreens(scene));
+            }
+        }
+        if (!reached) {
+            return Fail(step.selector.strText + " (" + Describe(target) +
+                        ") does not take touches (not touchable or disabled)");
+        }
+    } else if (candidates.empty()) {
+        return Fail("nothing touchable under " + Quote(step.strText));
+    }
+    Director& director = Director::Instance();
+    director.DispatchTouch(TouchPhase::kBegan, kTouchId, *point);
+    director.DispatchTouch(TouchPhase::kEnded, kTouchId, *point);
+    return EResult::kYield;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Type(const CScenarioStep& step, Node* scene) {
+    Node* target = FindVisible(scene, step.selector);
+    if (target == nullptr) {
+        return Fail("no visible edit box " + step.selector.strText + "; " + ShownScreens(scene));
+    }
+    auto* box = dynamic_cast<EditBox*>(target);
+    if (box == nullptr) {
+        return Fail(step.selector.strText + " (" + Describe(target) + ") is not an edit box");
+    }
+    // The finger opens the keyboard, the keyboard hands over the whole text, "done" closes it.
+    box->Retain();
+    const EResult tapped = Tap(step, scene, box, true);
+    if (tapped == EResult::kFail) {
+        box->Release();
+        return tapped;
+    }
+    if (EditBox::GetEditingBox() != box) {
+        box->Release();
+        return Fail("tapping " + step.selector.strText + " did not open its keyboard");
+    }
+    box->ReplaceText(step.strText);
+    box->CloseKeyboard(EditBox::EndAction::kReturn);
+    box->Release();
+    return EResult::kYield;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Expect(const CScenarioStep& step, Node* scene) {
+    switch (step.eKind) {
+        case EStepKind::kExpectVisible:
+            if (FindVisible(scene, step.selector) == nullptr) {
+                return Fail("expected " + step.selector.strText + " to be visible; " +
+                            ShownScreens(scene));
+            }
+            return EResult::kNext;
+        case EStepKind::kExpectHidden:
+            if (Node* shown = FindVisible(scene, step.selector)) {
+                return Fail("expected " + step.selector.strText +
+                            " to be hidden, shown: " + Describe(shown));
+            }
+            return EResult::kNext;
+        case EStepKind::kExpectScreen: {
+            Node* screen = FindScreen(scene, step.strText);
+            if (screen == nullptr || !screen->IsVisibleInTree()) {
+                return Fail("expected screen " + step.strText + "; " + ShownScreens(scene));
+            }
+            return EResult::kNext;
+        }
+        case EStepKind::kExpectText:
+            if (FindVisibleText(scene, step.strText, false) == nullptr) {
+                return Fail("expected the text " + Quote(step.strText) + "; " + ShownTexts(scene));
+            }
+            return EResult::kNext;
+        case EStepKind::kExpectNoText:
+            if (Node* shown = FindVisibleText(scene, step.strText, false)) {
+                return Fail("expected no text " + Quote(step.strText) + ", shown by " +
+                            Describe(shown) + ": " + Quote(ShownText(shown).value_or("")));
+            }
+            return EResult::kNext;
+        case EStepKind::kExpectLabel: {
+            Node* target = FindVisible(scene, step.selector);
+            if (target == nullptr) {
+                return Fail("expected " + Quote(step.strText) + " on " + step.selector.strText +
+                            ", which is not visible; " + ShownScreens(scene));
+            }
+            const std::optional<std::string> shown = ShownText(target);
+            if (!shown) {
+                return Fail(step.selector.strText + " (" + Describe(target) + ") shows no text");
+            }
+            if (*shown != step.strText) {
+                return Fail("expected " + Quote(step.strText) + ", shown " + Quote(*shown));
+            }
+            return EResult::kNext;
+        }
+        default:
+            return Fail("not an expectation");
+    }
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::WaitFor(const CScenarioStep& step, Node* scene,
+                                                  double elapsedMs) {
+    bool done = false;
+    std::string what;
+    std::string shown;
+    switch (step.eKind) {
+        case EStepKind::kWaitVisible:
+            done = FindVisible(scene, step.selector) != nullptr;
+            what = step.selector.strText + " to be visible";
+            shown = ShownScreens(scene);
+            break;
+        case EStepKind::kWaitHidden: {
+            Node* still = FindVisible(scene, step.selector);
+            done = still == nullptr;
+            what = step.selector.strText + " to be hidden";
+            shown = "still shown: " + Describe(still);
+            break;
+        }
+        case EStepKind::kWaitScreen: {
+            Node* screen = FindScreen(scene, step.strText);
+            if (screen == nullptr) {
+                return Fail("there is no screen " + step.strText +
+                            "; screens: " + QuoteList([scene] {
+                                std::vector<std::string> names;
+                                for (Node* child : scene->GetChildren()) {
+                                    if (!child->GetName().empty()) {
+                                        names.push_back(child->GetName());
+                                    }
+                                }
+                                return names;
+                            }()));
+            }
+            done = screen->IsVisibleInTree();
+            what = "screen " + step.strText;
+            shown = ShownScreens(scene) + "; " + ShownTexts(scene);
+            break;
+        }
+        default:
+            done = FindVisibleText(scene, step.strText, false) != nullptr;
+            what = "the text " + Quote(step.strText);
+            shown = ShownTexts(scene);
+            break;
+    }
+    if (done) {
+        return EResult::kNext;
+    }
+    if (elapsedMs >= step.nTimeoutMs) {
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f s", step.nTimeoutMs / 1000.0);
+        return Fail("waited " + std::string(waited) + " for " + what + "; " + shown);
+    }
+    return EResult::kWait;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Host(const CScenarioStep& step, double elapsedMs) {
+    if (!m_bHostAsked) {
+        std::string error;
+        if (!m_Host.StartHostCommand(step.strText, &error)) {
+            return Fail(error);
+        }
+        m_bHostAsked = true;
+        return EResult::kWait;
+    }
+    std::optional<std::string> reply = m_Host.TakeHostReply();
+    if (!reply) {
+        if (elapsedMs >= kHostReplyMs) {
+            return Fail("the host did not answer within " + std::to_string(kHostReplyMs / 1000) +
+                        " s");
+        }
+        return EResult::kWait;
+    }
+    m_bHostAsked = false;
+    m_strLastReply = *reply;
+    m_Host.Print("  host: " + *reply);
+    if (reply->compare(0, 2, "OK") != 0) {
+        return Fail("the host refused it: " + *reply);
+    }
+    return EResult::kYield;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Lifecycle(const CScenarioStep& step, double elapsedMs) {
+    const bool toBackground = step.eKind == EStepKind::kBackground;
+    if (m_Host.IsInBackground() == toBackground) {
+        m_bLifecycleAsked = false;
+        return EResult::kYield;
+    }
+    if (!m_bLifecycleAsked) {
+        m_Host.RequestBackground(toBackground);
+        m_bLifecycleAsked = true;
+        return EResult::kWait;
+    }
+    if (elapsedMs >= kLifecycleMs) {
+        m_bLifecycleAsked = false;
+        return Fail(std::string("the application did not go to the ") +
+                    (toBackground ? "background" : "foreground"));
+    }
+    return EResult::kWait;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Screenshot(const CScenarioStep& step) {
+    std::filesystem::path path(step.strText);
+    if (path.is_relative() && !m_strOutputDir.empty()) {
+        path = std::filesystem::path(m_strOutputDir) / path;
+    }
+    std::string error;
+    if (!m_Host.SaveScreenshot(path.string(), &error)) {
+        return Fail("the screenshot could not be saved: " + error);
+    }
+    m_Host.Print("  screenshot " + path.string());
+    return EResult::kYield;
+}
+
+}  // namespace kavro::desk

@@ -1,0 +1,88 @@
+// Runs a scenario against the running scene, a little at every frame.
+//
+// The player lives on the UI thread and is called between frames (Tick): it runs the steps in
+// order until one has to wait for later frames (a wait, a sleep, a host reply, a switch to the
+// background), and it ends the turn after every step that acts on the console (a tap, a typed
+// text, a host command, a screenshot), so that the frame loop can run what the step started
+// before the next one looks. Taps and typing go through the engine's touch dispatch at the
+// widget's place on screen, as a finger would: a widget that is covered, hidden or disabled
+// cannot be tapped, and the step fails saying so.
+//
+// A failed step reports "<source>:<line>: <step>: <what was expected>, <what is shown>" and
+// ends the scenario with exit status 1; "quit" ends it with its status; the end of the script
+// ends it with 0.
+#pragma once
+
+#include <string>
+
+#include "desktop/scenario/scenario_host.h"
+#include "desktop/scenario/scenario_script.h"
+#include "engine/node.h"
+
+namespace kavro::desk {
+
+class CScenarioPlayer {
+  public:
+    enum class EState { kRunning, kPassed, kFailed };
+
+    // Relative screenshot paths are taken from outputDir.
+    CScenarioPlayer(CScenario scenario, IScenarioHost& host, std::string outputDir);
+
+    // One turn; scene is the running scene (nullptr fails the step in progress).
+    void Tick(engine::Node* scene);
+
+    EState GetState() const { return m_eState; }
+    bool IsFinished() const { return m_eState != EState::kRunning; }
+    // 0 when the script passed (or the status of its quit), 1 when a step failed.
+    int ExitCode() const;
+    // The frame loop ended while the scenario was running (the console quit, the window was
+    // closed): passed when no step was left, else the step in progress fails.
+    void EndedEarly();
+    // True when the script ended with an explicit quit.
+    bool QuitRequested() const { return m_bQuit; }
+
+    // Longest wait for a host reply and for a background switch.
+    static constexpr int kHostReplyMs = 70000;
+    static constexpr int kLifecycleMs = 5000;
+    // Touch id used for the script's taps (the mouse is touch 0).
+    static constexpr int kTouchId = 9;
+
+  private:
+    enum class EResult {
+        kNext,   // done; the next step may run in this turn
+        kYield,  // done; the next step waits for the next turn
+        kWait,   // not done yet; run it again next turn
+        kFail,   // failed; m_strFailure says why
+    };
+
+    EResult Run(const CScenarioStep& step, engine::Node* scene, double elapsedMs);
+    EResult Tap(const CScenarioStep& step, engine::Node* scene, engine::Node* target, bool strict);
+    EResult Type(const CScenarioStep& step, engine::Node* scene);
+    EResult Expect(const CScenarioStep& step, engine::Node* scene);
+    EResult WaitFor(const CScenarioStep& step, engine::Node* scene, double elapsedMs);
+    EResult Host(const CScenarioStep& step, double elapsedMs);
+    EResult Lifecycle(const CScenarioStep& step, double elapsedMs);
+    EResult Screenshot(const CScenarioStep& step);
+    EResult Fail(const std::string& what);
+    // Shown screens and texts, for the message of a step that did not find what it wanted.
+    static std::string ShownScreens(engine::Node* scene);
+    static std::string ShownTexts(engine::Node* scene);
+
+    // All UI thread.
+    CScenario m_Scenario;
+    IScenarioHost& m_Host;
+    std::string m_strOutputDir;
+    EState m_eState = EState::kRunning;
+    size_t m_nNext = 0;              // the step in progress
+    bool m_bStepStarted = false;     // its first turn has run
+    double m_fStepStart = 0.0;       // when it started (seconds)
+    double m_fScriptStart = -1.0;    // when the first step started
+    bool m_bHostAsked = false;       // the host step in progress has handed its command over
+    bool m_bLifecycleAsked = false;  // the background step in progress has asked for it
+    std::string m_strLastReply;      // the last host reply
+    std::string m_strFailure;
+    int m_nQuitStatus = 0;
+    bool m_bQuit = false;
+};
+
+}  // namespace kavro::desk
