@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  --window-size WxH    window size (default 450x800; the 720x1280 screen is scaled)\n"
     "  --scenario FILE      run a scenario script (see scenarios/README.md)\n"
     "  --output-dir DIR     where relative screenshot paths of a scenario go\n"
+    "                       (default: $KAVRO_HOME/screenshots)\n"
     "  --control-port N     the host's control port: 0 any free port (default), -1 none\n"
     "  --set KEY=VALUE      any configuration key, e.g. --set phone_number=01012345678\n"
     "  --jvm-option OPT     an extra option for the Java VM (repeatable)\n"
@@ -261,6 +262,7 @@ EParseResult ParseDeskOptions(const std::vector<std::string>& args, const CDeskE
     o.strHome = ExpandPath(home, "", env.strHomeDir);
     o.strDataDir = (fs::path(o.strHome) / "desk").string();
     o.strKeyFile = (fs::path(o.strHome) / "demo" / "protocol.key").string();
+    o.strOutputDir = (fs::path(o.strHome) / "screenshots").string();
 
     // The configuration file: named, or the default one when it exists.
     std::map<std::string, std::pair<std::string, std::string>> values;  // key: value, source

@@ -29,7 +29,7 @@ struct CDeskOptions {
     int nWindowWidth = 450;
     int nWindowHeight = 800;
     std::string strScenario;   // scenario script, empty for none
-    std::string strOutputDir;  // base of relative screenshot paths (default: current folder)
+    std::string strOutputDir;  // base of relative screenshot paths (default <home>/screenshots)
 
     // The simulated phone: the desktop host's system properties (kavro.*), by property name.
     std::map<std::string, std::string> mapHostProperties;

@@ -19,7 +19,14 @@ using engine::TouchPhase;
 using engine::Widget;
 
 CScenarioPlayer::CScenarioPlayer(CScenario scenario, IScenarioHost& host, std::string outputDir)
-    : m_Scenario(std::move(scenario)), m_Host(host), m_strOutputDir(std::move(outputDir)) {}
+    : m_Scenario(std::move(scenario)),
+      m_Host(host),
+      m_strOutputDir(std::move(outputDir)),
+      m_strName(std::filesystem::path(m_Scenario.strSource).filename().string()) {}
+
+std::string CScenarioPlayer::Where(const CScenarioStep& step) const {
+    return m_strName + ":" + std::to_string(step.nLine) + ": " + step.strLine;
+}
 
 int CScenarioPlayer::ExitCode() const {
     switch (m_eState) {
@@ -49,14 +56,14 @@ void CScenarioPlayer::Tick(Node* scene) {
             m_fStepStart = now;
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "[%7.2f s] ", now - m_fScriptStart);
-            m_Host.Print(stamp + m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " +
-                         step.strLine);
+            if (step.eKind != EStepKind::kEcho) {
+                m_Host.Print(stamp + Where(step));
+            }
         }
         const EResult result = Run(step, scene, (now - m_fStepStart) * 1000.0);
         if (result == EResult::kFail) {
             m_eState = EState::kFailed;
-            m_Host.Report(m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " +
-                          step.strLine + ": " + m_strFailure);
+            m_Host.Report(Where(step) + ": " + m_strFailure);
             return;
         }
         if (result == EResult::kWait) {
@@ -86,8 +93,7 @@ void CScenarioPlayer::EndedEarly() {
     }
     const CScenarioStep& step = m_Scenario.vtSteps[m_nNext];
     m_eState = EState::kFailed;
-    m_Host.Report(m_Scenario.strSource + ":" + std::to_string(step.nLine) + ": " + step.strLine +
-                  ": the console ended before this step");
+    m_Host.Report(Where(step) + ": the console ended before this step");
 }
 
 CScenarioPlayer::EResult CScenarioPlayer::Fail(const std::string& what) {
@@ -115,6 +121,8 @@ CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* s
             return elapsedMs >= step.nTimeoutMs ? EResult::kNext : EResult::kWait;
         case EStepKind::kHost:
             return Host(step, elapsedMs);
+        case EStepKind::kWaitReply:
+            return WaitReply(step, elapsedMs);
         case EStepKind::kBackground:
         case EStepKind::kForeground:
             return Lifecycle(step, elapsedMs);
@@ -337,6 +345,7 @@ CScenarioPlayer::EResult CScenarioPlayer::Host(const CScenarioStep& step, double
             return Fail(error);
         }
         m_bHostAsked = true;
+        m_strLastCommand = step.strText;
         return EResult::kWait;
     }
     std::optional<std::string> reply = m_Host.TakeHostReply();
@@ -354,6 +363,48 @@ CScenarioPlayer::EResult CScenarioPlayer::Host(const CScenarioStep& step, double
         return Fail("the host refused it: " + *reply);
     }
     return EResult::kYield;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::WaitReply(const CScenarioStep& step, double elapsedMs) {
+    auto timedOut = [&] {
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f s", step.nTimeoutMs / 1000.0);
+        return Fail("waited " + std::string(waited) + " for a reply to " + Quote(m_strLastCommand) +
+                    " holding " + Quote(step.strText) + ", the last reply was " +
+                    Quote(m_strLastReply));
+    };
+    if (!m_bHostAsked) {
+        if (m_strLastReply.find(step.strText) != std::string::npos) {
+            return EResult::kNext;
+        }
+        if (m_strLastCommand.empty()) {
+            return Fail("no host command was given before to ask again");
+        }
+        if (elapsedMs >= step.nTimeoutMs) {
+            return timedOut();
+        }
+        if (m_Host.NowSeconds() - m_fLastPoll < kPollSeconds) {
+            return EResult::kWait;
+        }
+        std::string error;
+        if (!m_Host.StartHostCommand(m_strLastCommand, &error)) {
+            return Fail(error);
+        }
+        m_bHostAsked = true;
+        return EResult::kWait;
+    }
+    std::optional<std::string> reply = m_Host.TakeHostReply();
+    if (!reply) {
+        return elapsedMs >= step.nTimeoutMs + kHostReplyMs ? timedOut() : EResult::kWait;
+    }
+    m_bHostAsked = false;
+    m_strLastReply = *reply;
+    m_fLastPoll = m_Host.NowSeconds();
+    if (m_strLastReply.find(step.strText) != std::string::npos) {
+        m_Host.Print("  host: " + *reply);
+        return EResult::kNext;
+    }
+    return elapsedMs >= step.nTimeoutMs ? timedOut() : EResult::kWait;
 }
 
 CScenarioPlayer::EResult CScenarioPlayer::Lifecycle(const CScenarioStep& step, double elapsedMs) {

@@ -44,6 +44,8 @@ class CScenarioPlayer {
     // Longest wait for a host reply and for a background switch.
     static constexpr int kHostReplyMs = 70000;
     static constexpr int kLifecycleMs = 5000;
+    // Pause between two repetitions of the host command of "wait reply".
+    static constexpr double kPollSeconds = 0.1;
     // Touch id used for the script's taps (the mouse is touch 0).
     static constexpr int kTouchId = 9;
 
@@ -61,9 +63,12 @@ class CScenarioPlayer {
     EResult Expect(const CScenarioStep& step, engine::Node* scene);
     EResult WaitFor(const CScenarioStep& step, engine::Node* scene, double elapsedMs);
     EResult Host(const CScenarioStep& step, double elapsedMs);
+    EResult WaitReply(const CScenarioStep& step, double elapsedMs);
     EResult Lifecycle(const CScenarioStep& step, double elapsedMs);
     EResult Screenshot(const CScenarioStep& step);
     EResult Fail(const std::string& what);
+    // "<file>:<line>: <step as written>", for progress and failures.
+    std::string Where(const CScenarioStep& step) const;
     // Shown screens and texts, for the message of a step that did not find what it wanted.
     static std::string ShownScreens(engine::Node* scene);
     static std::string ShownTexts(engine::Node* scene);
@@ -72,6 +77,7 @@ class CScenarioPlayer {
     CScenario m_Scenario;
     IScenarioHost& m_Host;
     std::string m_strOutputDir;
+    std::string m_strName;  // the script's file name
     EState m_eState = EState::kRunning;
     size_t m_nNext = 0;              // the step in progress
     bool m_bStepStarted = false;     // its first turn has run
@@ -79,7 +85,9 @@ class CScenarioPlayer {
     double m_fScriptStart = -1.0;    // when the first step started
     bool m_bHostAsked = false;       // the host step in progress has handed its command over
     bool m_bLifecycleAsked = false;  // the background step in progress has asked for it
-    std::string m_strLastReply;      // the last host reply
+    std::string m_strLastCommand;    // the last host command given
+    std::string m_strLastReply;      // its reply
+    double m_fLastPoll = 0.0;        // when "wait reply" last had its answer (seconds)
     std::string m_strFailure;
     int m_nQuitStatus = 0;
     bool m_bQuit = false;

@@ -41,6 +41,7 @@ constexpr CCommand kCommands[] = {
     {"wait hidden", EStepKind::kWaitHidden, EArgs::kSelectorWait},
     {"wait screen", EStepKind::kWaitScreen, EArgs::kScreenWait},
     {"wait text", EStepKind::kWaitText, EArgs::kTextWait},
+    {"wait reply", EStepKind::kWaitReply, EArgs::kTextWait},
     {"expect visible", EStepKind::kExpectVisible, EArgs::kSelector},
     {"expect hidden", EStepKind::kExpectHidden, EArgs::kSelector},
     {"expect screen", EStepKind::kExpectScreen, EArgs::kScreen},
@@ -189,7 +190,7 @@ bool ReadArguments(const CCommand& command, const std::vector<CToken>& args,
                 return false;
             }
             step->strText = args[0].strText;
-            return timeout(1);
+            return command.eArgs == EArgs::kScreen || timeout(1);
         case EArgs::kTextWait:
             return count(1, 2) && text(args[0]) && timeout(1);
         case EArgs::kDuration:
@@ -258,7 +259,7 @@ bool ParseLine(const std::string& line, CScenarioStep* step, std::string* error)
     if (word == "wait" || word == "expect") {
         if (tokens.size() < 2) {
             *error = word + " needs what to " + word + " for (visible, hidden, screen, text" +
-                     (word == "expect" ? ", no-text, label, reply)" : ")");
+                     (word == "expect" ? ", no-text, label, reply)" : ", reply)");
             return false;
         }
         word += " " + tokens[1].strText;

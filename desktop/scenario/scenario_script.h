@@ -44,6 +44,7 @@ enum class EStepKind {
     kWaitHidden,     // wait hidden SELECTOR [TIMEOUT]
     kWaitScreen,     // wait screen NAME [TIMEOUT]
     kWaitText,       // wait text TEXT [TIMEOUT]
+    kWaitReply,      // wait reply TEXT [TIMEOUT]: the last host command again until it holds
     kExpectVisible,  // expect visible SELECTOR
     kExpectHidden,   // expect hidden SELECTOR
     kExpectScreen,   // expect screen NAME

@@ -1,0 +1,150 @@
+// kavro-desk's settings: the embedded defaults, the configuration file, the command line over
+// both, and the refusal of bad values with where they came from.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/runner/desk_options.h"
+
+namespace kavro::desk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeskOptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kavro-desk-options-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_env.strKavroHome = (m_dir / "home").string();
+        m_env.strHomeDir = (m_dir / "user").string();
+        m_env.strJar = "/build/kavro-desk.jar";
+        m_env.strNativeLibrary = "/build/libkavro_native.so";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path path = m_dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    EParseResult Parse(const std::vector<std::string>& args) {
+        m_message.clear();
+        return ParseDeskOptions(args, m_env, &m_options, &m_message);
+    }
+
+    fs::path m_dir;
+    CDeskEnvironment m_env;
+    CDeskOptions m_options;
+    std::string m_message;
+};
+
+TEST_F(DeskOptionsTest, WithoutAnythingTheEmbeddedSetupIsUsed) {
+    ASSERT_EQ(Parse({}), EParseResult::kRun) << m_message;
+    const std::string home = m_env.strKavroHome;
+    EXPECT_EQ(m_options.strHome, home);
+    EXPECT_EQ(m_options.strKeyFile, home + "/demo/protocol.key");
+    EXPECT_EQ(m_options.strDataDir, home + "/desk");
+    EXPECT_EQ(m_options.strOutputDir, home + "/screenshots");
+    EXPECT_EQ(m_options.strServer, "");  // the stored address is kept
+    EXPECT_EQ(m_options.nPort, 7108);
+    EXPECT_FALSE(m_options.bHeadless);
+    EXPECT_TRUE(m_options.strConfigFile.empty());
+
+    // Without KAVRO_HOME the home is ~/.kavro.
+    m_env.strKavroHome.clear();
+    ASSERT_EQ(Parse({}), EParseResult::kRun) << m_message;
+    EXPECT_EQ(m_options.strHome, m_env.strHomeDir + "/.kavro");
+}
+
+TEST_F(DeskOptionsTest, TheCommandLineOverridesTheConfigurationFile) {
+    const std::string config = Write("conf/desk.conf",
+                                     "# a desktop\n"
+                                     "server_address = 10.1.2.3\n"
+                                     "server_port = 7200\n"
+                                     "key_file = keys/protocol.key\n"
+                                     "data_dir = ~/phone\n"
+                                     "mode = headless\n"
+                                     "phone_number = 01011112222\n"
+                                     "device_company = lge\n");
+    ASSERT_EQ(Parse({"--config", config}), EParseResult::kRun) << m_message;
+    EXPECT_EQ(m_options.strConfigFile, config);
+    EXPECT_EQ(m_options.strServer, "10.1.2.3");
+    EXPECT_EQ(m_options.nPort, 7200);
+    // Paths of the file are taken from its folder; ~ is the user's home.
+    EXPECT_EQ(m_options.strKeyFile, (m_dir / "conf/keys/protocol.key").string());
+    EXPECT_EQ(m_options.strDataDir, m_env.strHomeDir + "/phone");
+    EXPECT_TRUE(m_options.bHeadless);
+    EXPECT_EQ(m_options.mapHostProperties.at("kavro.phone.number"), "01011112222");
+
+    ASSERT_EQ(Parse({"--config", config, "--server", "127.0.0.1", "--port", "7300", "--window",
+                     "--set", "phone_number=01033334444", "--window-size", "300x500"}),
+              EParseResult::kRun)
+        << m_message;
+    EXPECT_EQ(m_options.strServer, "127.0.0.1");
+    EXPECT_EQ(m_options.nPort, 7300);
+    EXPECT_FALSE(m_options.bHeadless);
+    EXPECT_EQ(m_options.nWindowWidth, 300);
+    EXPECT_EQ(m_options.nWindowHeight, 500);
+    EXPECT_EQ(m_options.mapHostProperties.at("kavro.phone.number"), "01033334444");
+    EXPECT_EQ(m_options.mapHostProperties.at("kavro.device.company"), "lge");
+
+    // The host gets them as its system properties, with the build's jar and library.
+    const std::vector<std::string> jvm = JvmOptions(m_options);
+    for (const char* expected :
+         {"-Djava.class.path=/build/kavro-desk.jar", "-Dkavro.native.lib=/build/libkavro_native.so",
+          "-Dkavro.phone.number=01033334444", "-Dkavro.device.company=lge"}) {
+        EXPECT_NE(std::find(jvm.begin(), jvm.end(), expected), jvm.end()) << expected;
+    }
+    EXPECT_NE(std::find(jvm.begin(), jvm.end(), "-Dkavro.data.dir=" + m_env.strHomeDir + "/phone"),
+              jvm.end());
+}
+
+TEST_F(DeskOptionsTest, TheDefaultConfigurationFileIsReadWhenItExists) {
+    Write("home/kavro-desk.conf", "server_port = 7400\n");
+    ASSERT_EQ(Parse({}), EParseResult::kRun) << m_message;
+    EXPECT_EQ(m_options.nPort, 7400);
+    EXPECT_EQ(m_options.strConfigFile, m_env.strKavroHome + "/kavro-desk.conf");
+}
+
+TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
+    const std::string typo = Write("typo.conf", "server_adress = 127.0.0.1\n");
+    const std::string port = Write("port.conf", "server_port = 70000\n");
+    const std::string noEquals = Write("broken.conf", "server_port 7108\n");
+    struct CCase {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const CCase cases[] = {
+        {{"--config", typo}, typo + ": unknown key 'server_adress'"},
+        {{"--config", port}, port + ": server_port must be 1-65535"},
+        {{"--config", noEquals}, "broken.conf"},
+        {{"--config", (m_dir / "missing.conf").string()}, "missing.conf"},
+        {{"--server", "localhost"}, "command line: server_address must be a dotted IPv4"},
+        {{"--port", "0"}, "command line: server_port must be 1-65535"},
+        {{"--port"}, "--port needs a value"},
+        {{"--window-size", "big"}, "window_size must be WIDTHxHEIGHT"},
+        {{"--control-port", "-2"}, "control_port must be -1"},
+        {{"--set", "colour=red"}, "unknown configuration key 'colour'"},
+        {{"--set", "novalue"}, "--set takes KEY=VALUE"},
+        {{"--fast"}, "unknown argument '--fast'"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(Parse(c.args), EParseResult::kError);
+        EXPECT_NE(m_message.find(c.message), std::string::npos) << m_message;
+    }
+    EXPECT_EQ(Parse({"--port", "1", "--help"}), EParseResult::kHelp);
+    EXPECT_NE(m_message.find("usage: kavro-desk"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavro::desk::test

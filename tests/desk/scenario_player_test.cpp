@@ -1,0 +1,374 @@
+// Playing scenarios against a small scene of real engine widgets, with a fake host (clock,
+// screenshots, lifecycle, host channel): taps and typing through the touch dispatch, waits
+// with their time limits, failure messages with what was expected and what is shown, host
+// commands and their replies, and how a script ends.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "desktop/scenario/scenario_player.h"
+#include "engine/director.h"
+#include "engine/file_utils.h"
+#include "engine/ref.h"
+#include "engine/scene.h"
+#include "engine/surface.h"
+#include "engine/ui_thread_queue.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/edit_box.h"
+#include "engine/widgets/panel.h"
+#include "engine/widgets/text.h"
+
+namespace kavro::desk::test {
+namespace {
+
+using namespace kavro::engine;
+
+class CFakeHost : public IScenarioHost {
+  public:
+    double NowSeconds() const override { return fNow; }
+    bool SaveScreenshot(const std::string& path, std::string* error) override {
+        vtShots.push_back(path);
+        if (!bShotsWork) {
+            *error = "disk full";
+        }
+        return bShotsWork;
+    }
+    void RequestBackground(bool background) override {
+        vtLifecycle.push_back(background ? "background" : "foreground");
+        if (bLifecycleWorks) {
+            bBackground = background;
+        }
+    }
+    bool IsInBackground() const override { return bBackground; }
+    bool StartHostCommand(const std::string& line, std::string* /*error*/) override {
+        vtCommands.push_back(line);
+        reply = vtReplies.empty() ? "OK" : vtReplies.front();
+        if (!vtReplies.empty()) {
+            vtReplies.pop_front();
+        }
+        return true;
+    }
+    std::optional<std::string> TakeHostReply() override {
+        std::optional<std::string> out = reply;
+        reply.reset();
+        return out;
+    }
+    void Print(const std::string& /*line*/) override {}
+    void Report(const std::string& line) override { strReport += line; }
+
+    double fNow = 100.0;
+    bool bShotsWork = true;
+    bool bLifecycleWorks = true;
+    bool bBackground = false;
+    std::vector<std::string> vtShots;
+    std::vector<std::string> vtLifecycle;
+    std::vector<std::string> vtCommands;
+    std::deque<std::string> vtReplies;
+    std::optional<std::string> reply;
+    std::string strReport;
+};
+
+class CRecordingDelegate : public EditBoxDelegate {
+  public:
+    void editBoxEditingDidBegin(EditBox*) override { vtEvents.push_back("begin"); }
+    void editBoxEditingDidEndWithAction(EditBox*, EditBox::EndAction action) override {
+        vtEvents.push_back(action == EditBox::EndAction::kReturn ? "end:return" : "end:other");
+    }
+    void editBoxTextChanged(EditBox*, const std::string& text) override {
+        vtEvents.push_back("text:" + text);
+    }
+    void editBoxReturn(EditBox*) override { vtEvents.push_back("return"); }
+    std::vector<std::string> vtEvents;
+};
+
+class ScenarioPlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Director::Instance().Reset();
+        UiThreadQueue::Instance().Clear();
+        FileUtils::SetResourceRoot(KAVRO_TEST_RESOURCES);
+        Surface* surface = Surface::Create("test", Size(720, 1280));
+        surface->SetDesignResolutionSize(720, 1280, ResolutionPolicy::kShowAll);
+        Director::Instance().SetSurface(surface);
+        m_pScene = Scene::Create();
+        Director::Instance().RunWithScene(m_pScene);
+
+        // A login screen with a button (its caption a label on top) and an edit box.
+        m_pLogin = Screen("LoginScene");
+        m_pButton = Button::Create();
+        Place(m_pButton, 100, 100, 300, 100);
+        m_pButton->SetTouchEventListener([this](Ref*, Widget::TouchEventType type) {
+            m_nTaps += type == Widget::TouchEventType::kEnded ? 1 : 0;
+        });
+        m_pLogin->AddChild(m_pButton, 0, 100);
+        Text* caption = Text::Create("로그인");
+        caption->SetPosition(150, 50);
+        m_pButton->AddChild(caption, 1, 0);
+        m_pBox = EditBox::Create(Size(300, 80), "Textures/Img_Transparent.png");
+        Place(m_pBox, 100, 400, 300, 80);
+        m_pBox->SetDelegate(&m_Delegate);
+        m_pLogin->AddChild(m_pBox, 0, 50);
+
+        // A hidden message box, and a hidden touch blocker above everything.
+        m_pMessage = Screen("MessageBox");
+        m_pMessage->SetVisible(false);
+        m_pMessageText = Text::Create("hello");
+        m_pMessageText->SetPosition(300, 900);
+        m_pMessage->AddChild(m_pMessageText, 0, 1);
+        m_pBlockerRoot = Screen("NoTouchArea");
+        m_pBlockerRoot->SetVisible(false);
+        Panel* blocker = Panel::Create();
+        Place(blocker, 0, 0, 720, 1280);
+        blocker->SetTouchEnabled(true);
+        blocker->SetGlobalZOrder(10000);
+        m_pBlockerRoot->AddChild(blocker, 0, 0);
+
+        // Three rows, the second one hidden.
+        Node* rows = Screen("Rows");
+        for (int i = 0; i < 3; ++i) {
+            Button* row = Button::Create();
+            Place(row, 450, 100 + 120.0f * i, 200, 100);
+            row->SetVisible(i != 1);
+            row->SetTouchEventListener([this, i](Ref*, Widget::TouchEventType type) {
+                if (type == Widget::TouchEventType::kEnded) {
+                    m_vtRowTaps.push_back(i);
+                }
+            });
+            rows->AddChild(row, 0, 4100);
+        }
+    }
+
+    void TearDown() override {
+        Director::Instance().Reset();
+        UiThreadQueue::Instance().Clear();
+        AutoreleasePool::Instance().Drain();
+    }
+
+    Node* Screen(const std::string& name) {
+        Node* root = Node::Create();
+        root->SetName(name);
+        m_pScene->AddChild(root);
+        return root;
+    }
+    static void Place(Node* node, float x, float y, float w, float h) {
+        node->SetAnchorPoint(Vec2(0, 0));
+        node->SetPosition(x, y);
+        node->SetContentSize(Size(w, h));
+    }
+
+    // Plays script to its end (or 600 turns of 0.1 s); between turns the frame runs and
+    // between(now) may change the scene.
+    CScenarioPlayer::EState Play(const std::string& script,
+                                 const std::function<void(double)>& between = {}) {
+        CScenario scenario;
+        std::string error;
+        EXPECT_TRUE(ParseScenario(script, "test.scn", &scenario, &error)) << error;
+        m_pPlayer = std::make_unique<CScenarioPlayer>(scenario, m_Host, "/out");
+        for (int turn = 0; turn < 600 && !m_pPlayer->IsFinished(); ++turn) {
+            m_pPlayer->Tick(m_pScene);
+            Director::Instance().Step(0.1f);
+            m_Host.fNow += 0.1;
+            if (between) {
+                between(m_Host.fNow);
+            }
+        }
+        return m_pPlayer->GetState();
+    }
+
+    Scene* m_pScene = nullptr;
+    Node* m_pLogin = nullptr;
+    Button* m_pButton = nullptr;
+    EditBox* m_pBox = nullptr;
+    Node* m_pMessage = nullptr;
+    Text* m_pMessageText = nullptr;
+    Node* m_pBlockerRoot = nullptr;
+    CRecordingDelegate m_Delegate;
+    CFakeHost m_Host;
+    std::unique_ptr<CScenarioPlayer> m_pPlayer;
+    int m_nTaps = 0;
+    std::vector<int> m_vtRowTaps;
+};
+
+TEST_F(ScenarioPlayerTest, TapsAndTypingGoThroughTheTouchDispatchAndTheKeyboard) {
+    m_pBox->SetMaxLength(7);
+    EXPECT_EQ(Play("tap Login/#100\n"
+                   "tap-text 로그인\n"
+                   "type #50 \"agent01 and more\"\n"
+                   "expect label #50 agent01\n"
+                   "tap Rows/#4100[2]\n"),
+              CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    EXPECT_EQ(m_nTaps, 2);  // the caption on top lets the finger reach its button
+    // The box's rules apply to typed text, and the delegate hears the whole keyboard session.
+    EXPECT_EQ(m_pBox->GetText(), "agent01");
+    EXPECT_EQ(m_Delegate.vtEvents,
+              (std::vector<std::string>{"begin", "text:agent01", "end:return", "return"}));
+    // [2] counts the visible rows only.
+    EXPECT_EQ(m_vtRowTaps, std::vector<int>{2});
+    EXPECT_EQ(m_pPlayer->ExitCode(), 0);
+}
+
+TEST_F(ScenarioPlayerTest, ACoveredHiddenOrDisabledWidgetIsNotTapped) {
+    struct CCase {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    };
+    const CCase cases[] = {
+        {"covered", [this] { m_pBlockerRoot->SetVisible(true); },
+         "test.scn:1: tap #100: #100 is covered by #0"},
+        {"hidden", [this] { m_pLogin->SetVisible(false); },
+         "test.scn:1: tap #100: no visible widget #100; screens shown: \"MessageBox\""},
+        {"disabled", [this] { m_pButton->SetEnabled(false); },
+         "does not take touches (not touchable or disabled)"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pBlockerRoot->SetVisible(false);
+        m_pLogin->SetVisible(true);
+        m_pMessage->SetVisible(true);
+        m_pButton->SetEnabled(true);
+        m_Host.strReport.clear();
+        c.arrange();
+        EXPECT_EQ(Play("tap #100\ntap Rows/#4100[1]\n"), CScenarioPlayer::EState::kFailed);
+        EXPECT_NE(m_Host.strReport.find(c.message), std::string::npos) << m_Host.strReport;
+        EXPECT_EQ(m_pPlayer->ExitCode(), 1);
+    }
+    EXPECT_EQ(m_nTaps, 0);
+    EXPECT_TRUE(m_vtRowTaps.empty());  // nothing after a failed step runs
+}
+
+TEST_F(ScenarioPlayerTest, AWaitEndsWhenItsConditionHoldsOrFailsAfterItsTime) {
+    // The message box comes up 1 s into a 2 s wait.
+    const double start = m_Host.fNow;
+    EXPECT_EQ(Play("wait visible MessageBox/#1 2s\nwait hidden NoTouchArea 1s\n",
+                   [&](double now) { m_pMessage->SetVisible(now - start >= 1.0); }),
+              CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    EXPECT_GE(m_Host.fNow - start, 1.0);
+    EXPECT_LT(m_Host.fNow - start, 2.0);
+
+    EXPECT_EQ(Play("wait text never 1500ms\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("wait text never 1500ms: waited 1.5 s for the text \"never\"; "
+                                    "texts shown: \"로그인\", \"hello\""),
+              std::string::npos)
+        << m_Host.strReport;
+    m_Host.strReport.clear();
+    EXPECT_EQ(Play("wait screen Lobby 1s\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("there is no screen Lobby; screens: \"LoginScene\""),
+              std::string::npos)
+        << m_Host.strReport;
+}
+
+TEST_F(ScenarioPlayerTest, AFailedExpectationSaysWhatWasExpectedAndWhatIsShown) {
+    m_pMessage->SetVisible(true);
+    m_pMessageText->SetText("잘못된 비밀번호\n입니다");
+    EXPECT_EQ(Play("expect label MessageBox/#1 \"로그인 되었습니다\"\ntap #100\n"),
+              CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find(
+                  "test.scn:1: expect label MessageBox/#1 \"로그인 되었습니다\": expected "
+                  "\"로그인 되었습니다\", shown \"잘못된 비밀번호\\n입니다\""),
+              std::string::npos)
+        << m_Host.strReport;
+    EXPECT_EQ(m_nTaps, 0);
+
+    struct CCase {
+        const char* script;
+        const char* message;
+    };
+    const CCase cases[] = {
+        {"expect text 없는글", "expected the text \"없는글\"; texts shown: \"로그인\""},
+        {"expect no-text 비밀번호", "expected no text \"비밀번호\", shown by #1"},
+        {"expect hidden MessageBox/#1", "expected MessageBox/#1 to be hidden, shown: #1"},
+        {"expect visible NoTouchArea/#0", "expected NoTouchArea/#0 to be visible"},
+        {"expect screen NoTouchArea", "expected screen NoTouchArea; screens shown:"},
+        {"expect label Rows x", "(Rows) shows no text"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        m_Host.strReport.clear();
+        EXPECT_EQ(Play(c.script), CScenarioPlayer::EState::kFailed);
+        EXPECT_NE(m_Host.strReport.find(c.message), std::string::npos) << m_Host.strReport;
+    }
+}
+
+TEST_F(ScenarioPlayerTest, HostCommandsWaitForTheirRepliesAndARefusalFails) {
+    m_Host.vtReplies = {"OK", "OK busy=off", "OK busy=off", "OK busy=on"};
+    EXPECT_EQ(Play("host busy on\nexpect reply OK\nhost status\nwait reply busy=on 5s\n"),
+              CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    // "wait reply" asks the last command again until its reply holds the text.
+    EXPECT_EQ(m_Host.vtCommands,
+              (std::vector<std::string>{"busy on", "status", "status", "status"}));
+
+    m_Host.vtReplies = {"ERR line busy"};
+    EXPECT_EQ(Play("host incoming 01012345678\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(
+        m_Host.strReport.find("host incoming 01012345678: the host refused it: ERR line busy"),
+        std::string::npos)
+        << m_Host.strReport;
+
+    m_Host.strReport.clear();
+    m_Host.vtReplies = {"OK state=IDLE"};
+    EXPECT_EQ(Play("host status\nwait reply state=RINGING_IN 1s\n"),
+              CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("the last reply was \"OK\""), std::string::npos)
+        << m_Host.strReport;
+}
+
+TEST_F(ScenarioPlayerTest, BackgroundAndForegroundWaitUntilTheApplicationHasSwitched) {
+    EXPECT_EQ(Play("background\nexpect visible #100\nforeground\n"),
+              CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    EXPECT_EQ(m_Host.vtLifecycle, (std::vector<std::string>{"background", "foreground"}));
+
+    m_Host.bLifecycleWorks = false;
+    EXPECT_EQ(Play("background\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("the application did not go to the background"),
+              std::string::npos)
+        << m_Host.strReport;
+}
+
+TEST_F(ScenarioPlayerTest, ScreenshotsGoToTheOutputFolderUnlessTheirPathIsAbsolute) {
+    EXPECT_EQ(Play("screenshot a/b.png\nscreenshot /abs/c.png\n"),
+              CScenarioPlayer::EState::kPassed);
+    EXPECT_EQ(m_Host.vtShots, (std::vector<std::string>{"/out/a/b.png", "/abs/c.png"}));
+    m_Host.bShotsWork = false;
+    EXPECT_EQ(Play("screenshot x.png\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("the screenshot could not be saved: disk full"),
+              std::string::npos);
+}
+
+TEST_F(ScenarioPlayerTest, QuitEndsWithItsStatusAndAnEarlyEndFailsTheStepInProgress) {
+    EXPECT_EQ(Play("quit 4\ntap #100\n"), CScenarioPlayer::EState::kPassed);
+    EXPECT_TRUE(m_pPlayer->QuitRequested());
+    EXPECT_EQ(m_pPlayer->ExitCode(), 4);
+    EXPECT_EQ(m_nTaps, 0);
+
+    // The console ends itself right after the last step: the script has passed.
+    CScenario last;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("tap #100\n", "t.scn", &last, &error));
+    CScenarioPlayer tapped(last, m_Host, "");
+    tapped.Tick(m_pScene);
+    tapped.EndedEarly();
+    EXPECT_EQ(tapped.GetState(), CScenarioPlayer::EState::kPassed);
+
+    // It ends while a step still waits: that step fails.
+    m_pMessage->SetVisible(false);
+    ASSERT_TRUE(
+        ParseScenario("tap #100\nwait screen MessageBox\nsleep 1s\n", "t.scn", &last, &error));
+    CScenarioPlayer waiting(last, m_Host, "");
+    waiting.Tick(m_pScene);
+    waiting.Tick(m_pScene);
+    waiting.EndedEarly();
+    EXPECT_EQ(waiting.GetState(), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find(
+                  "t.scn:2: wait screen MessageBox: the console ended before this step"),
+              std::string::npos)
+        << m_Host.strReport;
+}
+
+}  // namespace
+}  // namespace kavro::desk::test

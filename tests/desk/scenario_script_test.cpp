@@ -1,0 +1,177 @@
+// Reading scenario scripts: what each command line becomes, and that a line that cannot be
+// understood refuses the whole script with its line number.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/scenario/scenario_script.h"
+
+namespace kavro::desk::test {
+namespace {
+
+CScenarioStep ParseOne(const std::string& line) {
+    CScenario scenario;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(line + "\n", "t.scn", &scenario, &error)) << line << ": " << error;
+    if (scenario.vtSteps.size() != 1) {
+        ADD_FAILURE() << line << " gave " << scenario.vtSteps.size() << " steps";
+        return {};
+    }
+    return scenario.vtSteps[0];
+}
+
+CSelectorPart Tag(int tag, int index = 0) {
+    CSelectorPart p;
+    p.bTag = true;
+    p.nTag = tag;
+    p.nIndex = index;
+    return p;
+}
+
+CSelectorPart Name(const std::string& name, int index = 0) {
+    CSelectorPart p;
+    p.strName = name;
+    p.nIndex = index;
+    return p;
+}
+
+TEST(ScenarioScript, EachCommandReadsItsArguments) {
+    struct CCase {
+        const char* line;
+        EStepKind kind;
+        std::vector<CSelectorPart> parts;
+        std::string text;
+        int timeoutMs;
+    };
+    const CCase cases[] = {
+        {"tap #100", EStepKind::kTap, {Tag(100)}, "", 0},
+        {"tap Login/#100", EStepKind::kTap, {Name("Login"), Tag(100)}, "", 0},
+        {"tap ListData/#4100[3]", EStepKind::kTap, {Name("ListData"), Tag(4100, 3)}, "", 0},
+        {"tap-text \"카드 혜택 안내\"", EStepKind::kTapText, {}, "카드 혜택 안내", 0},
+        {"type #53 \"demo 0101\"", EStepKind::kType, {Tag(53)}, "demo 0101", 0},
+        {"type #1050 \"\"", EStepKind::kType, {Tag(1050)}, "", 0},
+        {"type #52 김상담", EStepKind::kType, {Tag(52)}, "김상담", 0},
+        {"wait screen Lobby", EStepKind::kWaitScreen, {}, "Lobby", kDefaultWaitMs},
+        {"wait visible #7100 2s", EStepKind::kWaitVisible, {Tag(7100)}, "", 2000},
+        {"wait hidden MessageBox 250ms", EStepKind::kWaitHidden, {Name("MessageBox")}, "", 250},
+        {"wait text \"a\\nb \\\"c\\\" \\\\\" 1.5s",
+         EStepKind::kWaitText,
+         {},
+         "a\nb \"c\" \\",
+         1500},
+        {"wait reply registered=on 10s", EStepKind::kWaitReply, {}, "registered=on", 10000},
+        {"expect label MessageBox/#1 \"x y\"",
+         EStepKind::kExpectLabel,
+         {Name("MessageBox"), Tag(1)},
+         "x y",
+         0},
+        {"expect no-text 오류", EStepKind::kExpectNoText, {}, "오류", 0},
+        {"expect screen Login", EStepKind::kExpectScreen, {}, "Login", 0},
+        {"sleep 250ms", EStepKind::kSleep, {}, "", 250},
+        // host and echo keep the rest of the line as written, quotes and blanks included.
+        {"host contact 0101  홍 \"길동\"", EStepKind::kHost, {}, "contact 0101  홍 \"길동\"", 0},
+        {"echo == step \"one\" ==", EStepKind::kEcho, {}, "== step \"one\" ==", 0},
+        {"screenshot out/a.png", EStepKind::kScreenshot, {}, "out/a.png", 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CScenarioStep step = ParseOne(c.line);
+        EXPECT_EQ(step.eKind, c.kind);
+        EXPECT_EQ(step.selector.vtParts, c.parts);
+        EXPECT_EQ(step.strText, c.text);
+        EXPECT_EQ(step.nTimeoutMs, c.timeoutMs);
+        EXPECT_EQ(step.nLine, 1);
+        EXPECT_EQ(step.strLine, c.line);
+    }
+    EXPECT_EQ(ParseOne("quit").nStatus, 0);
+    EXPECT_EQ(ParseOne("quit 7").nStatus, 7);
+}
+
+TEST(ScenarioScript, CommentsAndBlankLinesKeepTheLineNumbers) {
+    CScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("# first\n\n   \t\nbackground\r\n  # indented comment\nforeground",
+                              "t.scn", &scenario, &error))
+        << error;
+    ASSERT_EQ(scenario.vtSteps.size(), 2u);
+    EXPECT_EQ(scenario.vtSteps[0].eKind, EStepKind::kBackground);
+    EXPECT_EQ(scenario.vtSteps[0].nLine, 4);
+    EXPECT_EQ(scenario.vtSteps[1].eKind, EStepKind::kForeground);
+    EXPECT_EQ(scenario.vtSteps[1].nLine, 6);
+}
+
+TEST(ScenarioScript, ALineThatCannotBeReadRefusesTheScriptWithItsNumber) {
+    struct CCase {
+        const char* line;
+        const char* reason;  // part of the message
+    };
+    const CCase cases[] = {
+        {"tapp #100", "unknown command 'tapp'"},
+        {"tap", "needs more arguments"},
+        {"tap #10x", "a tag is # and a number"},
+        {"tap #100[0]", "the position in [ ] must be a number from 1"},
+        {"tap Login//#100", "names no widget"},
+        {"tap #1 #2", "unexpected argument '#2'"},
+        {"tap \"#1\"x", "a closing quote must be followed by a blank"},
+        {"tap a\"b\"", "a quote inside a word"},
+        {"type #50", "needs more arguments"},
+        {"wait text \"never closed", "a quoted text is not closed"},
+        {"wait text \"tab\\t\"", "unknown escape \\t"},
+        {"wait text \"\"", "needs a text that is not empty"},
+        {"wait screen Login 10", "not a duration"},
+        {"wait screen Lo/gin", "not a screen name"},
+        {"wait visible #1 601s", "longer than the limit of 600 s"},
+        {"wait", "needs what to wait for"},
+        {"expect colour #1 red", "unknown command 'expect colour'"},
+        {"sleep 61s", "longer than the limit of 60 s"},
+        {"sleep 1.s", "not a duration"},
+        {"host", "needs more arguments"},
+        {"host fly away", "'fly' is not a host command"},
+        {"host shutdown", "'shutdown' is not a host command"},
+        {"quit 126", "exit status from 0 to 125"},
+        {"\"tap\" #1", "a line starts with a command"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        CScenario scenario;
+        std::string error;
+        const std::string text = "# header\nwait screen Login\n\n" + std::string(c.line) + "\n";
+        EXPECT_FALSE(ParseScenario(text, "bad.scn", &scenario, &error));
+        EXPECT_EQ(error.rfind("bad.scn:4: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        // Nothing of a refused script is kept to run.
+        EXPECT_TRUE(scenario.vtSteps.empty());
+    }
+}
+
+TEST(ScenarioScript, OversizedLinesAndZeroBytesAreRefused) {
+    CScenario scenario;
+    std::string error;
+    EXPECT_FALSE(ParseScenario("echo " + std::string(kMaxLineBytes, 'x'), "s", &scenario, &error));
+    EXPECT_NE(error.find("s:1: the line is longer than"), std::string::npos) << error;
+    EXPECT_FALSE(ParseScenario(std::string("echo a\0b", 8), "s", &scenario, &error));
+    EXPECT_NE(error.find("s:1: the line holds a zero byte"), std::string::npos) << error;
+}
+
+TEST(ScenarioScript, LoadNamesAMissingFileAndReadsAFile) {
+    CScenario scenario;
+    std::string error;
+    EXPECT_FALSE(LoadScenario("/nonexistent/x.scn", &scenario, &error));
+    EXPECT_NE(error.find("/nonexistent/x.scn"), std::string::npos) << error;
+    EXPECT_FALSE(LoadScenario("/tmp", &scenario, &error));
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "kavro-desk-load-test.scn").string();
+    {
+        std::ofstream out(path);
+        out << "tap #100\nsleep 1s\n";
+    }
+    EXPECT_TRUE(LoadScenario(path, &scenario, &error)) << error;
+    EXPECT_EQ(scenario.strSource, path);
+    EXPECT_EQ(scenario.vtSteps.size(), 2u);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace kavro::desk::test
