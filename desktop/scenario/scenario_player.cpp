@@ -173,6 +173,10 @@ CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* s
 
 CScenarioPlayer::EResult CScenarioPlayer::Tap(const CScenarioStep& step, Node* scene, Node* target,
                                               bool strict) {
+    // Nothing of the console is on screen to be touched (the window ignores the mouse too).
+    if (m_Host.IsInBackground()) {
+        return Fail("the application is in the background");
+    }
     const std::optional<engine::Vec2> point = TouchPoint(target);
     if (!point) {
         return Fail(Describe(target) + " is scrolled or clipped out of sight");

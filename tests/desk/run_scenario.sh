@@ -74,6 +74,11 @@ done
 if grep -qE 'WARNING in native method|FATAL ERROR in native method' "$tmp/out.txt" "$tmp/err.txt"; then
   fail "the JVM reported JNI misuse"
 fi
+# The process ends with _Exit (the JVM's threads run to the end), which skips a sanitizer's
+# report at exit: what it printed on the way counts.
+if grep -qE 'WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$tmp/err.txt"; then
+  fail "a sanitizer reported an error"
+fi
 if [[ $not_started -eq 1 ]]; then
   grep -q '^kavro-desk: server' "$tmp/out.txt" && fail "the console started"
   [[ ! -e "$KAVRO_HOME/desk" ]] || fail "the host created its data folder"

@@ -323,6 +323,14 @@ TEST_F(ScenarioPlayerTest, BackgroundAndForegroundWaitUntilTheApplicationHasSwit
         << m_Host.strReport;
     EXPECT_EQ(m_Host.vtLifecycle, (std::vector<std::string>{"background", "foreground"}));
 
+    // Nothing can be touched while the application is away.
+    EXPECT_EQ(Play("background\ntap #100\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("tap #100: the application is in the background"),
+              std::string::npos)
+        << m_Host.strReport;
+    EXPECT_EQ(m_nTaps, 0);
+    m_Host.bBackground = false;
+
     m_Host.bLifecycleWorks = false;
     EXPECT_EQ(Play("background\n"), CScenarioPlayer::EState::kFailed);
     EXPECT_NE(m_Host.strReport.find("the application did not go to the background"),
