@@ -1,5 +1,6 @@
 #include "desktop/scenario/scenario_player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "engine/touch_dispatcher.h"
 #include "engine/widgets/edit_box.h"
 #include "engine/widgets/widget.h"
+#include "foundation/config_file.h"
 
 namespace kavro::desk {
 
@@ -25,7 +27,24 @@ CScenarioPlayer::CScenarioPlayer(CScenario scenario, IScenarioHost& host, std::s
       m_strName(std::filesystem::path(m_Scenario.strSource).filename().string()) {}
 
 std::string CScenarioPlayer::Where(const CScenarioStep& step) const {
-    return m_strName + ":" + std::to_string(step.nLine) + ": " + step.strLine;
+    return m_strName + ":" + std::to_string(step.nLine) + ": " +
+           (&step == m_pShownStep ? m_strShownLine : ShownLine(step, nullptr));
+}
+
+std::string CScenarioPlayer::ShownLine(const CScenarioStep& step, Node* scene) {
+    if (step.eKind != EStepKind::kType) {
+        return step.strLine;
+    }
+    // What is typed into a password box is not printed, as the box itself shows only dots.
+    const auto* box =
+        dynamic_cast<EditBox*>(scene != nullptr ? FindVisible(scene, step.selector) : nullptr);
+    if (box != nullptr && box->GetInputFlag() != EditBox::InputFlag::kPassword) {
+        return step.strLine;
+    }
+    return "type " + step.selector.strText + " (" +
+           std::to_string(std::count_if(step.strText.begin(), step.strText.end(),
+                                        [](char c) { return (c & 0xC0) != 0x80; })) +
+           " characters, not shown)";
 }
 
 int CScenarioPlayer::ExitCode() const {
@@ -54,6 +73,8 @@ void CScenarioPlayer::Tick(Node* scene) {
         if (!m_bStepStarted) {
             m_bStepStarted = true;
             m_fStepStart = now;
+            m_pShownStep = &step;
+            m_strShownLine = ShownLine(step, scene);
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "[%7.2f s] ", now - m_fScriptStart);
             if (step.eKind != EStepKind::kEcho) {
@@ -160,6 +181,7 @@ CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* s
             return Tap(step, scene, target, false);
         }
         case EStepKind::kType:
+        case EStepKind::kTypeSecret:
             return Type(step, scene);
         case EStepKind::kWaitVisible:
         case EStepKind::kWaitHidden:
@@ -219,6 +241,13 @@ CScenarioPlayer::EResult CScenarioPlayer::Type(const CScenarioStep& step, Node* 
     if (box == nullptr) {
         return Fail(step.selector.strText + " (" + Describe(target) + ") is not an edit box");
     }
+    std::string text = step.strText;
+    if (step.eKind == EStepKind::kTypeSecret) {
+        std::string error;
+        if (!ReadSecretFile(step.strText, &text, &error)) {
+            return Fail(error);
+        }
+    }
     // The finger opens the keyboard, the keyboard hands over the whole text, "done" closes it.
     box->Retain();
     const EResult tapped = Tap(step, scene, box, true);
@@ -230,7 +259,8 @@ CScenarioPlayer::EResult CScenarioPlayer::Type(const CScenarioStep& step, Node* 
         box->Release();
         return Fail("tapping " + step.selector.strText + " did not open its keyboard");
     }
-    box->ReplaceText(step.strText);
+    box->ReplaceText(text);
+    text.assign(text.size(), '\0');
     box->CloseKeyboard(EditBox::EndAction::kReturn);
     box->Release();
     return EResult::kYield;

@@ -69,6 +69,8 @@ class CScenarioPlayer {
     EResult Fail(const std::string& what);
     // "<file>:<line>: <step as written>", for progress and failures.
     std::string Where(const CScenarioStep& step) const;
+    // The step as printed: a text typed into a password box is left out.
+    static std::string ShownLine(const CScenarioStep& step, engine::Node* scene);
     // Shown screens and texts, for the message of a step that did not find what it wanted.
     static std::string ShownScreens(engine::Node* scene);
     static std::string ShownTexts(engine::Node* scene);
@@ -79,7 +81,9 @@ class CScenarioPlayer {
     std::string m_strOutputDir;
     std::string m_strName;  // the script's file name
     EState m_eState = EState::kRunning;
-    size_t m_nNext = 0;              // the step in progress
+    size_t m_nNext = 0;                           // the step in progress
+    const CScenarioStep* m_pShownStep = nullptr;  // the step m_strShownLine belongs to
+    std::string m_strShownLine;
     bool m_bStepStarted = false;     // its first turn has run
     double m_fStepStart = 0.0;       // when it started (seconds)
     double m_fScriptStart = -1.0;    // when the first step started

@@ -37,6 +37,7 @@ constexpr CCommand kCommands[] = {
     {"tap", EStepKind::kTap, EArgs::kSelector},
     {"tap-text", EStepKind::kTapText, EArgs::kText},
     {"type", EStepKind::kType, EArgs::kSelectorText},
+    {"type-secret", EStepKind::kTypeSecret, EArgs::kSelectorText},
     {"wait visible", EStepKind::kWaitVisible, EArgs::kSelectorWait},
     {"wait hidden", EStepKind::kWaitHidden, EArgs::kSelectorWait},
     {"wait screen", EStepKind::kWaitScreen, EArgs::kScreenWait},
@@ -276,6 +277,10 @@ bool ParseLine(const std::string& line, CScenarioStep* step, std::string* error)
     if (!ReadArguments(*command, args, rest, step, error)) {
         return false;
     }
+    if (step->eKind == EStepKind::kTypeSecret && step->strText.empty()) {
+        *error = "type-secret needs the path of a file that holds the text";
+        return false;
+    }
     if (step->eKind == EStepKind::kHost) {
         const std::string hostWord = step->strText.substr(0, step->strText.find_first_of(" \t"));
         if (!IsScriptHostCommand(hostWord)) {
@@ -379,10 +384,28 @@ bool LoadScenario(const std::string& path, CScenario* scenario, std::string* err
         return false;
     }
     std::string text;
-    if (!ReadWholeFile(path, &text, error)) {
+    if (!ReadWholeFile(path, &text, error) || !ParseScenario(text, path, scenario, error)) {
         return false;
     }
-    return ParseScenario(text, path, scenario, error);
+    // Secret files are named from the script's folder, and must be private before the script
+    // may run (their content is read only when the step types it).
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (CScenarioStep& step : scenario->vtSteps) {
+        if (step.eKind != EStepKind::kTypeSecret) {
+            continue;
+        }
+        std::filesystem::path secret(step.strText);
+        if (secret.is_relative()) {
+            step.strText = (folder / secret).string();
+        }
+        std::string why;
+        if (!CheckPrivateFile(step.strText, &why)) {
+            *error = path + ":" + std::to_string(step.nLine) + ": " + why;
+            scenario->vtSteps.clear();
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kavro::desk

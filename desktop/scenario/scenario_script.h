@@ -40,6 +40,7 @@ enum class EStepKind {
     kTap,            // tap SELECTOR
     kTapText,        // tap-text TEXT
     kType,           // type SELECTOR TEXT
+    kTypeSecret,     // type-secret SELECTOR FILE: the text of a file private to its owner
     kWaitVisible,    // wait visible SELECTOR [TIMEOUT]
     kWaitHidden,     // wait hidden SELECTOR [TIMEOUT]
     kWaitScreen,     // wait screen NAME [TIMEOUT]

@@ -4,7 +4,12 @@
 // commands and their replies, and how a script ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 
 #include "desktop/scenario/scenario_player.h"
@@ -54,7 +59,7 @@ class CFakeHost : public IScenarioHost {
         reply.reset();
         return out;
     }
-    void Print(const std::string& /*line*/) override {}
+    void Print(const std::string& line) override { strPrinted += line + "\n"; }
     void Report(const std::string& line) override { strReport += line; }
 
     double fNow = 100.0;
@@ -67,6 +72,7 @@ class CFakeHost : public IScenarioHost {
     std::deque<std::string> vtReplies;
     std::optional<std::string> reply;
     std::string strReport;
+    std::string strPrinted;
 };
 
 class CRecordingDelegate : public EditBoxDelegate {
@@ -376,6 +382,32 @@ TEST_F(ScenarioPlayerTest, QuitEndsWithItsStatusAndAnEarlyEndFailsTheStepInProgr
                   "t.scn:2: wait screen MessageBox: the console ended before this step"),
               std::string::npos)
         << m_Host.strReport;
+}
+
+TEST_F(ScenarioPlayerTest, TextTypedIntoAPasswordBoxIsNeverPrinted) {
+    m_pBox->SetInputFlag(EditBox::InputFlag::kPassword);
+    const std::string secret = "/tmp/kavro-desk-player-secret.txt";
+    std::ofstream(secret) << "from-a-file\n";
+    ::chmod(secret.c_str(), 0600);
+    EXPECT_EQ(Play("type #50 s3cret-pw\nexpect label #50 \"●●●●●●●●●\"\n"
+                   "type-secret #50 " +
+                   secret +
+                   "\n"
+                   "type #50 other-pw\nexpect label #50 wrong\n"),
+              CScenarioPlayer::EState::kFailed);
+    EXPECT_EQ(m_pBox->GetText(), "other-pw");
+    EXPECT_NE(m_Delegate.vtEvents.end(), std::find(m_Delegate.vtEvents.begin(),
+                                                   m_Delegate.vtEvents.end(), "text:from-a-file"));
+    EXPECT_NE(m_Host.strPrinted.find("test.scn:1: type #50 (9 characters, not shown)"),
+              std::string::npos)
+        << m_Host.strPrinted;
+    for (const std::string& output : {m_Host.strPrinted, m_Host.strReport}) {
+        EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
+        EXPECT_EQ(output.find("other-pw"), std::string::npos) << output;
+        EXPECT_EQ(output.find("from-a-file"), std::string::npos) << output;
+    }
+    EXPECT_NE(m_Host.strReport.find("shown \"●●●●●●●●\""), std::string::npos) << m_Host.strReport;
+    std::remove(secret.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // understood refuses the whole script with its line number.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -52,6 +54,7 @@ TEST(ScenarioScript, EachCommandReadsItsArguments) {
         {"type #53 \"demo 0101\"", EStepKind::kType, {Tag(53)}, "demo 0101", 0},
         {"type #1050 \"\"", EStepKind::kType, {Tag(1050)}, "", 0},
         {"type #52 김상담", EStepKind::kType, {Tag(52)}, "김상담", 0},
+        {"type-secret #53 pw.txt", EStepKind::kTypeSecret, {Tag(53)}, "pw.txt", 0},
         {"wait screen Lobby", EStepKind::kWaitScreen, {}, "Lobby", kDefaultWaitMs},
         {"wait visible #7100 2s", EStepKind::kWaitVisible, {Tag(7100)}, "", 2000},
         {"wait hidden MessageBox 250ms", EStepKind::kWaitHidden, {Name("MessageBox")}, "", 250},
@@ -171,6 +174,29 @@ TEST(ScenarioScript, LoadNamesAMissingFileAndReadsAFile) {
     EXPECT_EQ(scenario.strSource, path);
     EXPECT_EQ(scenario.vtSteps.size(), 2u);
     std::filesystem::remove(path);
+}
+
+TEST(ScenarioScript, ASecretFileMustBePrivateBeforeTheScriptRuns) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "kavro-desk-secret-test";
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "login.scn").string();
+    const std::string secret = (dir / "password.txt").string();
+    std::ofstream(script) << "wait screen Login\ntype-secret #53 password.txt\n";
+    std::ofstream(secret) << "demo0101\n";
+
+    CScenario scenario;
+    std::string error;
+    ::chmod(secret.c_str(), 0644);
+    EXPECT_FALSE(LoadScenario(script, &scenario, &error));
+    EXPECT_NE(error.find(script + ":2: permissions"), std::string::npos) << error;
+    EXPECT_TRUE(scenario.vtSteps.empty());
+
+    ::chmod(secret.c_str(), 0600);
+    ASSERT_TRUE(LoadScenario(script, &scenario, &error)) << error;
+    // Named from the script's folder; its content is not read yet.
+    EXPECT_EQ(scenario.vtSteps[1].strText, secret);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
