@@ -211,7 +211,8 @@ def lobby_scene():
         rows.append(node("Row_%d" % i, i, (i * 168, 0), row_children))
     call_result = panel("CallResultPanel", None, (0, 380), (W, 60), rows)
 
-    history_titles = titles([("일시", 10), ("번호", 230), ("결과", 430), ("상담", 630), ("메모", 830)], 16)
+    # The date column holds "YYYY-MM-DD hh:mm:ss": it needs the widest column.
+    history_titles = titles([("일시", 10), ("번호", 300), ("결과", 500), ("상담", 700), ("메모", 900)], 16)
     history_rows = scroll("ScrollView_Result", 0, (2, 2), (696, 96))
     history = panel("CallHistory", None, (0, 250), (W, 130), [
         node("Panel_Title", None, (0, 100), [node("Node_Title", 0, (0, 0), history_titles)]),
@@ -314,12 +315,14 @@ def information_query():
     xs = [0, 10, 90, 310, 530, 750, 970, 1190, 1410, 1630, 1850, 2070, 2290, 2510]
     captions = ["키", "번호", "전화번호", "고객명", "정보1", "정보2", "정보3", "정보4",
                 "일시", "상담원", "결과", "상담", "예약일", "메모"]
+    query_titles = titles(list(zip(captions, xs)))
+    query_titles[0]["visible"] = False  # the key column is never shown
     content = panel(None, 0, (0, 0), (W, H), [
         text("Txt_Title", None, (20, 1230), "번호 조회", 32),
         frame("Img_CallNumber_Bg", None, (20, 1100), (334, 60)),
         button("Bt_Search", 7101, (370, 1095), (160, 70), "조회"),
         button("Bt_Close", 7102, (545, 1095), (160, 70), "닫기"),
-        node("Panel_Title", 1, (0, 1050), [node("Node_Title", 0, (0, 0), titles(list(zip(captions, xs))))]),
+        node("Panel_Title", 1, (0, 1050), [node("Node_Title", 0, (0, 0), query_titles)]),
         frame("Img_Border", None, (4, 10), (712, 1030), [scroll("ScrollView_Query", 0, (2, 2), (708, 1026))]),
     ], touchEnabled=True, backgroundColor=[25, 25, 25, 255])
     return screen("InformationQuery", content)
