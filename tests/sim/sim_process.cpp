@@ -135,10 +135,13 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
         return false;
     }
     const std::string keyFile = m_dir.Write("protocol.key", std::string(kTestKey) + "\n");
-    const std::string dataFile =
-        m_dir.Write("data.txt", start.dataText.empty() ? MakeTestData() : start.dataText, 0644);
-    std::vector<std::string> args = {SimBinary(), "--port", "0",     "--key-file",
-                                     keyFile,     "--data", dataFile};
+    std::vector<std::string> args = {SimBinary(), "--port", "0", "--key-file", keyFile};
+    if (!start.bundledSeed) {
+        args.insert(args.end(),
+                    {"--data", m_dir.Write("data.txt",
+                                           start.dataText.empty() ? MakeTestData() : start.dataText,
+                                           0644)});
+    }
     if (start.control) {
         args.insert(args.end(), {"--control-port", "0"});
     }

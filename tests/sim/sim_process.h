@@ -32,6 +32,7 @@ struct SimStart {
     std::vector<std::string> extraArgs;  // further command-line arguments
     bool control = true;
     std::string sftpPassword;  // written as a 0600 secrets file when non-empty
+    bool bundledSeed = false;  // no data file: the simulator's own default seed
 };
 
 class SimProcess {
