@@ -58,12 +58,7 @@ void DebugLogText(const std::string& text) {
     }
 }
 
-void DebugLog(const char* format, ...) {
-    if (!Listening()) {
-        return;
-    }
-    va_list args;
-    va_start(args, format);
+std::string FormatTextV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int needed = std::vsnprintf(nullptr, 0, format, copy);
@@ -74,6 +69,16 @@ void DebugLog(const char* format, ...) {
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
         text.assign(buffer.data(), static_cast<size_t>(needed));
     }
+    return text;
+}
+
+void DebugLog(const char* format, ...) {
+    if (!Listening()) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatTextV(format, args);
     va_end(args);
     DebugLogText(text);
 }

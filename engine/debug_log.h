@@ -5,6 +5,7 @@
 // install a sink to capture them. Safe to call from any thread.
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,10 @@ void SetDebugSink(DebugSink sink);
 // Enables or disables the stderr output when no sink is installed (on by default; the
 // KAVRO_DEBUG_LOG environment variable set to 0 turns it off at start-up).
 void SetDebugToStderr(bool enabled);
+
+// printf-style formatting into a text sized from the formatted length (the console's journal
+// formats its lines the same way).
+std::string FormatTextV(const char* format, va_list args);
 
 // printf-style debug line; a line feed is added.
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "engine/debug_log.h"
 #include "foundation/host_config.h"
@@ -47,16 +46,7 @@ void AddLogText(const std::string& text) {
 void AddLog(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string message;
-    if (needed > 0) {
-        std::vector<char> buffer(static_cast<size_t>(needed) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        message.assign(buffer.data(), static_cast<size_t>(needed));
-    }
+    const std::string message = kavro::engine::FormatTextV(format, args);
     va_end(args);
     AppendLine(message);
 }
