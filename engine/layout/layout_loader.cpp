@@ -256,6 +256,24 @@ std::string ReadFile(const std::string& file, std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The message for an exception that escaped loading; called from inside a catch block. Nothing
+// is thrown on to the caller.
+std::string DescribeLoadFailure(const std::string& file, const char* what) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return file + ": out of memory while loading the " + what;
+    } catch (const std::exception& e) {
+        return file + ": the " + what + " could not be read: " + e.what();
+    } catch (...) {
+        return file + ": the " + what + " could not be read";
+    }
+}
+
+}  // namespace
+
 LayoutNodeResult LayoutLoader::CreateNodeFromText(const std::string& text,
                                                   const std::string& file) {
     LayoutNodeResult result;
@@ -272,15 +290,9 @@ LayoutNodeResult LayoutLoader::CreateNodeFromText(const std::string& text,
             return result;
         }
         result.root = root;
-    } catch (const std::bad_alloc&) {
-        result.root = nullptr;
-        result.error = file + ": out of memory while loading the layout";
-    } catch (const std::exception& e) {
-        result.root = nullptr;
-        result.error = file + ": the layout could not be read: " + e.what();
     } catch (...) {
         result.root = nullptr;
-        result.error = file + ": the layout could not be read";
+        result.error = DescribeLoadFailure(file, "layout");
     }
     return result;
 }
@@ -308,15 +320,9 @@ LayoutTimelineResult LayoutLoader::CreateTimelineFromText(const std::string& tex
             return result;
         }
         result.timeline = timeline;
-    } catch (const std::bad_alloc&) {
-        result.timeline = nullptr;
-        result.error = file + ": out of memory while loading the timeline";
-    } catch (const std::exception& e) {
-        result.timeline = nullptr;
-        result.error = file + ": the timeline could not be read: " + e.what();
     } catch (...) {
         result.timeline = nullptr;
-        result.error = file + ": the timeline could not be read";
+        result.error = DescribeLoadFailure(file, "timeline");
     }
     return result;
 }
