@@ -147,10 +147,29 @@ bool Cancelled(NoAnswerWatcher::State& s) {
 }
 
 #if defined(__linux__)
+// Closes the inotify descriptor when the watch is over. Closing one waits for the kernel to
+// retire the watch (tens of milliseconds), so it happens only after the outcome was delivered.
+class InotifyFd {
+  public:
+    InotifyFd() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~InotifyFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    InotifyFd(const InotifyFd&) = delete;
+    InotifyFd& operator=(const InotifyFd&) = delete;
+    int Get() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
 // Watches the folder through inotify. kRunning means: the folder cannot be watched (any more),
 // go on with the fallback check.
-Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_point deadline) {
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_point deadline,
+                         const InotifyFd& inotify) {
+    const int fd = inotify.Get();
     if (fd < 0) {
         AddLog("DisconnectThreadTime inotify unavailable (%d), checking every %lldms", errno,
                static_cast<long long>(kPollInterval.count()));
@@ -161,7 +180,6 @@ Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_p
     if (::inotify_add_watch(fd, s.watch.recordDir.c_str(), kMask) < 0) {
         AddLog("DisconnectThreadTime cannot watch (%s) (%d), checking every %lldms",
                s.watch.recordDir.c_str(), errno, static_cast<long long>(kPollInterval.count()));
-        ::close(fd);
         return Outcome::kRunning;
     }
     s.inotify = true;
@@ -217,7 +235,6 @@ Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_p
             break;
         }
     }
-    ::close(fd);
     s.inotify = false;
     return outcome;
 }
@@ -293,8 +310,10 @@ void Run(const std::shared_ptr<NoAnswerWatcher::State>& s) {
     Prober probe(s->watch, s->clock);
     Outcome outcome = Outcome::kRunning;
 #if defined(__linux__)
+    std::unique_ptr<InotifyFd> inotify;  // outlives Conclude
     if (s->mode == NoAnswerWatcher::Mode::kBest && s->wakeFd >= 0) {
-        outcome = WatchWithInotify(*s, probe, deadline);
+        inotify = std::make_unique<InotifyFd>();
+        outcome = WatchWithInotify(*s, probe, deadline, *inotify);
     }
 #endif
     if (outcome == Outcome::kRunning) {

@@ -50,7 +50,7 @@ struct NoAnswerWatch {
 // The marker file that counts for any call once it appears or changes.
 inline constexpr char kVoiceCallMarker[] = ".voicecall";
 // Pace of the fallback check (the answer is seen at most this long after the file appears).
-inline constexpr std::chrono::milliseconds kPollInterval{5};
+inline constexpr std::chrono::milliseconds kPollInterval{8};
 
 // The names C the recorder may use (one when a contact name is known, else the number and its
 // "-" form, once when both are equal). Names that cannot be file names (holding "/") are left
