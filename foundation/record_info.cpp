@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/call_numbers.h"
 #include "foundation/host_config.h"
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
@@ -131,6 +132,12 @@ std::string PathSafeRecordText(const std::string& text, size_t* encodedItems) {
 bool IsPathSafeRecordText(const std::string& text) {
     return text.find_first_of(std::string("/\\\r\n\0", 5)) == std::string::npos &&
            text.find("..") == std::string::npos;
+}
+
+std::string CallEndNumber(const std::string& text, bool recordOn, const std::string& simOperator) {
+    std::string number = recordOn ? RecordLine(text).Item(kItemCustomer) : text;
+    SubtractInboundPrefix(number, simOperator);
+    return number;
 }
 
 RecordLine::RecordLine(const std::string& line) : m_text(line) {

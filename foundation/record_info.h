@@ -77,6 +77,11 @@ std::string PathSafeRecordText(const std::string& text, size_t* encodedItems = n
 // line break or zero byte.
 bool IsPathSafeRecordText(const std::string& text);
 
+// The customer number of a call end, for its log line: item 7 of the text when recording is on
+// (empty when the text has fewer items), else the whole text; either way without its two-number
+// decoration (SubtractInboundPrefix).
+std::string CallEndNumber(const std::string& text, bool recordOn, const std::string& simOperator);
+
 // A record line split into its items (at every "__", blanks around each item trimmed). Items
 // that are not there read as empty texts; nothing is read beyond the items present.
 class RecordLine {

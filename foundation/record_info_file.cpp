@@ -1,11 +1,14 @@
 #include "foundation/record_info_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "foundation/record_info.h"
 
@@ -120,6 +123,32 @@ RecordFileOutcome WriteRecordInfoFile(const std::string& dir, CMyTime start, CMy
     SyncDirectory(dir);
     outcome.result = RecordFileResult::kWritten;
     return outcome;
+}
+
+int RemoveStaleRecordParts(const std::string& dir, int olderThanSeconds) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        return 0;
+    }
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // ".<record file name>.<pid>.<sequence>.part", as WriteRecordInfoFile names them.
+        if (name.size() < 1 + 36 + 5 || name[0] != '.' ||
+            !IsRecordInfoFileName(name.substr(1, 36)) ||
+            name.compare(name.size() - 5, 5, ".part") != 0) {
+            continue;
+        }
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime > olderThanSeconds && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool ReadRecordLine(const std::string& path, std::string* line, int* error) {

@@ -46,6 +46,10 @@ struct RecordFileOutcome {
 RecordFileOutcome WriteRecordInfoFile(const std::string& dir, CMyTime start, CMyTime end,
                                       const std::string& text);
 
+// Removes the temporary files of writers that died before their rename (older than
+// olderThanSeconds; a writer of this moment is left alone). Returns how many were removed.
+int RemoveStaleRecordParts(const std::string& dir, int olderThanSeconds = 60);
+
 // Reads the record line of a file: its first line, at most kRecordLineMaxBytes bytes, with
 // trailing blanks, tabs, carriage returns and line feeds removed. False (with *error = errno)
 // when the file cannot be opened or read.

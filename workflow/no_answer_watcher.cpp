@@ -200,10 +200,17 @@ Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_p
             break;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const long long wait = std::min<long long>(left, kInotifySafetyCheck.count());
         struct pollfd fds[2] = {{fd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        const int ready = ::poll(fds, 2, static_cast<int>(wait));
         if (ready < 0 && errno != EINTR) {
             break;  // fall back
+        }
+        if (ready == 0 && wait < left) {
+            if (probe.CheckPaths()) {
+                outcome = Outcome::kAnswered;
+            }
+            continue;
         }
         if (ready <= 0 || (fds[0].revents & POLLIN) == 0) {
             continue;  // cancel, deadline or signal: decided at the top

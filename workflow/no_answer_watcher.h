@@ -17,7 +17,8 @@
 // kernel reports an entry, so an answer is seen within milliseconds at almost no cost. Elsewhere,
 // or when the folder cannot be watched (missing, not readable, out of watches, removed during the
 // call), it falls back to checking the candidate paths every kPollInterval. Either way it checks
-// the paths once at the start, so a file made before the watch began is not missed.
+// the paths once at the start, so a file made before the watch began is not missed, and while
+// inotify watches it still checks them every kInotifySafetyCheck.
 //
 // Log lines: "DisconnectThreadTime start" when started; "SendOutboundOffhook" when answered (the
 // watcher then ends without the end line); "DisconnectThreadTime (auto call)" before the hang-up
@@ -51,6 +52,10 @@ struct NoAnswerWatch {
 inline constexpr char kVoiceCallMarker[] = ".voicecall";
 // Pace of the fallback check (the answer is seen at most this long after the file appears).
 inline constexpr std::chrono::milliseconds kPollInterval{8};
+// While inotify watches, the paths are still checked this often: on a file system that does not
+// report other processes' files (some FUSE and network mounts) an answered call is then seen
+// late rather than hung up.
+inline constexpr std::chrono::milliseconds kInotifySafetyCheck{100};
 
 // The names C the recorder may use (one when a contact name is known, else the number and its
 // "-" form, once when both are equal). Names that cannot be file names (holding "/") are left

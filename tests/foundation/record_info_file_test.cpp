@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,24 @@ TEST_F(RecordInfoFile, OnlyRecordFileNamesMatchThePattern) {
           "x.txt"}) {
         EXPECT_FALSE(IsRecordInfoFileName(name)) << name;
     }
+}
+
+TEST_F(RecordInfoFile, OnlyStaleTemporaryFilesOfDeadWritersAreRemoved) {
+    const std::string record = "20200131_090005__20200131_090210.txt";
+    const std::string stale = "." + record + ".4242.7.part";
+    const std::string fresh = "." + record + ".4242.8.part";
+    for (const std::string& name : {record, stale, fresh, std::string(".other.part")})
+        std::ofstream(m_dir + "/" + name) << "x";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(m_dir + "/" + stale, old);
+    fs::last_write_time(m_dir + "/" + record, old);
+    fs::last_write_time(m_dir + "/.other.part", old);
+    EXPECT_EQ(RemoveStaleRecordParts(m_dir), 1);
+    EXPECT_FALSE(fs::exists(m_dir + "/" + stale));
+    EXPECT_TRUE(fs::exists(m_dir + "/" + fresh)) << "a writer of this moment";
+    EXPECT_TRUE(fs::exists(m_dir + "/" + record));
+    EXPECT_TRUE(fs::exists(m_dir + "/.other.part")) << "not a record writer's file";
+    EXPECT_EQ(RemoveStaleRecordParts(m_dir + "/gone"), 0);
 }
 
 TEST_F(RecordInfoFile, ReaderTakesTheFirstLineOfAtMostFiveHundredBytes) {

@@ -130,6 +130,27 @@ TEST_F(RecordInfo, ItemsThatCouldLeadAPathElsewhereOrShiftTheItemsAreEncoded) {
     EXPECT_FALSE(IsPathSafeRecordText("a/b"));
 }
 
+TEST_F(RecordInfo, CallEndNumberIsItemSevenWithoutItsDecoration) {
+    struct Case {
+        const char* text;
+        bool recordOn;
+        const char* simOperator;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"a__b__c__d__OUT__id__own__28101012345678__x", true, "45005", "01012345678"},
+        {"a__b__c__d__OUT__id__own__01012345678#", true, "45006", "01012345678"},
+        {"a__b__c__d__IN__id__own__7701012345678__x", true, "45008", "01012345678"},
+        {"a__b__c__d__OUT__id__own__7701012345678", true, "45011", "7701012345678"},
+        {"a__b__c__d__OUT__id", true, "45005", ""},
+        {"", true, "45005", ""},
+        {"28101012345678", false, "45005", "01012345678"},
+        {"01012345678", false, "45005", "01012345678"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CallEndNumber(c.text, c.recordOn, c.simOperator), c.number) << c.text;
+}
+
 TEST_F(RecordInfo, ReaderNeverReadsPastTheItemsPresent) {
     struct Case {
         const char* text;
