@@ -151,7 +151,7 @@ bool Cancelled(NoAnswerWatcher::State& s) {
 // retire the watch (tens of milliseconds), so it happens only after the outcome was delivered.
 class InotifyFd {
   public:
-    InotifyFd() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    InotifyFd() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_error(m_fd < 0 ? errno : 0) {}
     ~InotifyFd() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -160,9 +160,11 @@ class InotifyFd {
     InotifyFd(const InotifyFd&) = delete;
     InotifyFd& operator=(const InotifyFd&) = delete;
     int Get() const { return m_fd; }
+    int Error() const { return m_error; }
 
   private:
     int m_fd;
+    int m_error;  // errno of a failed creation
 };
 
 // Watches the folder through inotify. kRunning means: the folder cannot be watched (any more),
@@ -171,8 +173,8 @@ Outcome WatchWithInotify(NoAnswerWatcher::State& s, Prober& probe, Clock::time_p
                          const InotifyFd& inotify) {
     const int fd = inotify.Get();
     if (fd < 0) {
-        AddLog("DisconnectThreadTime inotify unavailable (%d), checking every %lldms", errno,
-               static_cast<long long>(kPollInterval.count()));
+        AddLog("DisconnectThreadTime inotify unavailable (%d), checking every %lldms",
+               inotify.Error(), static_cast<long long>(kPollInterval.count()));
         return Outcome::kRunning;
     }
     constexpr uint32_t kMask = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |

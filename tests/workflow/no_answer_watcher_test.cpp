@@ -293,16 +293,17 @@ TEST(NoAnswerWatcherInotify, TheBestModeWatchesThroughInotifyAndFallsBackWhenThe
     Calls calls;
     NoAnswerWatcher watcher(w, calls.Make(), Mode::kBest, [] { return kT; });
     watcher.Start();
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 1000 && !watcher.UsesInotify(); ++i)
+    // Waits (bounded) until the watch reports the mode wanted.
+    auto until = [&](bool inotify) {
+        for (int i = 0; i < 10000 && watcher.UsesInotify() != inotify; ++i)
             std::this_thread::sleep_for(1ms);
-        return watcher.UsesInotify();
-    }());
+        return watcher.UsesInotify() == inotify;
+    };
+    ASSERT_TRUE(until(true));
     // The folder is replaced during the call: the new one is checked path by path.
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(watcher.UsesInotify());
+    EXPECT_TRUE(until(false));
     Touch(dir / "통화 녹음 01012345678_240131_090005.m4a");
     EXPECT_EQ(watcher.Wait(30s), Outcome::kAnswered);
     fs::remove_all(dir);
