@@ -16,6 +16,7 @@
 #include "foundation/host_config.h"
 #include "foundation/my_time.h"
 #include "foundation/record_info.h"
+#include "foundation/record_info_file.h"
 #include "foundation/time_limits.h"
 #include "host/entry_handlers.h"
 #include "host/jni_bridge.h"
@@ -229,6 +230,16 @@ TEST_F(DeskCalls, AnInboundTwoNumberCallGivesTheDigitsToThePanelAndTheRecordForm
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0], text);
     EXPECT_EQ(kavro::calls::RecordLine(ends[0]).Item(kavro::calls::kItemCustomer), "7701012345678");
+    EXPECT_EQ(kavro::calls::CallEndNumber(ends[0], true, g_strSimOperator.Get()), kN);
+    // The call end stores it in the host's record-text folder, where the sweep will find it.
+    CMyTime start;
+    start.AddSecond(-30);
+    const auto file =
+        kavro::calls::WriteRecordInfoFile(g_strAutoRecordTxtDir.Get(), start, CMyTime(), ends[0]);
+    ASSERT_EQ(file.result, kavro::calls::RecordFileResult::kWritten) << file.error;
+    EXPECT_TRUE(kavro::calls::IsRecordInfoFileName(fs::path(file.path).filename().string()));
+    EXPECT_EQ(ReadFile(file.path), text);
+    fs::remove(file.path);
     const auto names = FileNames(g_strAutoRecordDir.Get());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(
