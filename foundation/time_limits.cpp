@@ -8,6 +8,7 @@ void CTimeLimits::Reset() {
     nBusyWaitSleepMs = 10;
     nBusyReleaseSleepMs = 100;
     nAutoCallPauseMs = 5000;
+    nNoAnswerGraceMs = 3000;
 }
 
 CTimeLimits& TimeLimits() {

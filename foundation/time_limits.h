@@ -14,6 +14,7 @@ struct CTimeLimits {
     std::atomic<int> nBusyWaitSleepMs{10};      // sleep between two busy-flag waits
     std::atomic<int> nBusyReleaseSleepMs{100};  // pause before the busy flag is released
     std::atomic<int> nAutoCallPauseMs{5000};    // automatic calling: history shown, next call
+    std::atomic<int> nNoAnswerGraceMs{3000};    // automatic calling: hang-up after the limit plus this
 
     // Restores every value to its production default.
     void Reset();

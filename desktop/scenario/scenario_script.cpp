@@ -299,7 +299,8 @@ bool IsScriptHostCommand(const std::string& command) {
         "answer-delay",  "talk-time",  "ring-timeout", "busy",           "wifi",
         "record",        "disk-free",  "contact",      "contact-remove", "contacts-clear",
         "contact-delay", "permission", "send-data",    "init",           "log",
-        "find-address",  "journal",    "sleep"};
+        "find-address",  "journal",    "sleep",        "sim-operator",   "maker",
+        "end-report",    "disconnect"};
     return kCommands.count(command) != 0;
 }
 

@@ -24,7 +24,8 @@ public final class Control {
         + " | answer-delay MS | talk-time MS | ring-timeout MS | busy on|off | wifi on|off"
         + " | record on|off | disk-free PERCENT|auto | contact NUMBER NAME | contact-remove NUMBER"
         + " | contacts-clear | contact-delay MS | permission TYPE [TEXT] | send-data KEY [VALUE]"
-        + " | init TYPE [TEXT] | log TEXT | find-address [NAME] | journal | sleep MS | shutdown";
+        + " | init TYPE [TEXT] | log TEXT | find-address [NAME] | sim-operator CODE | maker NAME"
+        + " | end-report once|twice|empty | disconnect [TEXT] | journal | sleep MS | shutdown";
 
     /** Runs one command line and returns its reply. */
     public static String execute(String line) {
@@ -57,6 +58,7 @@ public final class Control {
                 return "OK";
             case "status":
                 return "OK " + phone.status() + " wifi=" + (host.wifi() ? "on" : "off")
+                    + " sim-operator=" + host.simOperator() + " maker=" + host.recorder().maker()
                     + " contacts=" + host.contacts().size() + " calls=" + host.callLog().size();
             case "incoming":
                 if (rest.isEmpty()) {
@@ -129,6 +131,37 @@ public final class Control {
             case "find-address":
                 host.console().callbackFindAddress(DeskHost.utf8(rest));
                 return "OK";
+            case "sim-operator":
+                if (rest.isEmpty() || rest.contains(" ")) {
+                    return "ERR sim-operator needs one code";
+                }
+                host.setSimOperator(rest);
+                return "OK";
+            case "maker":
+                if (rest.isEmpty() || rest.contains(" ")) {
+                    return "ERR maker needs one name";
+                }
+                host.setMaker(rest);
+                return "OK";
+            case "end-report":
+                switch (rest) {
+                    case "once":
+                        phone.setEndReport(PhoneSim.EndReport.ONCE);
+                        return "OK";
+                    case "twice":
+                        phone.setEndReport(PhoneSim.EndReport.TWICE);
+                        return "OK";
+                    case "empty":
+                        phone.setEndReport(PhoneSim.EndReport.EMPTY);
+                        return "OK";
+                    default:
+                        return "ERR end-report once, twice or empty";
+                }
+            case "disconnect": {
+                final String text = rest;
+                host.report("DisconnectCall", c -> c.disconnectCall(text));
+                return "OK";
+            }
             case "journal":
                 return "OK " + host.journal().file();
             case "sleep": {

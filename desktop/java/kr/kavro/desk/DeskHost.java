@@ -29,6 +29,7 @@ public final class DeskHost {
     private volatile long contactDelayMs = 0;
     private volatile int permissionType = 0;      // what CheckNativePermission reports
     private volatile String permissionText = "";
+    private volatile String simOperator;          // SIM_OPERATOR as last delivered
     private ControlServer controlServer;          // set in start
 
     private DeskHost(DeskConfig config, NativeConsole console) {
@@ -37,6 +38,7 @@ public final class DeskHost {
         this.journal = new Journal(config.journalFile());
         this.recorder = new Recorder(config.recordDir(), config.deviceCompany);
         this.phone = new PhoneSim(this);
+        this.simOperator = config.simOperator;
     }
 
     /** Starts the host once; later calls keep the first instance. */
@@ -103,13 +105,36 @@ public final class DeskHost {
         permissionText = text == null ? "" : text;
     }
 
-    /** Back to the start-up settings (contacts emptied; the call log is kept). */
+    String simOperator() { return simOperator; }
+
+    /** Another SIM: the operator code is delivered to the console at once (SendData). */
+    void setSimOperator(String code) {
+        simOperator = code;
+        console.sendData(utf8("SIM_OPERATOR"), utf8(code));
+    }
+
+    /** Another maker's phone: its recorder's naming, and DEVICE_COMPANY delivered at once. */
+    void setMaker(String maker) {
+        recorder.setMaker(maker);
+        console.sendData(utf8("DEVICE_COMPANY"), utf8(maker));
+    }
+
+    /**
+     * Back to the start-up settings (contacts emptied; the call log is kept). A SIM operator or
+     * maker changed at run time is delivered again with its start-up value.
+     */
     void reset() {
         wifi = true;
         diskFreeOverride = -1;
         contactDelayMs = 0;
         setPermission(0, "");
         contacts.clear();
+        if (!config.simOperator.equals(simOperator)) {
+            setSimOperator(config.simOperator);
+        }
+        if (!config.deviceCompany.equals(recorder.maker())) {
+            setMaker(config.deviceCompany);
+        }
     }
 
     /** Runs one console entry point on a thread of its own, as the phone's callbacks arrive. */
@@ -131,7 +156,7 @@ public final class DeskHost {
         if (n.startsWith("*")) {
             n = n.substring(1);
         }
-        switch (config.simOperator) {
+        switch (simOperator) {
             case "45002":
             case "45005":
                 return n.startsWith("281") ? n.substring(3) : n;
@@ -147,6 +172,8 @@ public final class DeskHost {
     /** Delivers every configuration key through SendData (directories created first). */
     boolean deliverConfiguration() {
         Map<String, String> keys = config.keys();
+        keys.put("SIM_OPERATOR", simOperator);
+        keys.put("DEVICE_COMPANY", recorder.maker());
         for (Map.Entry<String, String> e : keys.entrySet()) {
             if (DeskConfig.isDirectoryKey(e.getKey())) {
                 try {

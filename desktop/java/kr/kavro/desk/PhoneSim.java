@@ -24,6 +24,13 @@ import java.util.concurrent.TimeUnit;
 final class PhoneSim {
     enum State { IDLE, DIALING, TALKING_OUT, RINGING_IN, TALKING_IN }
 
+    /**
+     * How the end of a call reaches the console: once with its text (a sound host), twice with
+     * the same text one after the other on one thread (a host that ends a call twice), or once
+     * with an empty text (a host that lost the text, as some Android versions do).
+     */
+    enum EndReport { ONCE, TWICE, EMPTY }
+
     private static final class Call {
         final long id;
         final boolean outbound;
@@ -59,6 +66,7 @@ final class PhoneSim {
     private boolean busy;        // another call the console does not know about
     private boolean recording = true;
     private boolean registered;  // registerPhoneState(true) received
+    private EndReport endReport = EndReport.ONCE;
 
     PhoneSim(DeskHost host) { this.host = host; }
 
@@ -68,6 +76,7 @@ final class PhoneSim {
     synchronized void setBusy(boolean on) { busy = on; }
     synchronized void setRecording(boolean on) { recording = on; }
     synchronized void setRegistered(boolean on) { registered = on; }
+    synchronized void setEndReport(EndReport mode) { endReport = mode; }
     /** Back to the start-up settings; a call in progress is dropped without any report. */
     synchronized void reset() {
         state = State.IDLE;
@@ -78,6 +87,7 @@ final class PhoneSim {
         busy = false;
         recording = true;
         registered = false;
+        endReport = EndReport.ONCE;
     }
 
     synchronized boolean isIdle() { return !busy && state == State.IDLE; }
@@ -87,6 +97,7 @@ final class PhoneSim {
         return "state=" + state + " busy=" + onOff(busy) + " record=" + onOff(recording)
             + " registered=" + onOff(registered) + " answer-delay=" + answerDelayMs
             + " talk-time=" + talkTimeMs + " ring-timeout=" + ringTimeoutMs
+            + " end-report=" + endReport.name().toLowerCase(java.util.Locale.ROOT)
             + (current == null ? "" : " number=" + current.number);
     }
 
@@ -97,9 +108,11 @@ final class PhoneSim {
     void sendCall(String recordInfo, String dialNumber) {
         boolean rejected;
         boolean report;
+        EndReport mode;
         synchronized (this) {
             rejected = busy || state != State.IDLE;
             report = registered;
+            mode = endReport;
             if (!rejected) {
                 current = new Call(nextId++, true, dialNumber, recordInfo);
                 state = State.DIALING;
@@ -113,7 +126,7 @@ final class PhoneSim {
         if (rejected) {
             host.journal().add("call-rejected", dialNumber, recordInfo);
             if (report) {
-                host.report("DisconnectCall", c -> c.disconnectCall(recordInfo));
+                reportEnd(recordInfo, mode);
             }
             return;
         }
@@ -226,6 +239,7 @@ final class PhoneSim {
         Call call;
         boolean report;
         long talkMillis;
+        EndReport mode;
         synchronized (this) {
             if (current == null || current.id != id) {
                 return;
@@ -239,6 +253,7 @@ final class PhoneSim {
             state = State.IDLE;
             // An incoming call that was never answered is a missed call, not a call end.
             report = registered && (call.outbound || call.answeredAtMillis >= 0);
+            mode = endReport;
         }
         host.recorder().finish(call.recording, talkMillis);
         host.callLog().add(new CallLog.Entry(call.number, call.outbound ? "OUT" : "IN", call.start,
@@ -246,8 +261,18 @@ final class PhoneSim {
         host.journal().add("call-end", reason, call.number, Long.toString(talkMillis / 1000),
                            call.recording == null ? "" : call.recording.toString());
         if (report) {
-            final String info = call.recordInfo;
-            host.report("DisconnectCall", c -> c.disconnectCall(info));
+            reportEnd(call.recordInfo, mode);
         }
+    }
+
+    /** DisconnectCall on a thread of its own, as mode says. */
+    private void reportEnd(String info, EndReport mode) {
+        final String text = mode == EndReport.EMPTY ? "" : info;
+        final int times = mode == EndReport.TWICE ? 2 : 1;
+        host.report("DisconnectCall", c -> {
+            for (int i = 0; i < times; i++) {
+                c.disconnectCall(text);
+            }
+        });
     }
 }

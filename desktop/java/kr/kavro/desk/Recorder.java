@@ -31,12 +31,15 @@ final class Recorder {
     static final int MAX_PAYLOAD = 1 << 20;
 
     private final Path dir;
-    private final String maker;
+    private volatile String maker;  // "samsung", "lge" or any other maker; control thread
 
     Recorder(Path dir, String maker) {
         this.dir = dir;
         this.maker = maker;
     }
+
+    void setMaker(String maker) { this.maker = maker; }
+    String maker() { return maker; }
 
     static String fileName(String maker, String name, boolean twoNumber, LocalDateTime at) {
         String safe = name.replace('/', '_').replace('\\', '_').replace("*", "");
