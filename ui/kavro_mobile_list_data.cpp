@@ -174,6 +174,6 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
     }
 
     // 6. The customer's call history.
-    m_nListKind = 9;
-    kavro::ui::CallHook(kavro::ui::SceneHooks().QueryCallHistory, *this, key);
+    m_nListKind = kavro::ui::kCallHistory;
+    kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->QueryCallHistory, *this, key);
 }

@@ -72,9 +72,9 @@ void kavro_mobile::ReturnNative(int type, const std::string& text) {
     switch (type) {
         case 0: {
             FillDeviceInformation();
-            const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
-            if (hooks.CheckUpdate) {
-                hooks.CheckUpdate(*this, true);
+            const auto hooks = kavro::ui::SceneHooks().Get();
+            if (hooks->CheckUpdate) {
+                hooks->CheckUpdate(*this, true);
             }
             AddLog("App Start");
             return;

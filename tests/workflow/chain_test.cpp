@@ -4,6 +4,7 @@
 
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
+#include "workflow/list_queries.h"
 #include "workflow/worker_threads.h"
 
 namespace kavro::workflow::test {
@@ -24,7 +25,7 @@ class ChainTest : public WorkflowTest {
         m_pScene->SetPreviewTitle("A반");
         std::thread registration([this] {
             m_pScene->m_nListKind = 3;
-            m_pScene->QueryData(m_pScene->GetPreviewTitle(), "", "one");
+            kavro::workflow::QueryData(*m_pScene, m_pScene->GetPreviewTitle(), "", "one");
         });
         registration.join();
         ASSERT_TRUE(Settle());
@@ -46,8 +47,10 @@ TEST_F(ChainTest, TheNextCustomerGoesFromTheListToTheHistoryToTheCall) {
     EXPECT_FALSE(m_pScene->m_bNextAfterResult);
     EXPECT_FALSE(MessageShown());
     // The refresh shows the new customer.
-    StepUntil([this] { return m_pScene->m_vtCallInfoEdit[0]->GetText() == "01011110001"; }, 1000);
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[0]->GetText(), "01011110001");
+    StepUntil(
+        [this] { return SceneWidgets(*m_pScene).m_vtCallInfoEdit[0]->GetText() == "01011110001"; },
+        1000);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[0]->GetText(), "01011110001");
 }
 
 TEST_F(ChainTest, AutomaticCallingDialsAfterItsPause) {
@@ -93,16 +96,16 @@ TEST_F(ChainTest, QueriesRunningAtOnceEachGetTheirOwnReply) {
     ASSERT_EQ(m_Sim.Control("fault 1006 delay 200").back().substr(0, 2), "ok");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        Touch(Control(m_pScene->m_pSidePanel, 1106));
-        m_pScene->QueryInformationQuery("01011110002");
-        m_pScene->QueryCallHistory("D001");
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1106));
+        kavro::workflow::QueryInformationQuery(*m_pScene, "01011110002");
+        kavro::workflow::QueryCallHistory(*m_pScene, "D001");
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(m_pScene->m_pListDataScroll->GetChildrenCount(), 19u);
-        EXPECT_EQ(m_pScene->m_pInfoQueryScroll->GetChildrenCount(), 2u);
-        EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pListDataScroll->GetChildrenCount(), 19u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 2u);
         EXPECT_EQ(m_pScene->GetLastCallResult(), "1.통화성공");
         // Closing the list for the next round.
-        Touch(Control(m_pScene->m_pSidePanel, 1106));
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1106));
     }
     EXPECT_FALSE(MessageShown());
 }
