@@ -72,14 +72,37 @@ TEST_F(ChainTest, AnEmptySuccessfulReplyEndsTheChain) {
     EXPECT_NE(LogText().find("QueryData no next customer in the reply"), std::string::npos);
 }
 
-TEST_F(ChainTest, AListFailureDuringAutomaticCallingStopsIt) {
-    ASSERT_EQ(m_Sim.Control("fault 1005 close").back().substr(0, 2), "ok");
-    g_bIsNowAutoCall = true;
-    AskForNextCustomer();
-    EXPECT_FALSE(g_bIsNowAutoCall.load());
-    EXPECT_EQ(MessageText(),
-              "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-    EXPECT_TRUE(m_Sim.Journal("1011").empty());
+TEST_F(ChainTest, AListFailureOrRefusalStopsAutomaticCallingAndTheQuickResultChain) {
+    struct CCase {
+        const char* fault;
+        bool bAutoCall;  // automatic calling, else the next customer after a quick result
+        const char* message;
+    };
+    constexpr const char* kTimeout =
+        "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
+    constexpr const char* kRefused = "데이터베이스 연결에 실패했습니다.";
+    const CCase cases[] = {
+        {"fault 1005 close", true, kTimeout},
+        {"fault 1005 result 9903", true, kRefused},
+        {"fault 1005 close", false, kTimeout},
+        {"fault 1005 result 9903", false, kRefused},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.bAutoCall ? " (automatic)" : " (quick result)"));
+        ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
+        g_bIsNowAutoCall = c.bAutoCall;
+        g_bAutoCallDisconnectThread = c.bAutoCall;
+        m_pScene->m_bNextAfterResult = !c.bAutoCall;
+        AskForNextCustomer();
+        EXPECT_FALSE(g_bIsNowAutoCall.load());
+        EXPECT_FALSE(g_bAutoCallDisconnectThread.load());
+        EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+        EXPECT_EQ(MessageText(), c.message);
+        EXPECT_TRUE(m_Sim.Journal("1011").empty());
+        EXPECT_TRUE(SeamCalls().empty() || SeamCalls().back().rfind("call", 0) != 0);
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        ASSERT_EQ(m_Sim.Control("clear 1005").back().substr(0, 2), "ok");
+    }
 }
 
 TEST_F(ChainTest, AHistoryRefusalStopsTheChainAndIsShown) {

@@ -189,35 +189,62 @@ TEST_F(LoginTest, AWrongPasswordClearsTheReloginSoTheNextLoginDoesNotTakeOver) {
 }
 
 TEST_F(LoginTest, RefusalsKeepTheLoginScreenWithTheirFollowUp) {
+    constexpr int kNoFocus = -1;
     struct CCase {
         CTestAgent agent;
+        const char* fault;  // a refusal the simulator sends instead of its own answer
         const char* message;
         int okAction;
         int focusedBox;
+        int confirmAction = kavro_mobile::CONFIRM_NONE;
     };
     const CCase cases[] = {
         {{"nobody", "svc01", "김상담", "demo0101"},
+         nullptr,
          "서버에 등록되지 않았습니다.\n관리자에게 문의하세요.",
          kavro_mobile::OK_CLOSE,
          0},
         {{"agent01", "svc01", "다른이름", "demo0101"},
+         nullptr,
          "등록되지 않은 상담원입니다.",
          kavro_mobile::OK_CLOSE,
-         2},
+         2,
+         kavro_mobile::CONFIRM_RELOGIN},
+        {kAgent01, "fault 1001 result 9920", "로그인 수를 초과했습니다.\n관리자에게 문의하세요.",
+         kavro_mobile::OK_CLOSE, kNoFocus},
+        {kAgent01, "fault 1001 result 9921", "로그인에 실패 했습니다.\n잠시 후 다시 시도해 주세요.",
+         kavro_mobile::OK_CLOSE, kNoFocus},
+        // Its OK also restores the box's one-button layout.
+        {kAgent01, "fault 1001 result 9929",
+         "설정하신 IP 주소가 잘못되었습니다.\n설정 창에서 다시 설정해 주세요.",
+         kavro_mobile::OK_CLOSE_RESTORE, kNoFocus},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.message);
+        if (c.fault != nullptr) {
+            ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
+        }
         FillLogin(c.agent);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(MessageText(), c.message);
         EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, c.okAction);
-        EXPECT_EQ(EditBox::GetEditingBox(),
-                  SceneWidgets(*m_pScene).m_vtLoginEdit[static_cast<size_t>(c.focusedBox)]);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_nConfirmAction, c.confirmAction);
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());
+        if (c.focusedBox == kNoFocus) {
+            EXPECT_EQ(EditBox::GetEditingBox(), nullptr);
+        } else {
+            EXPECT_EQ(EditBox::GetEditingBox(),
+                      SceneWidgets(*m_pScene).m_vtLoginEdit[static_cast<size_t>(c.focusedBox)]);
+        }
         Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
         EXPECT_FALSE(MessageShown());
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
+        EXPECT_FALSE(m_pScene->m_bLoggedIn);
         EXPECT_FALSE(Director::Instance().IsEndRequested());
         CloseKeyboard();
+        if (c.fault != nullptr) {
+            ASSERT_EQ(m_Sim.Control("clear 1001").back().substr(0, 2), "ok");
+        }
     }
 }
 

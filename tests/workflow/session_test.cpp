@@ -1,6 +1,7 @@
 // The steps after the login (consult codes, statistics) when the server fails them, and the
 // logout and exit through the exit/logout confirmation.
 #include "engine/settings_store.h"
+#include "foundation/my_time.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "tests/workflow/workflow_fixture.h"
@@ -118,6 +119,66 @@ TEST_F(SessionTest, ExitEndsTheProgramAfterTheLogout) {
     EXPECT_EQ(SeamCalls().back(), "phone off");
 }
 
+TEST_F(SessionTest, TheLogoutSendsTheSecondsSinceTheLastCall) {
+    LoginAs(kAgent01);
+    CMyTime before;
+    CMyTime lastCall = before;
+    lastCall.AddSecond(-90);
+    m_pScene->m_tmLastCall = lastCall;
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
+    CMyTime after;
+    ASSERT_TRUE(Settle());
+    const std::vector<std::string> logouts = m_Sim.Journal("1002");
+    ASSERT_EQ(logouts.size(), 1u);
+    // Whole seconds; the logout may start in the second after "before" when the clock ticks
+    // over meanwhile, never later than "after".
+    std::vector<std::string> allowed;
+    for (int seconds = 90; seconds <= 90 + before.GetIntervalSecond(after); ++seconds) {
+        allowed.push_back("\"" + std::to_string(seconds) + "\"");
+    }
+    bool found = false;
+    for (const std::string& seconds : allowed) {
+        found = found || logouts[0].find(seconds) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << logouts[0];
+}
+
+TEST_F(SessionTest, ALogoutRefusedForAnUnknownSessionLogsOutOnceWithTheLogoutsMessage) {
+    struct CCase {
+        const char* fault;
+        const char* message;
+    };
+    const CCase cases[] = {
+        {"fault 1002 result 9923", "토큰이 다릅니다. 로그아웃을 합니다."},
+        {"fault 1002 result 9922", "사용자를 찾을 수 없습니다.\n초기 상태로 돌아갑니다."},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        m_pScene->m_bRelogin = true;  // each round takes over the session the last one left
+        LoginAs(kAgent01);
+        ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+        Touch(SceneWidgets(*m_pScene).m_pExitAction);
+        ASSERT_TRUE(Settle());
+        // The text is the logout's, resolved while the main screen still showed.
+        EXPECT_EQ(MessageText(), c.message);
+        EXPECT_TRUE(MessageShown());
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
+        EXPECT_FALSE(m_pScene->m_bLoggedIn);
+        // The logout has happened: OK only closes the box. A second SetLogout would refill the
+        // login form from the stored identity over what the agent typed meanwhile.
+        EXPECT_FALSE(m_pScene->m_bLogout);
+        Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], "typed");
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        EXPECT_FALSE(MessageShown());
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "typed");
+        EXPECT_FALSE(Director::Instance().IsEndRequested());
+        Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], kAgent01.user);
+        ASSERT_EQ(m_Sim.Control("clear 1002").back().substr(0, 2), "ok");
+    }
+}
+
 TEST_F(SessionTest, ALogoutTheServerNoLongerKnowsStillLogsOutLocally) {
     LoginAs(kAgent01);
     ASSERT_EQ(m_Sim.Control("kick agent01").back().substr(0, 2), "ok");
@@ -126,6 +187,7 @@ TEST_F(SessionTest, ALogoutTheServerNoLongerKnowsStillLogsOutLocally) {
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
     EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(MessageText(), "토큰이 다릅니다. 로그아웃을 합니다.");
     EXPECT_NE(LogText().find("Logout error(9923)"), std::string::npos);
     EXPECT_FALSE(m_pScene->m_bLoggedIn);
     EXPECT_FALSE(Director::Instance().IsEndRequested());
