@@ -7,6 +7,7 @@
 #include "engine/file_utils.h"
 #include "engine/layout/layout_widgets.h"
 #include "engine/node.h"
+#include "engine/node_path.h"
 
 namespace kavro::engine {
 
@@ -98,32 +99,6 @@ bool ReadKeyFrame(const json& spec, ActionTimeline::Property property, const std
         return in.Fail(std::string("key frame needs \"") + needed + "\"");
     }
     return in.NoUnknownKeys();
-}
-
-// Does the track's target path name a node below root?
-bool Resolves(Node* root, const std::string& path) {
-    Node* node = root;
-    size_t start = 0;
-    while (node != nullptr && start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string segment = path.substr(start, end - start);
-        if (segment.size() > 1 && segment[0] == '#') {
-            try {
-                size_t used = 0;
-                const int tag = std::stoi(segment.substr(1), &used);
-                node = used + 1 == segment.size() ? node->GetChildByTag(tag) : nullptr;
-            } catch (const std::exception&) {
-                node = nullptr;
-            }
-        } else {
-            node = node->GetChildByName(segment);
-        }
-        start = end + 1;
-    }
-    return node != nullptr;
 }
 
 ActionTimeline* BuildTimeline(const json& doc, Node* root, BuildContext& ctx) {
@@ -219,7 +194,7 @@ ActionTimeline* BuildTimeline(const json& doc, Node* root, BuildContext& ctx) {
                            "\"; expected \"position\", \"opacity\", \"visible\" or \"picture\"");
                 return nullptr;
             }
-            if (!Resolves(root, track.target)) {
+            if (ResolveNodePath(root, track.target) == nullptr) {
                 named.Fail("no widget at the target path");
                 return nullptr;
             }
