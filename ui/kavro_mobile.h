@@ -251,6 +251,8 @@ class kavro_mobile : public kavro::engine::Scene,
     bool BindCallScreen();
     bool BindPopups();
     bool BindOptions();
+    struct CEditBoxFrames;
+    bool FindEditBoxFrames(CEditBoxFrames& frames);
     bool CreateEditBoxes();
     bool InstallTouchHandlers();
     bool BindCallHistory();

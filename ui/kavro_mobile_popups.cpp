@@ -188,24 +188,21 @@ void kavro_mobile::SetConsultResultList(bool bAuto) {
 
 void kavro_mobile::SetPopupExitAndLogout(int nExit) {
     if (g_nRecordRemainCount.load() >= 1) {
-        MessageBoxPopup(true,
-                        "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 "
-                        "주세요.",
-                        false);
-    } else if (!kavro::ui::HostPort().Get()->IsIdle()) {
-        MessageBoxPopup(true,
-                        "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 "
-                        "주세요.",
-                        false);
-    } else {
-        const std::string word = nExit != 0 ? "종료" : "로그아웃";
-        m_pExitTitle->SetText(word + " 하시겠습니까?");
-        m_pExitActionText->SetText(word);
-        m_ExitAndLogoutPopup.pRoot->SetVisible(true);
+        ShowMessage(
+            "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 주세요.",
+            {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
-    m_nConfirmAction = CONFIRM_NONE;
-    m_nOkAction = OK_CLOSE;
+    if (!kavro::ui::HostPort().Get()->IsIdle()) {
+        ShowMessage(
+            "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.",
+            {OK_CLOSE, CONFIRM_NONE}, false);
+        return;
+    }
+    const std::string word = nExit != 0 ? "종료" : "로그아웃";
+    m_pExitTitle->SetText(word + " 하시겠습니까?");
+    m_pExitActionText->SetText(word);
+    m_ExitAndLogoutPopup.pRoot->SetVisible(true);
 }
 
 void kavro_mobile::OpenOptionPopup() {
