@@ -26,8 +26,9 @@
 //
 // Threads. The UI thread owns every widget handle and every member not marked otherwise; only
 // it may call the operations, except CallbackMsg, SetConsultResultList(true) and the model
-// accessors, which any thread may call. Workers reach the scene through g_pKavroMobile and post
-// widget work to the run-on-UI-thread queue (or park it in a deferred slot in the background).
+// accessors, which any thread may call. Workers reach the scene through kavro::ui::MainScene()
+// and post widget work to the run-on-UI-thread queue (or park it in a deferred slot in the
+// background).
 #pragma once
 
 #include <atomic>
@@ -229,9 +230,9 @@ class kavro_mobile : public kavro::engine::Scene,
     void ShowPreviewTitles(std::vector<TitleCountData> titles) override;
     void ShowCompletedTitles(std::vector<TitleCountData> titles) override;
 
-    // Whether the Login root shows, for the result-code message table. On the UI thread it is
-    // read from the widget; other threads read a mirror that the UI thread refreshes at every
-    // status refresh and before every message it shows.
+    // Whether the Login root shows, for the result-code message table (CallbackMsg resolves its
+    // text with it). On the UI thread it is read from the widget; other threads read a mirror
+    // that the UI thread refreshes at every status refresh.
     bool IsLoginPanelVisible() const;
 
   private:
