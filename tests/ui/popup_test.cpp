@@ -6,6 +6,7 @@
 #include "engine/text_metrics.h"
 #include "foundation/session_globals.h"
 #include "protocol/popup_message.h"
+#include "ui/deferred_actions.h"
 #include "scene_fixture.h"
 
 namespace kavro::ui::test {
@@ -252,6 +253,36 @@ TEST_F(PopupTest, ExitAndLogoutAreRefusedWhileFilesUploadOrACallRuns) {
             EXPECT_EQ(SceneWidgets(*m_pScene).m_nConfirmAction, 0);
         }
     }
+}
+
+TEST_F(PopupTest, CallbackMsgResolvesItsTextWithTheScreensOfTheMomentItIsCalled) {
+    CSceneWidgets& w = SceneWidgets(*m_pScene);
+    // Called over the main screen, shown after the scene has gone back to the login panel (as a
+    // logout answered "9923" does): the text is the logout's.
+    w.m_Login.pRoot->SetVisible(false);
+    m_pScene->CallbackMsg("9923");
+    EXPECT_TRUE(m_pScene->m_bLogout) << "the mark is set when the text is resolved";
+    w.m_Login.pRoot->SetVisible(true);
+    Step();
+    EXPECT_EQ(w.m_pMsgText->GetText(), "토큰이 다릅니다. 로그아웃을 합니다.");
+
+    // And the other way round: called over the login panel, shown after it went.
+    m_pScene->m_bLogout = false;
+    m_pScene->CallbackMsg("9923");
+    w.m_Login.pRoot->SetVisible(false);
+    Step();
+    EXPECT_EQ(w.m_pMsgText->GetText(), "토큰이 다릅니다. 로그인을 할 수 없습니다.");
+    EXPECT_FALSE(m_pScene->m_bLogout);
+
+    // Parked in the background, the box keeps the text of the moment it was called.
+    SetBackground(true);
+    w.m_Login.pRoot->SetVisible(false);
+    m_pScene->CallbackMsg("9923");
+    w.m_Login.pRoot->SetVisible(true);
+    SetBackground(false);
+    RunDeferredActions();
+    Step();
+    EXPECT_EQ(w.m_pMsgText->GetText(), "토큰이 다릅니다. 로그아웃을 합니다.");
 }
 
 TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
