@@ -46,9 +46,9 @@ TEST_F(NodeTreeTest, NodePathsNameChildrenByNameOrTagFromTheRoot) {
     EXPECT_EQ(ResolveNodePath(root, "Img_Border"), border);
     EXPECT_EQ(ResolveNodePath(root, "Img_Border/#0"), panel);
     EXPECT_EQ(ResolveNodePath(root, "Img_Border/#0/Txt_Title"), title);
-    for (const char* missing : {"Txt_Title", "Img_Border/#1", "Img_Border/#0/Nothing",
-                                "Img_Border/#x", "Img_Border/#0x", "Img_Border/# 0",
-                                "Img_Border/#99999999999"}) {
+    for (const char* missing :
+         {"Txt_Title", "Img_Border/#1", "Img_Border/#0/Nothing", "Img_Border/#x", "Img_Border/#0x",
+          "Img_Border/# 0", "Img_Border/#99999999999"}) {
         EXPECT_EQ(ResolveNodePath(root, missing), nullptr) << missing;
     }
     EXPECT_EQ(ResolveNodePath(nullptr, "Img_Border"), nullptr);
