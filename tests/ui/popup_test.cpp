@@ -6,8 +6,8 @@
 #include "engine/text_metrics.h"
 #include "foundation/session_globals.h"
 #include "protocol/popup_message.h"
-#include "ui/deferred_actions.h"
 #include "scene_fixture.h"
+#include "ui/deferred_actions.h"
 
 namespace kavro::ui::test {
 namespace {
