@@ -1,5 +1,7 @@
 #include "app/app_lifecycle.h"
 
+#include "app/features.h"
+
 #include <memory>
 
 #include "engine/debug_log.h"
@@ -8,7 +10,6 @@
 #include "foundation/app_log.h"
 #include "ui/deferred_actions.h"
 #include "ui/kavro_mobile.h"
-#include "workflow/install_hooks.h"
 
 using namespace kavro::engine;
 
@@ -55,8 +56,8 @@ bool AppLifecycle::applicationDidFinishLaunching() {
     director.SetDisplayStats(false);
     director.SetAnimationInterval(kFrameInterval);
 
-    // The scene's commands reach the login, list and logout workflows through its hooks.
-    kavro::workflow::InstallSceneHooks();
+    // Every feature into its seams, before the scene that calls them exists.
+    kavro::app::InstallFeatures();
     kavro_mobile* scene = kavro_mobile::createScene();
     if (scene == nullptr) {
         // Starting without the screens would show nothing the agent could use.

@@ -5,33 +5,12 @@
 #include <cstdlib>
 
 #include "engine/node.h"
+#include "engine/node_path.h"
 #include "engine/widgets/image_view.h"
 
 namespace kavro::engine {
 
 namespace {
-
-// Resolves "A/B/#3" below root: names, or "#n" for the child with tag n. "" is the root.
-Node* ResolveTarget(Node* root, const std::string& path) {
-    Node* node = root;
-    size_t start = 0;
-    while (node != nullptr && start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string segment = path.substr(start, end - start);
-        if (segment.size() > 1 && segment[0] == '#') {
-            char* tail = nullptr;
-            const long tag = std::strtol(segment.c_str() + 1, &tail, 10);
-            node = (*tail == '\0') ? node->GetChildByTag(static_cast<int>(tag)) : nullptr;
-        } else {
-            node = node->GetChildByName(segment);
-        }
-        start = end + 1;
-    }
-    return node;
-}
 
 // The last key frame at or before `frame`; nullptr when the first key frame lies later.
 const ActionTimeline::KeyFrame* HoldFrame(const std::vector<ActionTimeline::KeyFrame>& frames,
@@ -126,7 +105,7 @@ void ActionTimeline::ApplyFrame(int frame) {
         return;
     }
     for (const Track& track : m_tracks) {
-        Node* node = ResolveTarget(root, track.target);
+        Node* node = ResolveNodePath(root, track.target);
         if (node == nullptr || track.frames.empty()) {
             continue;
         }

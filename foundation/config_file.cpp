@@ -1,5 +1,7 @@
 #include "foundation/config_file.h"
 
+#include "foundation/decimal.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -134,11 +136,5 @@ int CConfigFile::GetInt(const std::string& key, int def) const {
     if (it == m_values.end() || it->second.empty()) {
         return def;
     }
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(it->second.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
-        return def;
-    }
-    return static_cast<int>(v);
+    return kavro::foundation::ParseInt32(it->second).value_or(def);
 }

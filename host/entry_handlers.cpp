@@ -1,100 +1,26 @@
 #include "host/entry_handlers.h"
 
-#include <memory>
-#include <mutex>
-#include <utility>
-
 namespace kavro::host {
-namespace {
 
-template <typename Fn>
-using Slot = std::shared_ptr<const Fn>;
-
-struct Registry {
-    std::mutex mutex;
-    Slot<ReturnNativeHandler> returnNative;      // guarded by mutex
-    Slot<IncomingNumberHandler> incomingNumber;  // guarded by mutex
-    Slot<InboundOffhookHandler> inboundOffhook;  // guarded by mutex
-    Slot<DisconnectCallHandler> disconnectCall;  // guarded by mutex
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
-}
-
-template <typename Fn>
-void Install(Slot<Fn> Registry::*slot, Fn handler) {
-    Slot<Fn> next = handler ? std::make_shared<const Fn>(std::move(handler)) : nullptr;
-    Slot<Fn> previous;  // released after the lock, in case its captures are heavy
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    previous = std::exchange(r.*slot, std::move(next));
-}
-
-template <typename Fn>
-Slot<Fn> Current(Slot<Fn> Registry::*slot) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    return r.*slot;
-}
-
-}  // namespace
-
-void SetReturnNativeHandler(ReturnNativeHandler handler) {
-    Install(&Registry::returnNative, std::move(handler));
-}
-void SetIncomingNumberHandler(IncomingNumberHandler handler) {
-    Install(&Registry::incomingNumber, std::move(handler));
-}
-void SetInboundOffhookHandler(InboundOffhookHandler handler) {
-    Install(&Registry::inboundOffhook, std::move(handler));
-}
-void SetDisconnectCallHandler(DisconnectCallHandler handler) {
-    Install(&Registry::disconnectCall, std::move(handler));
-}
-
-void ClearEntryHandlers() {
-    SetReturnNativeHandler(nullptr);
-    SetIncomingNumberHandler(nullptr);
-    SetInboundOffhookHandler(nullptr);
-    SetDisconnectCallHandler(nullptr);
+kavro::foundation::CSeam<CEntryHandlers>& EntryHandlers() {
+    static kavro::foundation::CSeam<CEntryHandlers> seam;
+    return seam;
 }
 
 bool RunReturnNative(int type, const std::string& text) {
-    auto handler = Current(&Registry::returnNative);
-    if (!handler) {
-        return false;
-    }
-    (*handler)(type, text);
-    return true;
+    return kavro::foundation::CallIfSet(EntryHandlers().Get()->ReturnNative, type, text);
 }
 
 bool RunIncomingNumber(const std::string& number) {
-    auto handler = Current(&Registry::incomingNumber);
-    if (!handler) {
-        return false;
-    }
-    (*handler)(number);
-    return true;
+    return kavro::foundation::CallIfSet(EntryHandlers().Get()->IncomingNumber, number);
 }
 
 bool RunInboundOffhook() {
-    auto handler = Current(&Registry::inboundOffhook);
-    if (!handler) {
-        return false;
-    }
-    (*handler)();
-    return true;
+    return kavro::foundation::CallIfSet(EntryHandlers().Get()->InboundOffhook);
 }
 
 bool RunDisconnectCall(const std::string& recordInfo) {
-    auto handler = Current(&Registry::disconnectCall);
-    if (!handler) {
-        return false;
-    }
-    (*handler)(recordInfo);
-    return true;
+    return kavro::foundation::CallIfSet(EntryHandlers().Get()->DisconnectCall, recordInfo);
 }
 
 }  // namespace kavro::host

@@ -11,6 +11,7 @@
 #include "engine/jni/jni_env.h"
 #include "engine/jni/jni_exception.h"
 #include "engine/jni/jni_text.h"
+#include "engine/jni/local_ref.h"
 #include "foundation/app_log.h"
 
 namespace jni = kavro::engine::jni;
@@ -50,20 +51,19 @@ std::optional<StaticMethod> Lookup(const char* method, const char* classPath,
 // The Java strings of one call; deleted in argument order when the call is over.
 class TextArgs {
   public:
-    TextArgs(JNIEnv* env, std::initializer_list<const char*> texts) : m_env(env) {
+    TextArgs(JNIEnv* env, std::initializer_list<const char*> texts) {
         for (const char* text : texts) {
-            jstring ref = jni::NewJavaString(env, text ? text : "");
+            jni::CLocalRef<jstring> ref(env, jni::NewJavaString(env, text ? text : ""));
             if (!ref) {
                 m_ok = false;
             }
-            m_refs[m_count++] = ref;
+            m_refs[m_count++] = std::move(ref);
         }
     }
     ~TextArgs() {
+        // In argument order.
         for (size_t i = 0; i < m_count; ++i) {
-            if (m_refs[i]) {
-                m_env->DeleteLocalRef(m_refs[i]);
-            }
+            m_refs[i].Reset();
         }
     }
     TextArgs(const TextArgs&) = delete;
@@ -72,13 +72,12 @@ class TextArgs {
     bool Ok() const { return m_ok; }
     jvalue operator[](size_t i) const {
         jvalue v;
-        v.l = m_refs[i];
+        v.l = m_refs[i].Get();
         return v;
     }
 
   private:
-    JNIEnv* m_env;
-    std::array<jstring, 3> m_refs{};
+    std::array<jni::CLocalRef<jstring>, 3> m_refs{};
     size_t m_count = 0;
     bool m_ok = true;
 };
@@ -258,13 +257,11 @@ float HostCall::jniCommonFloatCall(const char* method, const char* classPath) {
 
 void HostCall::jniCommonVoidCallByte(const char* method, const char* classPath) {
     Run(method, classPath, "()[B", NoResult{}, {}, [](const StaticMethod& m, const TextArgs&) {
-        auto bytes = static_cast<jbyteArray>(m.env->CallStaticObjectMethodA(m.cls, m.id, nullptr));
+        const jni::CLocalRef<jbyteArray> bytes(
+            m.env, static_cast<jbyteArray>(m.env->CallStaticObjectMethodA(m.cls, m.id, nullptr)));
         if (bytes && !m.env->ExceptionCheck()) {
-            const std::string discarded = jni::ByteArrayToText(m.env, bytes);
+            const std::string discarded = jni::ByteArrayToText(m.env, bytes.Get());
             (void)discarded;
-        }
-        if (bytes) {
-            m.env->DeleteLocalRef(bytes);
         }
         return NoResult{};
     });

@@ -1,19 +1,8 @@
 #include "protocol/popup_message.h"
 
 #include <map>
-#include <mutex>
 
 namespace {
-
-std::mutex& HooksMutex() {
-    static std::mutex m;
-    return m;
-}
-
-CPopupMessageHooks& Hooks() {
-    static CPopupMessageHooks hooks;
-    return hooks;
-}
 
 const std::map<std::string, std::string>& Table() {
     static const std::map<std::string, std::string> table{
@@ -45,29 +34,25 @@ const std::map<std::string, std::string>& Table() {
 
 }  // namespace
 
+kavro::foundation::CSeam<CPopupMessageHooks>& PopupMessageHooks() {
+    static kavro::foundation::CSeam<CPopupMessageHooks> seam;
+    return seam;
+}
+
 void SetPopupMessageHooks(CPopupMessageHooks hooks) {
-    std::lock_guard<std::mutex> lock(HooksMutex());
-    Hooks() = std::move(hooks);
+    PopupMessageHooks().Install(std::move(hooks));
 }
 
 std::string GetPopupMessage(const std::string& code) {
-    CPopupMessageHooks hooks;
-    {
-        std::lock_guard<std::mutex> lock(HooksMutex());
-        hooks = Hooks();
-    }
+    const auto hooks = PopupMessageHooks().Get();
     if (code == "9922") {
-        if (hooks.setLogout) {
-            hooks.setLogout();
-        }
+        kavro::foundation::CallIfSet(hooks->setLogout);
     } else if (code == "9923") {
-        const bool loginVisible = hooks.isLoginPanelVisible ? hooks.isLoginPanelVisible() : true;
+        const bool loginVisible = hooks->isLoginPanelVisible ? hooks->isLoginPanelVisible() : true;
         if (loginVisible) {
             return "토큰이 다릅니다. 로그인을 할 수 없습니다.";
         }
-        if (hooks.setLogout) {
-            hooks.setLogout();
-        }
+        kavro::foundation::CallIfSet(hooks->setLogout);
         return "토큰이 다릅니다. 로그아웃을 합니다.";
     }
     auto it = Table().find(code);

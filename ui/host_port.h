@@ -1,15 +1,17 @@
-// The host calls the scene makes, behind one small replaceable seam.
+// The host calls the scene makes, behind one seam (foundation/seam.h).
 //
-// In the product each entry goes to the host activity through JniBridge. Unit tests of the
-// scene replace single entries with in-process fakes (a phone that is idle, a permission check
+// In the product each entry goes to the host activity through JniBridge (the seam's defaults).
+// Unit tests of the scene install in-process fakes (a phone that is idle, a permission check
 // that is counted) without a JVM. Without a JVM the JniBridge defaults give their failure
 // results (IsIdle false), which is also what a headless run sees.
 //
-// Threads: replaced before the scene starts (or between tests); called on the UI thread.
+// Threads: a seam; called on the UI thread.
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "foundation/seam.h"
 
 namespace kavro::ui {
 
@@ -19,11 +21,8 @@ struct CHostPort {
     std::function<void(const std::string& text, int length)> ShowToastMsg;
 };
 
-// The calls in use; every entry is set.
-const CHostPort& HostPort();
-// Replaces the entries that are set in port; empty entries keep their current function.
-void SetHostPort(const CHostPort& port);
-// Back to the JniBridge calls.
-void ResetHostPort();
+// Every entry is set: Uninstall() returns to the JniBridge calls; whoever installs a set
+// installs all three entries.
+kavro::foundation::CSeam<CHostPort>& HostPort();
 
 }  // namespace kavro::ui

@@ -7,8 +7,10 @@
 #include "foundation/host_config.h"
 #include "ui/kavro_mobile.h"
 #include "ui/layout_binder.h"
+#include "ui/tags.h"
 
 using namespace kavro::engine;
+namespace tags = kavro::ui::tag;
 using kavro::ui::CLayoutBinder;
 
 namespace {
@@ -79,7 +81,7 @@ bool kavro_mobile::BindLobby() {
     if (!binder.Ok()) {
         return FailFrom(binder);
     }
-    if (m_pChkAutoCall->GetTag() != 1124) {
+    if (m_pChkAutoCall->GetTag() != tags::kAutoCall) {
         binder.Fail("widget \"SidePanel/Ch_AutoCall\" must carry tag 1124");
         return FailFrom(binder);
     }
@@ -106,7 +108,7 @@ bool kavro_mobile::BindLobbyIndicators() {
     if (!binder.Ok()) {
         return FailFrom(binder);
     }
-    if (call->GetTag() != 1101 || m_pChkTwoNumber->GetTag() != 1123) {
+    if (call->GetTag() != tags::kCall || m_pChkTwoNumber->GetTag() != tags::kTwoNumber) {
         binder.Fail("\"ButtonPanel/Bt_Call\" must carry tag 1101 and \"Ch_TwoNumber\" tag 1123");
         return FailFrom(binder);
     }
@@ -125,7 +127,7 @@ bool kavro_mobile::BindCallScreen() {
     m_vtCallInfoFrame.push_back(binder.ByName<Node>(result, "Img_CallResMemo"));
 
     m_vtResultField.clear();
-    int tag = 1150;
+    int tag = tags::kResultFieldFirst;
     for (const char* frame : {"Img_CallMainResultType", "Img_CallSubResultType", "Img_CallResDate",
                               "Img_CallResHour", "Img_CallResMin"}) {
         Text* label = binder.ByName<Text>(binder.ByName<Node>(result, frame), "Txt_Data");
@@ -159,8 +161,8 @@ bool kavro_mobile::BindCallScreen() {
 bool kavro_mobile::BindPopups() {
     CLayoutBinder box("csd/MessageBox.csb", m_MessageBox.pRoot);
     m_pMsgText = box.ByTag<Text>(m_MessageBox.pPanel, 1);
-    m_pMsgConfirm = box.ByTag<Button>(m_MessageBox.pPanel, 9100);
-    m_pMsgCancel = box.ByTag<Button>(m_MessageBox.pPanel, 9101);
+    m_pMsgConfirm = box.ByTag<Button>(m_MessageBox.pPanel, tags::kMessageConfirm);
+    m_pMsgCancel = box.ByTag<Button>(m_MessageBox.pPanel, tags::kMessageCancel);
     m_pMsgConfirmText = box.ByTag<Text>(m_pMsgConfirm, 0);
     m_pMsgProgress = box.ByTag<ProgressBar>(m_MessageBox.pPanel, 2);
     m_pMsgProgressText = box.ByTag<Text>(m_MessageBox.pPanel, 3);
@@ -176,7 +178,7 @@ bool kavro_mobile::BindPopups() {
         return FailFrom(exit);
     }
     // The confirm reads this button's own caption, so it must be the one with tag 8100.
-    if (m_pExitAction->GetTag() != 8100) {
+    if (m_pExitAction->GetTag() != tags::kExitOrLogoutConfirm) {
         exit.Fail("widget \"#0/Bt_Action\" must carry tag 8100");
         return FailFrom(exit);
     }
@@ -188,8 +190,8 @@ bool kavro_mobile::BindPopups() {
     }
 
     CLayoutBinder preview("csd/PreviewData.csb", m_PreviewData.pRoot);
-    m_pPreviewTitleText =
-        preview.ByTag<Text>(preview.ByName<Node>(m_PreviewData.pPanel, "Img_Preview"), 3150);
+    m_pPreviewTitleText = preview.ByTag<Text>(
+        preview.ByName<Node>(m_PreviewData.pPanel, "Img_Preview"), tags::kPreviewTitle);
     if (!preview.Ok()) {
         return FailFrom(preview);
     }
@@ -322,7 +324,7 @@ bool kavro_mobile::InstallTouchHandlers() {
             BindTouch(widget);
         }
     }
-    m_pOptionButton = dynamic_cast<Button*>(m_Login.pPanel->GetChildByTag(104));
+    m_pOptionButton = dynamic_cast<Button*>(m_Login.pPanel->GetChildByTag(tags::kOpenOptions));
     if (m_pOptionButton == nullptr) {
         return Fail("csd/LoginScene.csb: widget \"#0/#104\" (button) is of another kind");
     }

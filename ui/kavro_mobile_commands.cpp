@@ -4,15 +4,20 @@
 #include "foundation/app_log.h"
 #include "foundation/my_format.h"
 #include "ui/kavro_mobile.h"
+#include "ui/list_kind.h"
+#include "ui/paging.h"
 #include "ui/scene_hooks.h"
+#include "ui/tags.h"
 
 using namespace kavro::engine;
-using kavro::ui::CallHook;
+using namespace kavro::ui;  // list kinds
+namespace paging = kavro::ui::paging;
+namespace tags = kavro::ui::tag;
+using kavro::ui::CallIfSet;
 using kavro::ui::SceneHooks;
 
 namespace {
 
-constexpr size_t kPageRows = 20;
 constexpr size_t kMinDateDigits = 8;
 constexpr const char* kDateFormatMessage = "날짜를 정확히 입력하세요.\n(YYYYMMDD 형식)";
 
@@ -21,89 +26,77 @@ std::string LabelText(Node* row, int tag) {
     return label != nullptr ? label->GetText() : std::string();
 }
 
-// The list kind of side-menu index 0 to 4; 0 for any other index.
-int ListKindOfSideIndex(int index) {
-    static constexpr int kKinds[] = {3, 4, 5, 6, 8};
-    return index >= 0 && index < 5 ? kKinds[index] : 0;
-}
-
 }  // namespace
 
 bool kavro_mobile::RunListCommand(int tag, Widget* widget) {
-    const kavro::ui::CSceneHooks& hooks = SceneHooks();
+    const auto hooks = SceneHooks().Get();
     switch (tag) {
-        case 100:
-            CallHook(hooks.SetLogin, *this);
+        case tags::kLogin:
+            CallIfSet(hooks->SetLogin, *this);
             return true;
-        case 1103:
+        case tags::kOpenInformationQuery:
             OpenInformationQueryFromCallScreen();
             return true;
-        case 1105:
-        case 1106:
-        case 1107:
-        case 1108:
-        case 1109:
+        case tags::kSideMenuFirst:
+        case tags::kSideMenuFirst + 1:
+        case tags::kSideMenuFirst + 2:
+        case tags::kSideMenuFirst + 3:
+        case tags::kSideMenuLast:
             SideAction(widget);
             return true;
-        case 1120:
+        case tags::kRefreshList:
             RefreshList();
             return true;
-        case 1121:
-        case 1122:
-            TurnPage(tag == 1122);
+        case tags::kPreviousPage:
+        case tags::kNextPage:
+            TurnPage(tag == tags::kNextPage);
             return true;
-        case 1200:
+        case tags::kHistoryRow:
             ChooseHistoryRow(widget);
             return true;
-        case 3100:
+        case tags::kPreviewTitleRow:
             ChoosePreviewTitle(widget);
             return true;
-        case 3101:
+        case tags::kPreviewTitleClose:
             m_SelectPreviewData.pRoot->SetVisible(false);
             m_pSelectPreviewList->RemoveAllItems();
             return true;
-        case 3150:
-            CallHook(hooks.QueryPreviewDataTitle, *this);
+        case tags::kPreviewTitle:
+            CallIfSet(hooks->QueryPreviewDataTitle, *this);
             return true;
-        case 4100:
+        case tags::kListRow:
             ChooseListRow(widget);
             return true;
-        case 5101:
+        case tags::kRecallSearch:
             SearchRecall();
             return true;
-        case 5102:
+        case tags::kRecallClose:
             CloseRecallSearch();
             return true;
-        case 6100:
+        case tags::kCompletedTitleRow:
             ChooseCompletedTitle(widget);
             return true;
-        case 6101:
+        case tags::kCompletedSearch:
             SearchCompletedTitles();
             return true;
-        case 6102:
+        case tags::kCompletedClose:
             CloseCompletedSearch();
             return true;
-        case 7100:
+        case tags::kInformationRow:
             ChooseInformationRow(widget);
             return true;
-        case 7101:
+        case tags::kInformationSearch:
             SearchInformation();
             return true;
-        case 7102:
+        case tags::kInformationClose:
             CloseInformationQuery();
             return true;
-        case 8100:
+        case tags::kExitOrLogoutConfirm:
             ConfirmExitOrLogout();
             return true;
         default:
             return false;
     }
-}
-
-void kavro_mobile::ShowNotice(const std::string& text, int32_t okAction) {
-    MessageBoxPopup(true, text, false);
-    m_nConfirmAction = CONFIRM_NONE;
-    m_nOkAction = okAction;
 }
 
 void kavro_mobile::OpenInformationQueryFromCallScreen() {
@@ -113,22 +106,24 @@ void kavro_mobile::OpenInformationQueryFromCallScreen() {
     m_pInfoQueryEdit->SetText(m_strCallNumber);
     OpenInformationQueryWindow(true);
     if (!m_strCallNumber.empty()) {
-        CallHook(SceneHooks().QueryInformationQuery, *this, m_strCallNumber);
+        CallIfSet(SceneHooks().Get()->QueryInformationQuery, *this, m_strCallNumber);
     }
 }
 
 void kavro_mobile::RefreshList() {
-    const kavro::ui::CSceneHooks& hooks = SceneHooks();
+    const auto hooks = SceneHooks().Get();
     switch (m_nSideIndex) {
         case 0:
             if (const std::string title = GetPreviewTitle(); !title.empty()) {
-                m_nListKind = 3;
-                CallHook(hooks.QueryData, *this, title, std::string(), std::string());
+                m_nListKind = kPreviewList;
+                CallIfSet(hooks->QueryData, *this, title, std::string(),
+                          std::string(paging::kNone));
             }
             break;
         case 1:
         case 2:
-            CallHook(hooks.QueryData, *this, std::string(), std::string(), std::string("1"));
+            CallIfSet(hooks->QueryData, *this, std::string(), std::string(),
+                      std::string(paging::kNext));
             break;
         case 3:
             SetVisibleIfDiffers(m_CallAgain.pRoot, true);
@@ -145,17 +140,18 @@ void kavro_mobile::RefreshList() {
 
 void kavro_mobile::TurnPage(bool bNext) {
     if (m_pSideItem == nullptr) {
-        ShowNotice("페이지가 잘못되었습니다.\n프로그램을 다시 시작해 주세요.", OK_QUIT);
+        ShowMessage("페이지가 잘못되었습니다.\n프로그램을 다시 시작해 주세요.",
+                    {OK_QUIT, CONFIRM_NONE}, false);
         return;
     }
     const std::vector<Node*>& rows = m_pListDataScroll->GetChildren();
     if (rows.empty()) {
-        ShowNotice("자료 조회 후 사용해 주세요.", OK_CLOSE);
+        ShowMessage("자료 조회 후 사용해 주세요.", {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
     // A page shorter than a full one is the last.
-    if (bNext && rows.size() < kPageRows) {
-        ShowNotice("더 이상 조회할 데이터가 없습니다.", OK_CLOSE);
+    if (bNext && rows.size() < paging::kPageRows) {
+        ShowMessage("더 이상 조회할 데이터가 없습니다.", {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
     const std::string key = LabelText(bNext ? rows.back() : rows.front(), 0);
@@ -166,7 +162,8 @@ void kavro_mobile::TurnPage(bool bNext) {
     } else if (m_nSideIndex == 4) {
         title = m_strCompletedTitle;
     }
-    CallHook(SceneHooks().QueryData, *this, title, key, std::string(bNext ? "1" : "0"));
+    CallIfSet(SceneHooks().Get()->QueryData, *this, title, key,
+              std::string(bNext ? paging::kNext : paging::kPrevious));
 }
 
 void kavro_mobile::ChooseHistoryRow(Widget* row) {
@@ -185,23 +182,25 @@ void kavro_mobile::ChoosePreviewTitle(Widget* row) {
     const std::string title = LabelText(row, 0);
     SetPreviewTitle(title);
     m_pPreviewTitleText->SetText(title);
-    if (auto* count = dynamic_cast<Text*>(m_pPreviewTitleText->GetParent()->GetChildByTag(3151))) {
+    if (auto* count = dynamic_cast<Text*>(
+            m_pPreviewTitleText->GetParent()->GetChildByTag(tags::kPreviewTitleCount))) {
         count->SetText(LabelText(row, 1));
     }
-    m_nListKind = 3;
-    CallHook(SceneHooks().QueryData, *this, title, std::string(), std::string("1"));
+    m_nListKind = kPreviewList;
+    CallIfSet(SceneHooks().Get()->QueryData, *this, title, std::string(),
+              std::string(paging::kNext));
 }
 
 void kavro_mobile::ChooseListRow(Widget* row) {
     m_pImgSelected->SetVisible(false);
     m_Lobby.pPanel->SetVisible(true);
-    if (auto* refresh = dynamic_cast<Widget*>(m_Lobby.pRoot->GetChildByTag(1120))) {
+    if (auto* refresh = dynamic_cast<Widget*>(m_Lobby.pRoot->GetChildByTag(tags::kRefreshList))) {
         refresh->SetVisible(false);
         refresh->SetEnabled(false);
     }
     SendLobbyControl(row);
     EnableWindow(false);
-    m_nListKind = 0;
+    m_nListKind = kNoList;
     m_pSideItem = nullptr;
 }
 
@@ -209,7 +208,7 @@ void kavro_mobile::SearchRecall() {
     const std::string from = GetOnlyNumber(m_vtCallAgainEdit[0]->GetText());
     const std::string to = GetOnlyNumber(m_vtCallAgainEdit[1]->GetText());
     if (from.size() < kMinDateDigits || to.size() < kMinDateDigits) {
-        ShowNotice(kDateFormatMessage, OK_CLOSE);
+        ShowMessage(kDateFormatMessage, {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
     m_strRecallFrom = from;
@@ -220,8 +219,9 @@ void kavro_mobile::SearchRecall() {
     m_strCustomer3 = m_vtCallAgainEdit[5]->GetText();
     m_strCustomer4 = m_vtCallAgainEdit[6]->GetText();
     m_CallAgain.pRoot->SetVisible(false);
-    m_nListKind = 6;
-    CallHook(SceneHooks().QueryData, *this, std::string(), std::string(), std::string("1"));
+    m_nListKind = kRecallList;
+    CallIfSet(SceneHooks().Get()->QueryData, *this, std::string(), std::string(),
+              std::string(paging::kNext));
 }
 
 void kavro_mobile::CloseRecallSearch() {
@@ -237,22 +237,23 @@ void kavro_mobile::CloseRecallSearch() {
 
 void kavro_mobile::ChooseCompletedTitle(Widget* row) {
     m_strCompletedTitle = LabelText(row, 0);
-    m_nListKind = 8;
-    CallHook(SceneHooks().QueryData, *this, m_strCompletedTitle, std::string(), std::string("1"));
+    m_nListKind = kCompletedList;
+    CallIfSet(SceneHooks().Get()->QueryData, *this, m_strCompletedTitle, std::string(),
+              std::string(paging::kNext));
 }
 
 void kavro_mobile::SearchCompletedTitles() {
     const std::string from = GetOnlyNumber(m_vtCompletedDateEdit[0]->GetText());
     const std::string to = GetOnlyNumber(m_vtCompletedDateEdit[1]->GetText());
     if (from.size() < kMinDateDigits || to.size() < kMinDateDigits) {
-        ShowNotice(kDateFormatMessage, OK_CLOSE);
+        ShowMessage(kDateFormatMessage, {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
     m_strCompletedFrom = from;
     m_strCompletedTo = to;
     AddLog("CallCompleted");
     m_pCallCompletedList->RemoveAllItems();
-    CallHook(SceneHooks().QueryCallCompletedTitle, *this, from, to);
+    CallIfSet(SceneHooks().Get()->QueryCallCompletedTitle, *this, from, to);
 }
 
 void kavro_mobile::CloseCompletedSearch() {
@@ -276,7 +277,7 @@ void kavro_mobile::ChooseInformationRow(Widget* row) {
         m_vtCallInfoEdit[static_cast<size_t>(i)]->SetText(text);
     }
     CloseInformationQuery();
-    CallHook(SceneHooks().QueryCallHistory, *this, key);
+    CallIfSet(SceneHooks().Get()->QueryCallHistory, *this, key);
 }
 
 void kavro_mobile::SearchInformation() {
@@ -285,7 +286,7 @@ void kavro_mobile::SearchInformation() {
         CallbackMsg("전화번호를 정확히 입력하고 조회하세요.");
         return;
     }
-    CallHook(SceneHooks().QueryInformationQuery, *this, number);
+    CallIfSet(SceneHooks().Get()->QueryInformationQuery, *this, number);
 }
 
 void kavro_mobile::CloseInformationQuery() {
@@ -296,5 +297,5 @@ void kavro_mobile::CloseInformationQuery() {
 void kavro_mobile::ConfirmExitOrLogout() {
     AddLog("Logout");
     m_bLogout = m_pExitActionText->GetText() == "로그아웃";
-    CallHook(SceneHooks().StartLogout, *this);
+    CallIfSet(SceneHooks().Get()->StartLogout, *this);
 }

@@ -7,6 +7,7 @@
 #include "engine/settings_store.h"
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
+#include "foundation/session_reset.h"
 #include "foundation/settings_keys.h"
 #include "host/entry_handlers.h"
 #include "protocol/popup_message.h"
@@ -61,9 +62,12 @@ const std::string& kavro_mobile::StartupError() {
 kavro_mobile::~kavro_mobile() {
     if (g_pKavroMobile == this) {
         // Nothing may reach a destroyed scene: the entry points and message table lose it too.
-        kavro::host::SetReturnNativeHandler({});
-        SetPopupMessageHooks({});
+        kavro::host::EntryHandlers().Amend(
+            [](kavro::host::CEntryHandlers& handlers) { handlers.ReturnNative = nullptr; });
+        PopupMessageHooks().Uninstall();
         g_pKavroMobile = nullptr;
+        // A session does not outlive its console: a later scene starts as the program does.
+        ResetSessionGlobals();
     }
     if (m_pLoadingAction != nullptr) {
         m_pLoadingAction->Release();
@@ -77,7 +81,7 @@ kavro_mobile::~kavro_mobile() {
 
 void kavro_mobile::onEnterTransitionDidFinish() {
     Scene::onEnterTransitionDidFinish();
-    kavro::ui::HostPort().CheckPermission();
+    kavro::ui::HostPort().Get()->CheckPermission();
 }
 
 void kavro_mobile::onExit() {
@@ -103,14 +107,11 @@ void kavro_mobile::ResetState() {
     m_nTouchZOrder = -1;
     m_pTouchWidget = nullptr;
     m_nListPopupTarget = -1;
-    m_nListKind = 0;
+    ResetSessionFlags();
     m_pSideItem = nullptr;
     m_nSideIndex = 0;
     m_nConfirmAction = CONFIRM_NONE;
     m_nOkAction = OK_QUIT;
-    m_bLogout = false;
-    m_bRelogin = false;
-    m_bLoggedIn = false;
     m_bNextAfterResult = false;
     m_strCallNumber.clear();
     m_strSelectKey.clear();
@@ -254,23 +255,25 @@ bool kavro_mobile::init() {
     // The result-code messages ask the scene about the login panel and mark logouts; the host's
     // permission answer reaches ReturnNative.
     RefreshLoginMirror();
-    SetPopupMessageHooks(CPopupMessageHooks{
+    PopupMessageHooks().Install(CPopupMessageHooks{
         [this] { return IsLoginPanelVisible(); },
         [this] { m_bLogout = true; },
     });
-    kavro::host::SetReturnNativeHandler([](int type, const std::string& text) {
-        if (g_pKavroMobile != nullptr) {
-            g_pKavroMobile->ReturnNative(type, text);
-        }
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.ReturnNative = [](int type, const std::string& text) {
+            if (g_pKavroMobile != nullptr) {
+                g_pKavroMobile->ReturnNative(type, text);
+            }
+        };
     });
 
     // 11. Storage housekeeping: log retention, then the free-disk watch.
-    const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
-    if (hooks.RemoveOldLogs) {
-        hooks.RemoveOldLogs();
+    const auto hooks = kavro::ui::SceneHooks().Get();
+    if (hooks->RemoveOldLogs) {
+        hooks->RemoveOldLogs();
     }
-    if (hooks.StartFreeDiskWatch) {
-        hooks.StartFreeDiskWatch();
+    if (hooks->StartFreeDiskWatch) {
+        hooks->StartFreeDiskWatch();
     }
     return true;
 }

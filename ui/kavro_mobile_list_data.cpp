@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/kavro_mobile.h"
+#include "ui/list_kind.h"
 #include "ui/list_row_layout.h"
 #include "ui/scene_hooks.h"
 
@@ -25,15 +26,15 @@ bool Contains(const std::vector<int>& set, int value) {
 
 std::string* kavro_mobile::RememberedKey(int kind) {
     switch (kind) {
-        case 3:
+        case kavro::ui::kPreviewList:
             return &m_strPreviewKey;
-        case 4:
+        case kavro::ui::kReservationList:
             return &m_strLastKey4;
-        case 5:
+        case kavro::ui::kProspectList:
             return &m_strLastKey5;
-        case 6:
+        case kavro::ui::kRecallList:
             return &m_strLastKey6;
-        case 8:
+        case kavro::ui::kCompletedList:
             return &m_strLastKey8;
         default:
             return nullptr;
@@ -46,11 +47,12 @@ void kavro_mobile::SetListDataHeader() {
     std::vector<int> hidden = {0, 1, 2};
     float shift = x[3] - x[1];
     float width = x.back() + 270.0f - shift;
-    if (kind == 4 || kind == 5 || kind == 6) {
+    if (kind == kavro::ui::kReservationList || kind == kavro::ui::kProspectList ||
+        kind == kavro::ui::kRecallList) {
         hidden = {0, 8, 9, 10, 11};
         shift = 0.0f;
         width = x[8];
-    } else if (kind == 3) {
+    } else if (kind == kavro::ui::kPreviewList) {
         hidden = {0, 1, 2, 8, 9, 10, 11};
         width = x[8] - shift;
     }
@@ -131,7 +133,7 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
     // 2. and 3. The number and the four customer fields (whole, from the companions) into the
     // call-information boxes; for completed calls also the last call and consult result.
     const int kind = m_nListKind.load();
-    const bool completed = kind == 8;
+    const bool completed = kind == kavro::ui::kCompletedList;
     const int columns = static_cast<int>(row->GetChildrenCount()) - 5;
     for (int i = 0; i < columns; ++i) {
         if (Contains({0, 1, 2, 8, 9}, i) || (!completed && (i == 10 || i == 11))) {
@@ -174,6 +176,6 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
     }
 
     // 6. The customer's call history.
-    m_nListKind = 9;
-    kavro::ui::CallHook(kavro::ui::SceneHooks().QueryCallHistory, *this, key);
+    m_nListKind = kavro::ui::kCallHistory;
+    kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->QueryCallHistory, *this, key);
 }

@@ -72,10 +72,7 @@ void kavro_mobile::ReturnNative(int type, const std::string& text) {
     switch (type) {
         case 0: {
             FillDeviceInformation();
-            const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
-            if (hooks.CheckUpdate) {
-                hooks.CheckUpdate(*this, true);
-            }
+            kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->CheckUpdate, *this, true);
             AddLog("App Start");
             return;
         }
@@ -100,7 +97,5 @@ void kavro_mobile::ReturnNative(int type, const std::string& text) {
             return;
     }
     // The application cannot work without it: OK ends the program.
-    MessageBoxPopup(true, message, false);
-    m_nConfirmAction = CONFIRM_NONE;
-    m_nOkAction = OK_QUIT;
+    ShowMessage(message, {OK_QUIT, CONFIRM_NONE}, false);
 }

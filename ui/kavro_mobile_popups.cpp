@@ -36,22 +36,22 @@ void kavro_mobile::MessageBoxPopup(bool bShow, const std::string& text, bool bTw
     }
 }
 
-void kavro_mobile::ShowCallbackMessage(const std::string& code) {
-    // The message table may ask whether the login panel shows (for "9923"); answer from the
-    // widget itself, here on the UI thread.
-    RefreshLoginMirror();
-    const std::string message = GetPopupMessage(code);
-    MessageBoxPopup(true, message.empty() ? code : message, false);
-    m_nConfirmAction = CONFIRM_NONE;
-    m_nOkAction = OK_CLOSE;
+void kavro_mobile::ShowCallbackMessage(const std::string& text) {
+    ShowMessage(text, {OK_CLOSE, CONFIRM_NONE}, false);
 }
 
 void kavro_mobile::CallbackMsg(const std::string& code) {
-    // Any thread. The box is built on the UI thread: now (posted) or, while the application is
-    // in the background, when it returns (the one pending message box, the latest wins).
-    DeferredAction show = [code] {
+    // Any thread. The text is resolved now, with the screens as they are at this moment: a
+    // logout answered "9923" switches to the login panel right after this call, and its message
+    // is the logout's, not the login's. The message table answers "is the login panel showing"
+    // from the widget on the UI thread and from the refreshed mirror elsewhere.
+    const std::string message = GetPopupMessage(code);
+    const std::string text = message.empty() ? code : message;
+    // The box is built on the UI thread: now (posted) or, while the application is in the
+    // background, when it returns (the one pending message box, the latest wins).
+    DeferredAction show = [text] {
         if (g_pKavroMobile != nullptr) {
-            g_pKavroMobile->ShowCallbackMessage(code);
+            g_pKavroMobile->ShowCallbackMessage(text);
         }
     };
     if (kavro::ui::ParkOrClear(g_pMessageBoxFunction, show)) {
@@ -188,24 +188,21 @@ void kavro_mobile::SetConsultResultList(bool bAuto) {
 
 void kavro_mobile::SetPopupExitAndLogout(int nExit) {
     if (g_nRecordRemainCount.load() >= 1) {
-        MessageBoxPopup(true,
-                        "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 "
-                        "주세요.",
-                        false);
-    } else if (!kavro::ui::HostPort().IsIdle()) {
-        MessageBoxPopup(true,
-                        "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 "
-                        "주세요.",
-                        false);
-    } else {
-        const std::string word = nExit != 0 ? "종료" : "로그아웃";
-        m_pExitTitle->SetText(word + " 하시겠습니까?");
-        m_pExitActionText->SetText(word);
-        m_ExitAndLogoutPopup.pRoot->SetVisible(true);
+        ShowMessage(
+            "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 주세요.",
+            {OK_CLOSE, CONFIRM_NONE}, false);
         return;
     }
-    m_nConfirmAction = CONFIRM_NONE;
-    m_nOkAction = OK_CLOSE;
+    if (!kavro::ui::HostPort().Get()->IsIdle()) {
+        ShowMessage(
+            "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.",
+            {OK_CLOSE, CONFIRM_NONE}, false);
+        return;
+    }
+    const std::string word = nExit != 0 ? "종료" : "로그아웃";
+    m_pExitTitle->SetText(word + " 하시겠습니까?");
+    m_pExitActionText->SetText(word);
+    m_ExitAndLogoutPopup.pRoot->SetVisible(true);
 }
 
 void kavro_mobile::OpenOptionPopup() {

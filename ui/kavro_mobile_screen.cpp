@@ -49,7 +49,7 @@ void kavro_mobile::ResetResultFields() {
     }
 }
 
-void kavro_mobile::EmptyCallHistory() {
+void kavro_mobile::EmptyCallHistoryAndTitles() {
     m_pLobbyScroll->RemoveAllChildren();
     const Size& inner = m_pLobbyScroll->GetInnerContainerSize();
     const float viewHeight = m_pLobbyScroll->GetContentSize().height;
@@ -93,7 +93,7 @@ void kavro_mobile::ClearScreen(bool bAll) {
     // The call history is emptied after the current work, or on the return to the foreground.
     DeferredAction empty = [] {
         if (g_pKavroMobile != nullptr) {
-            g_pKavroMobile->EmptyCallHistory();
+            g_pKavroMobile->EmptyCallHistoryAndTitles();
         }
     };
     if (!kavro::ui::ParkIfBackground(g_pClearScreenFunction, empty)) {

@@ -3,7 +3,10 @@
 #include "engine/action.h"
 #include "foundation/app_log.h"
 #include "ui/kavro_mobile.h"
+#include "ui/list_kind.h"
+#include "ui/paging.h"
 #include "ui/scene_hooks.h"
+#include "ui/tags.h"
 
 using namespace kavro::engine;
 
@@ -11,13 +14,6 @@ namespace {
 
 constexpr const char* kNoPreviewTitle = "데이터를 선택해 주세요.";
 constexpr float kMarkerSeconds = 0.1f;
-
-// The list kind of side-menu index 0 to 4 (preview, reservation, prospects, recall, completed
-// calls); 0 for any other index.
-int ListKindOfSideIndex(int index) {
-    static constexpr int kKinds[] = {3, 4, 5, 6, 8};
-    return index >= 0 && index < 5 ? kKinds[index] : 0;
-}
 
 }  // namespace
 
@@ -36,13 +32,13 @@ void kavro_mobile::SideAction(Node* item) {
         m_pImgSelected->SetVisible(false);
         m_Lobby.pPanel->SetVisible(true);
         EnableWindow(false);
-        m_nListKind = 0;
+        m_nListKind = kavro::ui::kNoList;
         m_pSideItem = nullptr;
         return;
     }
 
     // 2. The marker slides from the open item, or appears on the item when none was open.
-    if (m_nListKind.load() != 0) {
+    if (m_nListKind.load() != kavro::ui::kNoList) {
         MoveSelectedImage(item);
     } else {
         m_pImgSelected->SetVisible(true);
@@ -56,8 +52,8 @@ void kavro_mobile::SideAction(Node* item) {
     m_pListDataScroll->SetInnerContainerSize(Size(0.0f, 0.0f));
 
     // 4. The list of the item.
-    m_nSideIndex = item->GetTag() - 1105;
-    if (const int kind = ListKindOfSideIndex(m_nSideIndex); kind != 0) {
+    m_nSideIndex = item->GetTag() - kavro::ui::tag::kSideMenuFirst;
+    if (const int kind = kavro::ui::ListKindOfSideIndex(m_nSideIndex); kind != kavro::ui::kNoList) {
         m_nListKind = kind;
     }
 
@@ -67,31 +63,32 @@ void kavro_mobile::SideAction(Node* item) {
     SetListDataHeader();
 
     // 6. Its first rows, or the form that asks for them.
-    const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
+    const auto hooks = kavro::ui::SceneHooks().Get();
     switch (m_nListKind.load()) {
-        case 3: {
+        case kavro::ui::kPreviewList: {
             const std::string shown = m_pPreviewTitleText->GetText();
             if (shown == kNoPreviewTitle) {
-                kavro::ui::CallHook(hooks.QueryPreviewDataTitle, *this);
+                kavro::ui::CallIfSet(hooks->QueryPreviewDataTitle, *this);
             } else {
                 SetPreviewTitle(shown);
-                m_nListKind = 3;
-                kavro::ui::CallHook(hooks.QueryData, *this, shown, std::string(), std::string());
+                m_nListKind = kavro::ui::kPreviewList;
+                kavro::ui::CallIfSet(hooks->QueryData, *this, shown, std::string(),
+                                     std::string(kavro::ui::paging::kNone));
             }
             break;
         }
-        case 4:
-        case 5:
-            kavro::ui::CallHook(hooks.QueryData, *this, std::string(), std::string(),
-                                std::string("1"));
+        case kavro::ui::kReservationList:
+        case kavro::ui::kProspectList:
+            kavro::ui::CallIfSet(hooks->QueryData, *this, std::string(), std::string(),
+                                 std::string(kavro::ui::paging::kNext));
             break;
-        case 6:
+        case kavro::ui::kRecallList:
             SetVisibleIfDiffers(m_CallAgain.pRoot, true);
             break;
-        case 8:
+        case kavro::ui::kCompletedList:
             if (!m_strCompletedTitle.empty()) {
-                kavro::ui::CallHook(hooks.QueryData, *this, m_strCompletedTitle, std::string(),
-                                    std::string("1"));
+                kavro::ui::CallIfSet(hooks->QueryData, *this, m_strCompletedTitle, std::string(),
+                                     std::string(kavro::ui::paging::kNext));
             } else {
                 SetVisibleIfDiffers(m_CallCompleted.pRoot, true);
             }

@@ -7,8 +7,10 @@
 #include "foundation/my_time.h"
 #include "ui/kavro_mobile.h"
 #include "ui/scene_hooks.h"
+#include "ui/tags.h"
 
 using namespace kavro::engine;
+namespace tags = kavro::ui::tag;
 
 void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
     if (type != Widget::TouchEventType::kEnded) {
@@ -22,55 +24,55 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
     const int tag = widget->GetTag();
     switch (tag) {
         // ---- login screen ----
-        case 101:  // has the handler, does nothing
+        case tags::kLoginNoAction:  // has the handler, does nothing
             break;
-        case 104:
+        case tags::kOpenOptions:
             OpenOptionPopup();
             break;
 
         // ---- call screen ----
-        case 1100:
+        case tags::kClearScreen:
             ClearScreen(false);
             break;
-        case 1110:
-        case 1111:
-            SetPopupExitAndLogout(tag - 1110);
+        case tags::kLogout:
+        case tags::kExit:
+            SetPopupExitAndLogout(tag == tags::kExit ? 1 : 0);
             break;
-        case 1112:
+        case tags::kOpenInOptions:
             OpenInOptionPopup(true);
             break;
-        case 1150:
-        case 1151:
-        case 1152:
-        case 1153:
-        case 1154:
+        case tags::kResultFieldFirst:
+        case tags::kResultFieldFirst + 1:
+        case tags::kResultFieldFirst + 2:
+        case tags::kResultFieldFirst + 3:
+        case tags::kResultFieldLast:
             OpenResultFieldPopup(tag);
             break;
 
         // ---- list popup ----
-        case 2100:
+        case tags::kListPopupChoice:
             ActionListPopup(widget);
             break;
-        case 2101:
+        case tags::kListPopupClose:
             m_nListPopupTarget = -1;
             SetListPopup(false, 1);
             break;
 
         // ---- exit / logout confirmation ----
-        case 8101:
+        case tags::kExitOrLogoutCancel:
             m_ExitAndLogoutPopup.pRoot->SetVisible(false);
             break;
 
         // ---- message box ----
-        case 9100:
+        case tags::kMessageConfirm:
             OnMessageBoxConfirm();
             break;
-        case 9101:
+        case tags::kMessageCancel:
             OnMessageBoxCancel();
             break;
 
         // ---- in-option popup ----
-        case 12104:
+        case tags::kInOptionsClose:
             OpenInOptionPopup(false);
             break;
 
@@ -86,16 +88,14 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
 }
 
 void kavro_mobile::OnMessageBoxConfirm() {
-    const kavro::ui::CSceneHooks& hooks = kavro::ui::SceneHooks();
+    const auto hooks = kavro::ui::SceneHooks().Get();
     if (m_pMsgCancel->IsVisible()) {
         // Two buttons: close, keeping the layout, and do what the opener asked for.
         m_MessageBox.pRoot->SetVisible(false);
         switch (m_nConfirmAction) {
             case CONFIRM_RELOGIN:
                 m_bRelogin = true;
-                if (hooks.SetLogin) {
-                    hooks.SetLogin(*this);
-                }
+                kavro::ui::CallIfSet(hooks->SetLogin, *this);
                 break;
             // CONFIRM_NEW_CUSTOMER, CONFIRM_CHANGE_COMPLETED (result registration) and
             // CONFIRM_DELETE_RECORDS (record erasing) join with their workflows.
@@ -112,17 +112,17 @@ void kavro_mobile::OnMessageBoxConfirm() {
         case OK_DOWNLOAD:
             // The box stays open to show the download progress; without the update download
             // there is nothing to wait for and the box closes.
-            if (hooks.GetApk) {
+            if (hooks->GetApk) {
                 m_pMsgProgress->SetVisible(true);
                 m_pMsgProgressText->SetVisible(true);
-                hooks.GetApk(*this);
+                hooks->GetApk(*this);
             } else {
                 m_MessageBox.pRoot->SetVisible(false);
             }
             break;
         case OK_CLOSE:
-            if (m_bLogout && hooks.SetLogout) {
-                hooks.SetLogout(*this);
+            if (m_bLogout) {
+                SetLogout();
             } else {
                 m_MessageBox.pRoot->SetVisible(false);
             }
@@ -142,18 +142,18 @@ void kavro_mobile::OnMessageBoxCancel() {
 
 void kavro_mobile::OpenResultFieldPopup(int tag) {
     switch (tag) {
-        case 1150:
+        case tags::kResultFieldFirst:
             AddLog("Open consolut result popup");
             m_vtListPopupItem = {"1.통화성공", "2.결번", "3.무응답", "4.통화중", "10.기타"};
             m_nListPopupTarget = 0;
             SetListPopup(true, 1);
             break;
-        case 1151:
+        case tags::kResultFieldFirst + 1:
             AddLog("Close consolut result popup");
             m_vtListPopupItem.clear();
             SetConsultResultList(false);
             break;
-        case 1152: {
+        case tags::kResultFieldFirst + 2: {
             AddLog("Open date popup");
             m_vtListPopupItem.clear();
             CMyTime day;
@@ -165,7 +165,7 @@ void kavro_mobile::OpenResultFieldPopup(int tag) {
             SetListPopup(true, 1);
             break;
         }
-        case 1153:
+        case tags::kResultFieldFirst + 3:
             AddLog("Open hour popup");
             m_vtListPopupItem.clear();
             for (int hour = 0; hour < 24; ++hour) {
@@ -176,7 +176,7 @@ void kavro_mobile::OpenResultFieldPopup(int tag) {
             m_nListPopupTarget = 3;
             SetListPopup(true, 3);
             break;
-        case 1154:
+        case tags::kResultFieldLast:
             AddLog("Open minute popup");
             m_vtListPopupItem.clear();
             for (int minute = 0; minute <= 50; minute += 10) {

@@ -2,56 +2,49 @@
 //
 // The login and logout workflow, the list queries, the version check and update download and
 // the storage housekeeping are built on top of the scene, so the scene cannot call them directly.
-// Each of those layers installs its operation here at start-up, before the scene is created; the
-// scene calls the hook where the operation belongs (message-box OK, start-up, permission granted).
-// A hook that is not installed does nothing: the command it serves is simply not available yet.
+// Each of those features fills its entries at start-up (app/features.cpp), before the scene is
+// created; the scene calls the entry where the operation belongs (message-box OK, start-up,
+// permission granted). An entry that is not set does nothing: the command it serves is simply
+// not available in this build.
 //
-// Threads: installed before the scene starts, read on the UI thread only.
+// Threads: a seam (foundation/seam.h); the scene reads it on the UI thread.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <utility>
 
-class kavro_mobile;
+#include "foundation/seam.h"
 
 namespace kavro::ui {
 
+class CSceneOperations;
+
 struct CSceneHooks {
     // Login workflow: the login button and the re-login confirmation (confirm action 1).
-    std::function<void(kavro_mobile&)> SetLogin;
-    // Logout completion: OK action 3 while a logout is pending.
-    std::function<void(kavro_mobile&)> SetLogout;
+    std::function<void(CSceneOperations&)> SetLogin;
     // The logout request, started by the exit/logout confirmation.
-    std::function<void(kavro_mobile&)> StartLogout;
+    std::function<void(CSceneOperations&)> StartLogout;
     // List queries started by the side menu, the page buttons, the searches and the rows.
-    std::function<void(kavro_mobile&, const std::string& title, const std::string& key,
+    std::function<void(CSceneOperations&, const std::string& title, const std::string& key,
                        const std::string& direction)>
         QueryData;
-    std::function<void(kavro_mobile&)> QueryPreviewDataTitle;
-    std::function<void(kavro_mobile&, const std::string& key)> QueryCallHistory;
-    std::function<void(kavro_mobile&, const std::string& number)> QueryInformationQuery;
-    std::function<void(kavro_mobile&, const std::string& from, const std::string& to)>
+    std::function<void(CSceneOperations&)> QueryPreviewDataTitle;
+    std::function<void(CSceneOperations&, const std::string& key)> QueryCallHistory;
+    std::function<void(CSceneOperations&, const std::string& number)> QueryInformationQuery;
+    std::function<void(CSceneOperations&, const std::string& from, const std::string& to)>
         QueryCallCompletedTitle;
     // Version check, started once the host has granted its permissions; true lets it show its
     // popup.
-    std::function<void(kavro_mobile&, bool bShowPopup)> CheckUpdate;
+    std::function<void(CSceneOperations&, bool bShowPopup)> CheckUpdate;
     // Update download: OK action 2.
-    std::function<void(kavro_mobile&)> GetApk;
+    std::function<void(CSceneOperations&)> GetApk;
     // Storage housekeeping at start-up: log retention, then the free-disk watch thread.
     std::function<void()> RemoveOldLogs;
     std::function<void()> StartFreeDiskWatch;
 };
 
-void SetSceneHooks(CSceneHooks hooks);
-const CSceneHooks& SceneHooks();
+kavro::foundation::CSeam<CSceneHooks>& SceneHooks();
 
-// Calls hook with args when it is installed; an empty hook does nothing.
-template <typename Hook, typename... Args>
-void CallHook(const Hook& hook, Args&&... args) {
-    if (hook) {
-        hook(std::forward<Args>(args)...);
-    }
-}
+using kavro::foundation::CallIfSet;
 
 }  // namespace kavro::ui

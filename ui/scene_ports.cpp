@@ -6,11 +6,6 @@ namespace kavro::ui {
 
 namespace {
 
-CSceneHooks& Hooks() {
-    static CSceneHooks hooks;  // UI thread
-    return hooks;
-}
-
 CHostPort BridgePort() {
     CHostPort port;
     port.IsIdle = [] { return JniBridge::IsIdle(); };
@@ -21,40 +16,16 @@ CHostPort BridgePort() {
     return port;
 }
 
-CHostPort& Port() {
-    static CHostPort port = BridgePort();  // UI thread
-    return port;
-}
-
 }  // namespace
 
-void SetSceneHooks(CSceneHooks hooks) {
-    Hooks() = std::move(hooks);
+kavro::foundation::CSeam<CSceneHooks>& SceneHooks() {
+    static kavro::foundation::CSeam<CSceneHooks> seam;
+    return seam;
 }
 
-const CSceneHooks& SceneHooks() {
-    return Hooks();
-}
-
-const CHostPort& HostPort() {
-    return Port();
-}
-
-void SetHostPort(const CHostPort& port) {
-    CHostPort& current = Port();
-    if (port.IsIdle) {
-        current.IsIdle = port.IsIdle;
-    }
-    if (port.CheckPermission) {
-        current.CheckPermission = port.CheckPermission;
-    }
-    if (port.ShowToastMsg) {
-        current.ShowToastMsg = port.ShowToastMsg;
-    }
-}
-
-void ResetHostPort() {
-    Port() = BridgePort();
+kavro::foundation::CSeam<CHostPort>& HostPort() {
+    static kavro::foundation::CSeam<CHostPort> seam(&BridgePort);
+    return seam;
 }
 
 }  // namespace kavro::ui

@@ -5,7 +5,8 @@
 
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
+#include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 #include "workflow/worker_threads.h"
@@ -13,18 +14,20 @@
 
 namespace {
 
-bool NextCallWanted(const kavro_mobile& scene) {
-    return scene.m_bNextAfterResult.load() || g_bIsNowAutoCall.load();
+using kavro::ui::CSceneOperations;
+
+bool NextCallWanted(CSceneOperations& scene) {
+    return scene.Session().m_bNextAfterResult.load() || g_bIsNowAutoCall.load();
 }
 
 // The customer of the chain is ready: dial it (after a pause in automatic calling).
-void ContinueToCall(kavro_mobile& scene) {
+void ContinueToCall(CSceneOperations& scene) {
     if (!NextCallWanted(scene)) {
         return;
     }
-    scene.m_bNextAfterResult = false;
-    const kavro::workflow::CWorkflowSeams& seams = kavro::workflow::WorkflowSeams();
-    if (!seams.CallAction) {
+    scene.Session().m_bNextAfterResult = false;
+    const auto seams = kavro::workflow::WorkflowSeams().Get();
+    if (!seams->CallAction) {
         AddLog("QueryCallHistory no outbound call in this build, nothing is dialled");
         return;
     }
@@ -33,15 +36,15 @@ void ContinueToCall(kavro_mobile& scene) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(kavro::workflow::AutoCallPauseMs().load()));
     }
-    seams.CallAction(scene);
+    seams->CallAction(scene);
 }
 
-void RunHistoryWorker(kavro_mobile& scene, const std::string& key) {
+void RunHistoryWorker(CSceneOperations& scene, const std::string& key) {
     kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.work, CRequestProcess::REQ_CALL_HISTORY,
+        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_CALL_HISTORY,
                                  [&key](CRequestProcess& w) { w.m_strParam1 = key; });
     if (!reply.bExchanged) {
-        scene.m_bNextAfterResult = false;
+        scene.Session().m_bNextAfterResult = false;
         // No call follows a history that never came: automatic calling ends here as well.
         g_bIsNowAutoCall = false;
         g_bAutoCallDisconnectThread = false;
@@ -52,7 +55,7 @@ void RunHistoryWorker(kavro_mobile& scene, const std::string& key) {
         return;
     }
     if (reply.strResult == "0000") {
-        scene.SampleAddLobbyListData(reply.vtRows);
+        kavro::workflow::SampleAddLobbyListData(scene, reply.vtRows);
         ContinueToCall(scene);
         AddLog("QueryCallHistory thread end");
         return;
@@ -67,7 +70,7 @@ void RunHistoryWorker(kavro_mobile& scene, const std::string& key) {
     }
     AddLog("QueryCallHistory error (%s)", reply.strResult.c_str());
     if (NextCallWanted(scene)) {
-        scene.m_bNextAfterResult = false;
+        scene.Session().m_bNextAfterResult = false;
         g_bIsNowAutoCall = false;
     }
     scene.CallbackMsg(reply.strResult);
@@ -76,11 +79,14 @@ void RunHistoryWorker(kavro_mobile& scene, const std::string& key) {
 
 }  // namespace
 
-void kavro_mobile::QueryCallHistory(const std::string& key) {
+namespace kavro::workflow {
+
+void QueryCallHistory(CSceneOperations& scene, const std::string& key) {
     // The list is emptied on the UI thread before the rows arrive (or on the return to the
     // foreground, before the parked rows are drawn).
-    kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction, [](kavro_mobile& scene) { scene.LobbyScrollRemoveAllChildren(); });
+    ShowOnUiThread(g_pScrollFunction, [](CSceneOperations& s) { s.EmptyCallHistory(); });
     AddLog("QueryCallHistory start");
-    kavro::workflow::StartWorker([this, key] { RunHistoryWorker(*this, key); });
+    StartWorker([&scene, key] { RunHistoryWorker(scene, key); });
 }
+
+}  // namespace kavro::workflow

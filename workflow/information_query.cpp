@@ -1,15 +1,18 @@
 // What the server knows about one telephone number (QueryInformationQuery).
 #include "foundation/app_log.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
+#include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 #include "workflow/worker_threads.h"
 
 namespace {
 
-void RunInformationWorker(kavro_mobile& scene, const std::string& number) {
+using kavro::ui::CSceneOperations;
+
+void RunInformationWorker(CSceneOperations& scene, const std::string& number) {
     kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.work, CRequestProcess::REQ_INFO_QUERY,
+        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_INFO_QUERY,
                                  [&number](CRequestProcess& w) { w.m_strParam6 = number; });
     if (!reply.bExchanged) {
         AddLog("QueryInformationQuery (Connect error)");
@@ -21,15 +24,20 @@ void RunInformationWorker(kavro_mobile& scene, const std::string& number) {
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
-        [rows = std::move(reply.vtRows)](kavro_mobile& s) { s.SampleAddInformationQuery(rows); });
+    kavro::workflow::ShowOnUiThread(g_pScrollFunction,
+                                    [rows = std::move(reply.vtRows)](CSceneOperations& s) {
+                                        kavro::workflow::SampleAddInformationQuery(s, rows);
+                                    });
 }
 
 }  // namespace
 
-void kavro_mobile::QueryInformationQuery(const std::string& number) {
+namespace kavro::workflow {
+
+void QueryInformationQuery(CSceneOperations& scene, const std::string& number) {
     AddLog("QueryInformationQuery");
-    InformationQueryRemoveAllChildren();
-    kavro::workflow::StartWorker([this, number] { RunInformationWorker(*this, number); });
+    scene.EmptyInformationRows();
+    StartWorker([&scene, number] { RunInformationWorker(scene, number); });
 }
+
+}  // namespace kavro::workflow

@@ -1,12 +1,13 @@
 // The conversion steps of the list screens: reply rows into the scene's row records, then the
 // drawing step. Short rows are skipped with a log line (see list_rows.h).
-#include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
-#include "ui/deferred_actions.h"
-#include "ui/kavro_mobile.h"
+#include "ui/list_kind.h"
+#include "ui/scene_operations.h"
+#include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
+#include "workflow/ui_steps.h"
 
-using kavro::engine::PerformInUiThread;
+using kavro::ui::CSceneOperations;
 
 namespace {
 
@@ -16,32 +17,32 @@ void LogShortRow(const char* where, size_t index, size_t columns, size_t needed)
 
 }  // namespace
 
-void kavro_mobile::SampleAddListData(const std::vector<std::vector<std::string>>& rows) {
-    const int kind = m_nListKind.load();
-    const size_t needed = kavro::workflow::ListColumnsNeeded(kind);
-    m_vtListData.clear();
+namespace kavro::workflow {
+
+void SampleAddListData(CSceneOperations& scene, int kind, const ReplyRows& rows) {
+    const size_t needed = ListColumnsNeeded(kind);
+    std::vector<ListData> records;
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::optional<ListData> record = kavro::workflow::ToListData(rows[i], kind);
+        std::optional<ListData> record = ToListData(rows[i], kind);
         if (!record) {
             LogShortRow("SampleAddListData", i, rows[i].size(), needed);
             continue;
         }
         // The first completed call carries the customer's last results.
-        if (kind == 8 && m_vtListData.empty()) {
-            SetLastResults(record->m_strField[10], record->m_strField[11]);
+        if (kind == kavro::ui::kCompletedList && records.empty()) {
+            scene.SetLastResults(record->m_strField[10], record->m_strField[11]);
         }
-        m_vtListData.push_back(std::make_shared<ListData>(std::move(*record)));
+        records.push_back(std::move(*record));
     }
-    AddListData();
+    scene.ShowCustomerList(kind, std::move(records));
 }
 
-void kavro_mobile::SampleAddLobbyListData(const std::vector<std::vector<std::string>>& rows) {
+void SampleAddLobbyListData(CSceneOperations& scene, const ReplyRows& rows) {
     LobbyRecords records;
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::optional<LobbyListResultData> record = kavro::workflow::ToLobbyListResult(rows[i]);
+        std::optional<LobbyListResultData> record = ToLobbyListResult(rows[i]);
         if (!record) {
-            LogShortRow("SampleAddLobbyListData", i, rows[i].size(),
-                        kavro::workflow::kHistoryColumns);
+            LogShortRow("SampleAddLobbyListData", i, rows[i].size(), kHistoryColumns);
             continue;
         }
         records.push_back(std::make_shared<LobbyListResultData>(std::move(*record)));
@@ -49,29 +50,24 @@ void kavro_mobile::SampleAddLobbyListData(const std::vector<std::vector<std::str
     // The most recent call (the first row) gives the customer's last results.
     const std::string callResult = records.empty() ? std::string() : records[0]->m_strField[2];
     const std::string consultResult = records.empty() ? std::string() : records[0]->m_strField[3];
-    SetLobbyResult(records, callResult, consultResult);
+    scene.SetLobbyResult(records, callResult, consultResult);
 
     // The records travel with the drawing step: a later reply cannot change what it draws.
-    DeferredAction draw = [records] {
-        if (g_pKavroMobile != nullptr) {
-            g_pKavroMobile->AddLobbyResultList(records);
-        }
-    };
-    if (!kavro::ui::ParkOrClear(g_pAddLobbyResultFunction, draw)) {
-        PerformInUiThread(std::move(draw));
-    }
+    ShowOnUiThread(g_pAddLobbyResultFunction,
+                   [records](CSceneOperations& s) { s.ShowCallHistory(records); });
 }
 
-void kavro_mobile::SampleAddInformationQuery(const std::vector<std::vector<std::string>>& rows) {
-    m_vtInfoQuery.clear();
+void SampleAddInformationQuery(CSceneOperations& scene, const ReplyRows& rows) {
+    std::vector<InformationQueryData> records;
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::optional<InformationQueryData> record = kavro::workflow::ToInformationQuery(rows[i]);
+        std::optional<InformationQueryData> record = ToInformationQuery(rows[i]);
         if (!record) {
-            LogShortRow("SampleAddInformationQuery", i, rows[i].size(),
-                        kavro::workflow::kInformationColumns);
+            LogShortRow("SampleAddInformationQuery", i, rows[i].size(), kInformationColumns);
             continue;
         }
-        m_vtInfoQuery.push_back(std::make_shared<InformationQueryData>(std::move(*record)));
+        records.push_back(std::move(*record));
     }
-    AddInformationQueryList();
+    scene.ShowInformationRows(std::move(records));
 }
+
+}  // namespace kavro::workflow

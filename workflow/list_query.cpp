@@ -2,7 +2,9 @@
 // after a quick result, the next customer, who then goes on to the call history and the call.
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
-#include "ui/kavro_mobile.h"
+#include "ui/list_kind.h"
+#include "ui/scene_operations.h"
+#include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
@@ -10,6 +12,7 @@
 
 namespace {
 
+using kavro::ui::CSceneOperations;
 using kavro::workflow::CWorkReply;
 
 // Everything the request sends, copied on the caller's thread when the query starts.
@@ -23,17 +26,17 @@ struct CListRequest {
 
 const char* ConnectErrorText(int kind) {
     switch (kind) {
-        case 3:
+        case kavro::ui::kPreviewList:
             return "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
-        case 4:
+        case kavro::ui::kReservationList:
             return "(통화예약 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                    "주세요.";
-        case 5:
+        case kavro::ui::kProspectList:
             return "(가망고객 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                    "주세요.";
-        case 6:
+        case kavro::ui::kRecallList:
             return "(재통화 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
-        case 8:
+        case kavro::ui::kCompletedList:
             return "(통화완료 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                    "주세요.";
         default:
@@ -42,8 +45,8 @@ const char* ConnectErrorText(int kind) {
 }
 
 // No next customer will be dialled: the quick result is used up and automatic calling ends.
-void EndAutomaticWork(kavro_mobile& scene) {
-    scene.m_bNextAfterResult = false;
+void EndAutomaticWork(CSceneOperations& scene) {
+    scene.Session().m_bNextAfterResult = false;
     if (g_bIsNowAutoCall.load()) {
         g_bIsNowAutoCall = false;
         g_bAutoCallDisconnectThread = false;
@@ -53,8 +56,8 @@ void EndAutomaticWork(kavro_mobile& scene) {
 // The first usable row becomes the current customer, whose call history comes next. Runs on the
 // worker: automatic calling goes on while the application is in the background, so nothing
 // here waits for the UI thread (the result labels follow their models at the next refresh).
-void TakeNextCustomer(kavro_mobile& scene, const std::vector<std::vector<std::string>>& rows) {
-    const size_t needed = kavro::workflow::ListColumnsNeeded(3);
+void TakeNextCustomer(CSceneOperations& scene, const std::vector<std::vector<std::string>>& rows) {
+    const size_t needed = kavro::workflow::ListColumnsNeeded(kavro::ui::kPreviewList);
     const std::vector<std::string>* next = nullptr;
     for (size_t i = 0; i < rows.size() && next == nullptr; ++i) {
         if (rows[i].size() >= needed) {
@@ -74,66 +77,39 @@ void TakeNextCustomer(kavro_mobile& scene, const std::vector<std::vector<std::st
     for (size_t i = 0; i < 5; ++i) {
         scene.SetCallInfoText(i, r[i + 1]);
     }
-    scene.m_nListKind = 9;
-    scene.QueryCallHistory(r[0]);
+    scene.Session().m_nListKind = kavro::ui::kCallHistory;
+    kavro::workflow::QueryCallHistory(scene, r[0]);
 }
 
 // The reply's rows replace those of ListData (UI thread).
-void ShowListRows(kavro_mobile& scene, int kind,
+void ShowListRows(CSceneOperations& scene, int kind,
                   const std::vector<std::vector<std::string>>& rows) {
     // A reply for a list the agent has left meanwhile would be drawn under another list's
     // columns; the list now open asks for its own rows.
-    if (scene.m_nListKind.load() != kind) {
-        AddLog("QueryData reply of list %d dropped: list %d is open", kind,
-               scene.m_nListKind.load());
+    const int open = scene.Session().m_nListKind.load();
+    if (open != kind) {
+        AddLog("QueryData reply of list %d dropped: list %d is open", kind, open);
         return;
     }
-    switch (kind) {
-        case 3:
-            scene.m_SelectPreviewData.pRoot->SetVisible(false);
-            scene.m_pSelectPreviewList->RemoveAllItems();
-            scene.m_bPreviewLoaded = true;
-            break;
-        case 6:
-            if (scene.m_CallAgain.pRoot->IsVisible()) {
-                scene.m_CallAgain.pRoot->SetVisible(false);
-            }
-            break;
-        case 8:
-            scene.m_pCallCompletedList->RemoveAllItems();
-            if (scene.m_CallCompleted.pRoot->IsVisible()) {
-                scene.m_CallCompleted.pRoot->SetVisible(false);
-            }
-            break;
-        default:
-            break;
-    }
-    if (kind != 3 && scene.m_bPreviewLoaded) {
-        scene.m_bPreviewLoaded = false;
-        scene.SetPreviewTitle("");
-    }
-    kavro::engine::ScrollView* view = scene.m_pListDataScroll;
-    view->RemoveAllChildren();
-    view->SetInnerContainerSize(
-        kavro::engine::Size(view->GetInnerContainerSize().width, view->GetContentSize().height));
-    scene.SampleAddListData(rows);
+    kavro::workflow::SampleAddListData(scene, kind, rows);
 }
 
-void RunListWorker(kavro_mobile& scene, const CListRequest& request) {
+void RunListWorker(CSceneOperations& scene, const CListRequest& request) {
     const int kind = request.nKind;
-    CWorkReply reply = kavro::workflow::RunWork(scene.work, kind, [&request](CRequestProcess& w) {
-        w.m_strParam3 = request.strDirection;
-        w.m_strParam2 = request.strTitle;
-        w.m_strParam1 = request.strKey;
-        w.m_strParam4 = request.strParam4;
-        w.m_strParam5 = request.strParam5;
-        w.m_strParam6 = request.strParam6;
-        w.m_strParam7 = request.strParam7;
-        w.m_strParam8 = request.strParam8;
-        w.m_strParam9 = request.strParam9;
-        w.m_strParam10 = request.strParam10;
-        AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
-    });
+    CWorkReply reply =
+        kavro::workflow::RunWork(scene.Session().work, kind, [&request](CRequestProcess& w) {
+            w.m_strParam3 = request.strDirection;
+            w.m_strParam2 = request.strTitle;
+            w.m_strParam1 = request.strKey;
+            w.m_strParam4 = request.strParam4;
+            w.m_strParam5 = request.strParam5;
+            w.m_strParam6 = request.strParam6;
+            w.m_strParam7 = request.strParam7;
+            w.m_strParam8 = request.strParam8;
+            w.m_strParam9 = request.strParam9;
+            w.m_strParam10 = request.strParam10;
+            AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
+        });
     if (!reply.bExchanged) {
         EndAutomaticWork(scene);
         AddLog("QueryData (Connect error) last_error(%s)", reply.strError.c_str());
@@ -147,23 +123,27 @@ void RunListWorker(kavro_mobile& scene, const CListRequest& request) {
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    if (scene.m_bNextAfterResult.load() || g_bIsNowAutoCall.load()) {
+    if (scene.Session().m_bNextAfterResult.load() || g_bIsNowAutoCall.load()) {
         TakeNextCustomer(scene, reply.vtRows);
         return;
     }
-    kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
-        [kind, rows = std::move(reply.vtRows)](kavro_mobile& s) { ShowListRows(s, kind, rows); });
+    kavro::workflow::ShowOnUiThread(g_pScrollFunction,
+                                    [kind, rows = std::move(reply.vtRows)](CSceneOperations& s) {
+                                        ShowListRows(s, kind, rows);
+                                    });
 }
 
 }  // namespace
 
-void kavro_mobile::QueryData(const std::string& title, const std::string& key,
-                             const std::string& direction) {
+namespace kavro::workflow {
+
+void QueryData(CSceneOperations& scene, const std::string& title, const std::string& key,
+               const std::string& direction) {
+    const kavro::ui::CSessionState& session = scene.Session();
     AddLog("QueryData");
     CListRequest request;
-    request.nKind = m_nListKind.load();
-    if (kavro::workflow::ListColumnsNeeded(request.nKind) == 0) {
+    request.nKind = session.m_nListKind.load();
+    if (ListColumnsNeeded(request.nKind) == 0) {
         AddLog("QueryData no customer list is open (list %d)", request.nKind);
         return;
     }
@@ -172,18 +152,19 @@ void kavro_mobile::QueryData(const std::string& title, const std::string& key,
     request.strDirection = direction;
     // The search texts of the completed calls and of the recalls; these two lists are only
     // queried from the UI thread, which owns the texts.
-    if (request.nKind == 8) {
-        request.strParam4 = m_strCompletedFrom;
-        request.strParam5 = m_strCompletedTo;
-    } else if (request.nKind == 6) {
-        request.strParam4 = m_strRecallFrom;
-        request.strParam5 = m_strRecallTo;
-        request.strParam6 = m_strCallNumber;
-        request.strParam7 = m_strCustomer1;
-        request.strParam8 = m_strCustomer2;
-        request.strParam9 = m_strCustomer3;
-        request.strParam10 = m_strCustomer4;
+    if (request.nKind == kavro::ui::kCompletedList) {
+        request.strParam4 = session.m_strCompletedFrom;
+        request.strParam5 = session.m_strCompletedTo;
+    } else if (request.nKind == kavro::ui::kRecallList) {
+        request.strParam4 = session.m_strRecallFrom;
+        request.strParam5 = session.m_strRecallTo;
+        request.strParam6 = session.m_strCallNumber;
+        request.strParam7 = session.m_strCustomer1;
+        request.strParam8 = session.m_strCustomer2;
+        request.strParam9 = session.m_strCustomer3;
+        request.strParam10 = session.m_strCustomer4;
     }
-    kavro::workflow::StartWorker(
-        [this, request = std::move(request)] { RunListWorker(*this, request); });
+    StartWorker([&scene, request = std::move(request)] { RunListWorker(scene, request); });
 }
+
+}  // namespace kavro::workflow

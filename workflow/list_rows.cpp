@@ -1,16 +1,18 @@
 #include "workflow/list_rows.h"
 
+#include "ui/list_kind.h"
+
 namespace kavro::workflow {
 
 size_t ListColumnsNeeded(int listKind) {
     switch (listKind) {
-        case 3:
+        case kavro::ui::kPreviewList:
             return 6;
-        case 4:
-        case 5:
-        case 6:
+        case kavro::ui::kReservationList:
+        case kavro::ui::kProspectList:
+        case kavro::ui::kRecallList:
             return 8;
-        case 8:
+        case kavro::ui::kCompletedList:
             return 10;
         default:
             return 0;
@@ -28,11 +30,11 @@ std::optional<ListData> ToListData(const ReplyRow& row, int listKind) {
     for (size_t c = 1; c <= 5; ++c) {
         f[c + 2] = row[c];  // telephone and the four customer fields: fields 3 to 7
     }
-    if (listKind == 8) {
+    if (listKind == kavro::ui::kCompletedList) {
         for (size_t c = 6; c <= 9; ++c) {
             f[c + 2] = row[c];  // fields 8 to 11
         }
-    } else if (listKind != 3) {
+    } else if (listKind != kavro::ui::kPreviewList) {
         f[1] = row[6];
         f[2] = row[7];
     }

@@ -1,16 +1,18 @@
 // The login: the form check on the UI thread and the login exchange on its worker.
 #include <algorithm>
 
-#include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
+#include "workflow/session.h"
 #include "workflow/session_steps.h"
+#include "workflow/ui_steps.h"
 #include "workflow/worker_threads.h"
 
-using kavro::engine::PerformInUiThread;
+using kavro::ui::CSceneOperations;
+using kavro::ui::LoginField;
 using kavro::workflow::CLoginReply;
 
 namespace {
@@ -47,11 +49,9 @@ void RunLoginWorker(CLoginForm form) {
     Wipe(login.m_LoginInfo.m_strPassword);
     if (!exchanged) {
         AddLog("Login Failed (Connect error)");
-        PerformInUiThread([] {
-            if (g_pKavroMobile != nullptr) {
-                g_pKavroMobile->m_bLoginRunning = false;
-                g_pKavroMobile->CallbackMsg("연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-            }
+        kavro::workflow::OnUiThread([](CSceneOperations& scene) {
+            scene.Session().m_bLoginRunning = false;
+            scene.CallbackMsg("연결 시간이 초과되었습니다. 다시 시도해 주세요.");
         });
         return;
     }
@@ -70,23 +70,22 @@ void RunLoginWorker(CLoginForm form) {
     reply.strFtpPW = login.m_strFtpPW;
     reply.strUseRecord = login.m_strUseRecord;
     reply.strNoAnswerTime = login.m_strNoAnswerTime;
-    PerformInUiThread([reply = std::move(reply)] {
-        if (g_pKavroMobile != nullptr) {
-            g_pKavroMobile->m_bLoginRunning = false;
-            kavro::workflow::CompleteLogin(*g_pKavroMobile, reply);
-        }
+    kavro::workflow::OnUiThread([reply = std::move(reply)](CSceneOperations& scene) {
+        scene.Session().m_bLoginRunning = false;
+        kavro::workflow::CompleteLogin(scene, reply);
     });
 }
 
 }  // namespace
 
-void kavro_mobile::SetLogin() {
+namespace kavro::workflow {
+
+void SetLogin(CSceneOperations& scene) {
+    kavro::ui::CSessionState& session = scene.Session();
     AddLog("SetLogin");
     if (g_strDBServerIP.Empty()) {
         AddLog("IP Address Empty.");
-        MessageBoxPopup(true, "IP주소를 입력해 주세요.", false);
-        m_nConfirmAction = CONFIRM_NONE;
-        m_nOkAction = OK_CLOSE_RESTORE;
+        scene.ShowMessage("IP주소를 입력해 주세요.", {kavro::ui::OK_CLOSE_RESTORE});
         return;
     }
     static constexpr const char* kMissing[] = {
@@ -95,25 +94,26 @@ void kavro_mobile::SetLogin() {
         "상담원명 입력해 주세요.",
         "비밀번호를 입력해 주세요.",
     };
-    for (size_t i = 0; i < m_vtLoginEdit.size() && i < 4; ++i) {
-        if (m_vtLoginEdit[i]->GetText().empty()) {
-            MessageBoxPopup(true, kMissing[i], false);
-            m_nConfirmAction = CONFIRM_NONE;
-            m_nOkAction = OK_CLOSE;
+    kavro::ui::LoginFormTexts texts = scene.ReadLoginForm();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty()) {
+            scene.ShowMessage(kMissing[i], {kavro::ui::OK_CLOSE});
             return;
         }
     }
     // One login exchange at a time: a second tap meanwhile would open a second session.
-    if (m_bLoginRunning.exchange(true)) {
+    if (session.m_bLoginRunning.exchange(true)) {
         AddLog("SetLogin ignored: a login is running");
         return;
     }
     CLoginForm form;
-    form.strUserID = m_vtLoginEdit[0]->GetText();
-    form.strSvcID = m_vtLoginEdit[1]->GetText();
-    form.strAgentNm = m_vtLoginEdit[2]->GetText();
-    form.strPassword = m_vtLoginEdit[3]->GetText();
-    form.bRelogin = m_bRelogin;
-    kavro::workflow::StartWorker(
-        [form = std::move(form)]() mutable { RunLoginWorker(std::move(form)); });
+    form.strUserID = texts[static_cast<size_t>(LoginField::kUserId)];
+    form.strSvcID = texts[static_cast<size_t>(LoginField::kServiceId)];
+    form.strAgentNm = texts[static_cast<size_t>(LoginField::kAgentName)];
+    form.strPassword = std::move(texts[static_cast<size_t>(LoginField::kPassword)]);
+    Wipe(texts[static_cast<size_t>(LoginField::kPassword)]);
+    form.bRelogin = session.m_bRelogin;
+    StartWorker([form = std::move(form)]() mutable { RunLoginWorker(std::move(form)); });
 }
+
+}  // namespace kavro::workflow

@@ -1,33 +1,34 @@
 // The login completion on the UI thread: the session identity, the main screen and the upload
 // account for "0000"; the refusal message with its follow-up for any other result.
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 
 #include "engine/settings_store.h"
-#include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
+#include "foundation/decimal.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "protocol/popup_message.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
 #include "workflow/session_steps.h"
+#include "workflow/ui_steps.h"
 
-using kavro::engine::PerformInUiThread;
 using kavro::engine::SettingsStore;
+using kavro::ui::CMessageActions;
+using kavro::ui::CSceneOperations;
+using kavro::ui::LoginField;
 
 namespace kavro::workflow {
 
 namespace {
 
-// The decimal value of text (0 when it holds none), within the 32-bit range.
-int32_t DecimalOf(const std::string& text) {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < INT32_MIN) {
-        return INT32_MIN;
+// The decimal value of a reply field; a field that is no number counts as 0 and is logged.
+int32_t DecimalOf(const char* field, const std::string& text) {
+    if (const std::optional<int32_t> value = kavro::foundation::ParseInt32(text)) {
+        return *value;
     }
-    return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+    AddLog("Login reply: %s (%s) is no number, 0 is used", field, text.c_str());
+    return 0;
 }
 
 void StoreIfChanged(const char* key, const std::string& value) {
@@ -37,7 +38,7 @@ void StoreIfChanged(const char* key, const std::string& value) {
     }
 }
 
-void OpenSession(kavro_mobile& scene, const CLoginReply& reply) {
+void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
     // 1. The identity the server accepted, remembered for the next start.
     g_strUserID.Set(reply.strUserID);
     StoreIfChanged(S_USER_ID, reply.strUserID);
@@ -46,47 +47,42 @@ void OpenSession(kavro_mobile& scene, const CLoginReply& reply) {
     g_strAgentNm.Set(reply.strAgentNm);
     StoreIfChanged(S_AGENT_ID, reply.strAgentNm);
     // The password is not kept anywhere once the server has accepted it.
-    scene.m_vtLoginEdit[3]->SetText("");
+    scene.ForgetPassword();
 
     // 2. and 3. The agent is waiting.
     g_strStateIcon.Set("Textures/Img_Waiting.png");
     g_strNowState.Set("대기중");
-    scene.m_pTxtAgent->SetText(reply.strAgentNm);
+    scene.ShowAgentName(reply.strAgentNm);
 
     // 4. The main screen, empty.
     scene.ClearScreen(true);
-    scene.m_Login.pRoot->SetVisible(false);
-    scene.m_Lobby.pRoot->SetVisible(true);
+    scene.ShowMainScreen();
 
     // 5. The upload account and the no-answer time of the server.
     g_strFTPServerIP.Set(reply.strFtpIP);
-    const int32_t port = DecimalOf(reply.strFtpPort);
+    const int32_t port = DecimalOf("upload port", reply.strFtpPort);
     g_nFTPServerPort = static_cast<uint16_t>(port > 0 && port <= 65535 ? port : 0);
     g_strServerFTPDir.Set(reply.strFtpDir);
     g_strServerFTPID.Set(reply.strFtpID);
     g_strServerFTPPW.Set(reply.strFtpPW);
     g_strUseRecord.Set(reply.strUseRecord);
-    g_nNoAnswerTime = DecimalOf(reply.strNoAnswerTime);
+    g_nNoAnswerTime = DecimalOf("no-answer time", reply.strNoAnswerTime);
 
     // 6. Automatic calling is not offered to user IDs beginning with "99".
     const bool offerAutoCall = reply.strUserID.rfind("99", 0) != 0;
-    scene.m_pChkAutoCall->SetVisible(offerAutoCall);
-    scene.m_pTxtAutoCall->SetVisible(offerAutoCall);
+    scene.OfferAutoCall(offerAutoCall);
 
     // 7. The server's no-answer time, or with 55 the agent's own choice.
     const SettingsStore& store = SettingsStore::Instance();
     if (g_nNoAnswerTime.load() == 55) {
         const int32_t own = store.GetIntegerForKey(S_TWO_WAIT_TIME, kDefaultTwoWaitTime);
-        scene.m_pNoAnswerEdit->SetEnabled(true);
-        scene.m_pNoAnswerEdit->SetText(std::to_string(own));
+        scene.SetNoAnswerLimit(own, true);
         g_nNoAnswerTimeLimit = own;
     } else {
-        scene.m_pNoAnswerEdit->SetEnabled(false);
-        scene.m_pNoAnswerEdit->SetText(std::to_string(g_nNoAnswerTime.load()));
+        scene.SetNoAnswerLimit(g_nNoAnswerTime.load(), false);
         g_nNoAnswerTimeLimit = g_nNoAnswerTime.load();
     }
-    scene.m_pIgnoreCountEdit->SetText(
-        std::to_string(store.GetIntegerForKey(S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount)));
+    scene.ShowIgnoreCount(store.GetIntegerForKey(S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount));
 
     // 8. What the session runs with.
     AddLog(
@@ -102,11 +98,7 @@ void OpenSession(kavro_mobile& scene, const CLoginReply& reply) {
 
     // 9. Without the phone's recording directory the console cannot work.
     if (g_strAutoRecordDir.Empty()) {
-        PerformInUiThread([] {
-            if (g_pKavroMobile != nullptr) {
-                g_pKavroMobile->ReturnNative(99, "");
-            }
-        });
+        OnUiThread([](CSceneOperations& s) { s.ReturnNative(99, ""); });
         return;
     }
 
@@ -115,44 +107,58 @@ void OpenSession(kavro_mobile& scene, const CLoginReply& reply) {
     StartConsultStep(scene);
 }
 
-void ExplainRefusal(kavro_mobile& scene, const std::string& code) {
+// What the login does after a refusal: the box's actions, its buttons and the login box that
+// takes the keyboard. A code not in the table keeps OK action 0: its OK ends the program.
+struct CRefusal {
+    const char* code;
+    CMessageActions actions;
+    bool bTwoButtons;
+    bool bForgetRelogin;  // the next login sends no "Ignore"
+    LoginField focus;
+    bool bFocus;
+};
+
+constexpr CRefusal kRefusals[] = {
+    {"9916", {kavro::ui::OK_CLOSE}, false, false, LoginField::kUserId, true},
+    // OK logs in again, taking over the session that is still open elsewhere.
+    {"9915",
+     {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_RELOGIN},
+     true,
+     false,
+     LoginField::kAgentName,
+     true},
+    {"9919",
+     {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_RELOGIN},
+     false,
+     false,
+     LoginField::kAgentName,
+     true},
+    {"9917", {kavro::ui::OK_CLOSE}, false, true, LoginField::kPassword, true},
+    {"9920", {kavro::ui::OK_CLOSE}, false, false, LoginField::kUserId, false},
+    {"9921", {kavro::ui::OK_CLOSE}, false, false, LoginField::kUserId, false},
+    {"9929", {kavro::ui::OK_CLOSE_RESTORE}, false, false, LoginField::kUserId, false},
+};
+
+void ExplainRefusal(CSceneOperations& scene, const std::string& code) {
     AddLog("Login Failed (%s)", code.c_str());
-    scene.m_nOkAction = kavro_mobile::OK_QUIT;
-    scene.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
-    kavro::engine::EditBox* focus = nullptr;
-    bool twoButtons = false;
-    if (code == "9916") {
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
-        focus = scene.m_vtLoginEdit[0];
-    } else if (code == "9915") {
-        // OK logs in again, taking over the session that is still open elsewhere.
-        scene.m_nConfirmAction = kavro_mobile::CONFIRM_RELOGIN;
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
-        focus = scene.m_vtLoginEdit[2];
-        twoButtons = true;
-    } else if (code == "9919") {
-        scene.m_nConfirmAction = kavro_mobile::CONFIRM_RELOGIN;
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
-        focus = scene.m_vtLoginEdit[2];
-    } else if (code == "9917") {
-        scene.m_bRelogin = false;
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
-        focus = scene.m_vtLoginEdit[3];
-    } else if (code == "9920" || code == "9921") {
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
-    } else if (code == "9929") {
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE_RESTORE;
+    CRefusal refusal{"", {kavro::ui::OK_QUIT}, false, false, LoginField::kUserId, false};
+    for (const CRefusal& row : kRefusals) {
+        if (code == row.code) {
+            refusal = row;
+        }
     }
-    // Any other code keeps OK action 0: its OK ends the program.
-    if (focus != nullptr) {
-        focus->OpenKeyboard();
+    if (refusal.bForgetRelogin) {
+        scene.Session().m_bRelogin = false;
     }
-    scene.MessageBoxPopup(true, GetPopupMessage(code), twoButtons);
+    if (refusal.bFocus) {
+        scene.FocusLoginField(refusal.focus);
+    }
+    scene.ShowMessage(GetPopupMessage(code), refusal.actions, refusal.bTwoButtons);
 }
 
 }  // namespace
 
-void CompleteLogin(kavro_mobile& scene, const CLoginReply& reply) {
+void CompleteLogin(CSceneOperations& scene, const CLoginReply& reply) {
     if (reply.strResult == "0000") {
         OpenSession(scene, reply);
     } else {

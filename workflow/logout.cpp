@@ -3,15 +3,16 @@
 #include <string>
 
 #include "engine/director.h"
-#include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
+#include "workflow/session.h"
+#include "workflow/ui_steps.h"
 #include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
-using kavro::engine::PerformInUiThread;
+using kavro::ui::CSceneOperations;
 
 namespace {
 
@@ -24,16 +25,14 @@ struct CLogoutRequest {
     int32_t nConnectSeconds = 0;
 };
 
-void CompleteLogout(kavro_mobile& scene, const std::string& code) {
+void CompleteLogout(CSceneOperations& scene, const std::string& code) {
     // The recording sweep goes idle; its worker keeps running for the next login.
     g_bStorageThread = false;
     if (code == "0000") {
-        const kavro::workflow::CWorkflowSeams& seams = kavro::workflow::WorkflowSeams();
-        if (seams.RegisterPhoneState) {
-            seams.RegisterPhoneState(false);
-        }
+        kavro::foundation::CallIfSet(kavro::workflow::WorkflowSeams().Get()->RegisterPhoneState,
+                                     false);
         scene.StopUITimer();
-        const bool backToLogin = scene.m_bLogout.load();
+        const bool backToLogin = scene.Session().m_bLogout.load();
         scene.SetLogout();
         if (!backToLogin) {
             AddLog("Logout: the program ends");
@@ -42,8 +41,11 @@ void CompleteLogout(kavro_mobile& scene, const std::string& code) {
         return;
     }
     AddLog("Logout error(%s)", code.c_str());
+    // The message is resolved here, while the main screen still shows: "9923" gives the
+    // logout's text. "9922" and "9923" mark the logout for the box's OK; the logout happens
+    // now instead (the server no longer knows this session), and SetLogout clears the mark, so
+    // the OK only closes the box.
     scene.CallbackMsg(code);
-    // The server no longer knows this session: the console leaves it too.
     if (code == "9923" || code == "9922") {
         scene.SetLogout();
     }
@@ -59,64 +61,29 @@ void RunLogoutWorker(const CLogoutRequest& request) {
     logout.m_strToken = request.strToken;
     if (!logout.Query(false)) {
         AddLog("Logout Connect error");
-        PerformInUiThread([] {
-            if (g_pKavroMobile != nullptr) {
-                g_pKavroMobile->CallbackMsg(
-                    "로그아웃 연결 시간이 초과되었습니다.\n다시 시도해 주세요.");
-            }
+        kavro::workflow::OnUiThread([](CSceneOperations& scene) {
+            scene.CallbackMsg("로그아웃 연결 시간이 초과되었습니다.\n다시 시도해 주세요.");
         });
         return;
     }
-    PerformInUiThread([code = logout.m_strResult] {
-        if (g_pKavroMobile != nullptr) {
-            CompleteLogout(*g_pKavroMobile, code);
-        }
-    });
+    kavro::workflow::OnUiThread(
+        [code = logout.m_strResult](CSceneOperations& scene) { CompleteLogout(scene, code); });
 }
 
 }  // namespace
 
-void kavro_mobile::StartLogout() {
+namespace kavro::workflow {
+
+void StartLogout(CSceneOperations& scene) {
     CLogoutRequest request;
     request.strUserID = g_strUserID.Get();
     request.strSvcID = g_strSVCID.Get();
     request.strAgentNm = g_strAgentNm.Get();
     request.strToken = g_strToken.Get();
     CMyTime now;
-    CMyTime since = m_tmLastCall;
+    CMyTime since = scene.Session().m_tmLastCall;
     request.nConnectSeconds = since.GetIntervalSecond(now);
-    kavro::workflow::StartWorker([request = std::move(request)] { RunLogoutWorker(request); });
+    StartWorker([request = std::move(request)] { RunLogoutWorker(request); });
 }
 
-void kavro_mobile::SetLogout() {
-    m_bLogout = false;
-    m_bLoggedIn = false;
-    m_bRelogin = false;
-
-    // The list window with the side screens of the open item, then the navigation state.
-    EnableWindow(false);
-    m_nListKind = 0;
-    m_pSideItem = nullptr;
-    m_pImgSelected->SetVisible(false);
-
-    // Every screen and popup of the session.
-    m_nListPopupTarget = -1;
-    SetListPopup(false, 1);
-    m_pSelectPreviewList->RemoveAllItems();
-    m_pCallCompletedList->RemoveAllItems();
-    InformationQueryRemoveAllChildren();
-    for (Node* root : {m_Lobby.pRoot, m_PreviewData.pRoot, m_ListData.pRoot,
-                       m_SelectPreviewData.pRoot, m_CallAgain.pRoot, m_ExitAndLogoutPopup.pRoot,
-                       m_CallCompleted.pRoot, m_InformationQuery.pRoot, m_Loading.pRoot,
-                       m_OptionPopup.pRoot, m_InOption.pRoot, m_EraseRecord.pRoot}) {
-        SetVisibleIfDiffers(root, false);
-    }
-    SetTouchScreen(false, nullptr);
-    MessageBoxPopup(false, "", false);
-
-    // The lobby is whole again for the next login; the login form shows the stored identity.
-    m_Lobby.pPanel->SetVisible(true);
-    m_pSidePanel->SetVisible(true);
-    m_Login.pRoot->SetVisible(true);
-    ClearLoginScreen();
-}
+}  // namespace kavro::workflow

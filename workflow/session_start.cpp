@@ -6,7 +6,7 @@
 // result-count poll, the 0.1-second screen refresh, and the host's phone-state events.
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
@@ -14,6 +14,8 @@
 #include "workflow/workflow_seams.h"
 
 namespace kavro::workflow {
+
+using kavro::ui::CSceneOperations;
 
 namespace {
 
@@ -39,82 +41,61 @@ bool HasDigit(const std::string& text) {
     return false;
 }
 
-void StartSessionWork(kavro_mobile& scene) {
-    const CWorkflowSeams& seams = WorkflowSeams();
+void StartSessionWork(CSceneOperations& scene) {
+    const auto seams = WorkflowSeams().Get();
     // Marked first: the result-count poll ends as soon as it finds the session closed.
-    scene.m_bLoggedIn = true;
+    scene.Session().m_bLoggedIn = true;
     if (g_strUseRecord.Get() == "1") {
         g_bStorageThread = true;
-        if (seams.StartRecordingSweep) {
-            seams.StartRecordingSweep();
-        } else {
+        if (!kavro::foundation::CallIfSet(seams->StartRecordingSweep)) {
             AddLog("Login: no recording sweep in this build");
         }
     }
-    if (seams.StartResultCountPoll) {
-        seams.StartResultCountPoll(scene);
-    } else {
+    if (!kavro::foundation::CallIfSet(seams->StartResultCountPoll, scene)) {
         AddLog("Login: no result-count poll in this build");
     }
     scene.StartUITimer();
-    scene.m_tmLastCall = CMyTime();
-    if (seams.RegisterPhoneState) {
-        seams.RegisterPhoneState(true);
-    }
+    scene.Session().m_tmLastCall = CMyTime();
+    kavro::foundation::CallIfSet(seams->RegisterPhoneState, true);
     AddLog("Login");
-    if (seams.ResetDiskCheck) {
-        seams.ResetDiskCheck();
-    }
+    kavro::foundation::CallIfSet(seams->ResetDiskCheck);
 }
 
-void CompleteStatistics(kavro_mobile& scene, const CWorkReply& reply) {
+void CompleteStatistics(CSceneOperations& scene, const CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("STATISTICS is not called (%s)", reply.strResult.c_str());
-        scene.MessageBoxPopup(true, kStatisticsFailed, false);
-        scene.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
+        scene.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE});
         return;
     }
     // Entry 0 of the count rows is the result count of the poll; the statistics follow it.
     for (size_t i = 0; i < reply.vtItems.size(); ++i) {
-        const std::string& value = reply.vtItems[i];
-        const size_t row = i + 1;
-        if (!HasDigit(value) || row >= scene.m_vtCountText.size()) {
-            continue;
-        }
-        if (scene.m_vtCountText[row]->GetText() != value) {
-            scene.m_vtCountText[row]->SetText(value);
-            scene.SetCountValue(row, value);
+        if (HasDigit(reply.vtItems[i])) {
+            scene.ShowStatistic(i + 1, reply.vtItems[i]);
         }
     }
     StartSessionWork(scene);
 }
 
-void RunStatisticsWorker(kavro_mobile& scene) {
-    CWorkReply reply = RunWork(scene.work, CRequestProcess::REQ_STATISTICS);
+void RunStatisticsWorker(CSceneOperations& scene) {
+    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_STATISTICS);
     if (!reply.bExchanged) {
         AddLog("STATISTICS is not called (Connect error)");
-        OnUiThread([](kavro_mobile& s) {
-            s.MessageBoxPopup(true, kStatisticsFailed, false);
-            s.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
-            s.m_nOkAction = kavro_mobile::OK_CLOSE;
-        });
+        OnUiThread(
+            [](CSceneOperations& s) { s.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE}); });
         return;
     }
-    OnUiThread([reply = std::move(reply)](kavro_mobile& s) { CompleteStatistics(s, reply); });
+    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteStatistics(s, reply); });
 }
 
-void CompleteConsult(kavro_mobile& scene, const CWorkReply& reply) {
+void CompleteConsult(CSceneOperations& scene, const CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("Couldn't consult result data.");
-        // Closing the box completes a logout.
-        scene.m_bLogout = true;
+        // Closing the box (OK action 3, as CallbackMsg sets it) completes a logout.
+        scene.Session().m_bLogout = true;
         scene.CallbackMsg(reply.strResult == "9907" ? kConsultNotFound : kConsultFailed);
-        scene.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
-        scene.m_nOkAction = kavro_mobile::OK_CLOSE;
         return;
     }
-    scene.m_bRelogin = false;
+    scene.Session().m_bRelogin = false;
     std::vector<std::string> consults;
     for (const std::string& value : reply.vtItems) {
         if (!value.empty()) {
@@ -122,33 +103,30 @@ void CompleteConsult(kavro_mobile& scene, const CWorkReply& reply) {
         }
     }
     scene.SetConsultResults(std::move(consults));
-    scene.SetResultValue(0, "1.통화성공");
-    scene.m_vtResultField[0]->SetText("1.통화성공");
+    scene.SetResultField(0, "1.통화성공");
     scene.SetConsultResultList(true);
     StartWorker([&scene] { RunStatisticsWorker(scene); });
 }
 
-void RunConsultWorker(kavro_mobile& scene) {
-    CWorkReply reply = RunWork(scene.work, CRequestProcess::REQ_CONSULT_CODE);
+void RunConsultWorker(CSceneOperations& scene) {
+    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_CONSULT_CODE);
     if (!reply.bExchanged) {
         AddLog("CONSULT is not called (Connect error)");
-        OnUiThread([](kavro_mobile& s) {
-            s.m_bLogout = true;
+        OnUiThread([](CSceneOperations& s) {
+            s.Session().m_bLogout = true;
             s.CallbackMsg(
                 "(상담 결과 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                 "주세요.\n프로그램은 "
                 "로그아웃 됩니다.");
-            s.m_nConfirmAction = kavro_mobile::CONFIRM_NONE;
-            s.m_nOkAction = kavro_mobile::OK_CLOSE;
         });
         return;
     }
-    OnUiThread([reply = std::move(reply)](kavro_mobile& s) { CompleteConsult(s, reply); });
+    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteConsult(s, reply); });
 }
 
 }  // namespace
 
-void StartConsultStep(kavro_mobile& scene) {
+void StartConsultStep(CSceneOperations& scene) {
     StartWorker([&scene] { RunConsultWorker(scene); });
 }
 

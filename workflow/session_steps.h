@@ -7,7 +7,9 @@
 
 #include <string>
 
-class kavro_mobile;
+namespace kavro::ui {
+class CSceneOperations;
+}
 
 namespace kavro::workflow {
 
@@ -28,9 +30,9 @@ struct CLoginReply {
 };
 
 // The login completion: opens the session for "0000", explains any other result.
-void CompleteLogin(kavro_mobile& scene, const CLoginReply& reply);
+void CompleteLogin(kavro::ui::CSceneOperations& scene, const CLoginReply& reply);
 
 // The consult codes ("1003"), then the statistics ("1017"), then the session's background work.
-void StartConsultStep(kavro_mobile& scene);
+void StartConsultStep(kavro::ui::CSceneOperations& scene);
 
 }  // namespace kavro::workflow

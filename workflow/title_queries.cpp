@@ -2,7 +2,8 @@
 // titles of a date range. Each reply item "title.count" becomes a TitleCountData; an item
 // without "." is skipped.
 #include "foundation/app_log.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
+#include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
@@ -10,31 +11,33 @@
 
 namespace {
 
-void CollectTitles(kavro_mobile& scene, const std::vector<std::string>& items) {
+using kavro::ui::CSceneOperations;
+
+std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items) {
+    std::vector<TitleCountData> titles;
     for (const std::string& item : items) {
         if (std::optional<TitleCountData> title = kavro::workflow::SplitTitleCount(item)) {
-            scene.m_vtTitleCount.push_back(std::make_unique<TitleCountData>(std::move(*title)));
+            titles.push_back(std::move(*title));
         }
     }
+    return titles;
 }
 
-void ShowPreviewTitles(kavro_mobile& scene, const kavro::workflow::CWorkReply& reply) {
+void ShowPreviewTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("QueryPreviewDataTitle error (%s)", reply.strResult.c_str());
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    CollectTitles(scene, reply.vtItems);
-    scene.AddPreviewList();
-    scene.m_SelectPreviewData.pRoot->SetVisible(true);
+    scene.ShowPreviewTitles(CollectTitles(reply.vtItems));
 }
 
-void RunPreviewTitleWorker(kavro_mobile& scene) {
+void RunPreviewTitleWorker(CSceneOperations& scene) {
     kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.work, CRequestProcess::REQ_PREVIEW_TITLE,
+        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_PREVIEW_TITLE,
                                  [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
     if (!reply.bExchanged) {
-        kavro::workflow::OnUiThread([](kavro_mobile& s) {
+        kavro::workflow::OnUiThread([](CSceneOperations& s) {
             AddLog("QueryPreviewDataTitle (Connect error)");
             s.CallbackMsg(
                 "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
@@ -42,27 +45,28 @@ void RunPreviewTitleWorker(kavro_mobile& scene) {
         });
         return;
     }
-    kavro::workflow::ShowOnUiThread(g_pScrollFunction, [reply = std::move(reply)](kavro_mobile& s) {
-        ShowPreviewTitles(s, reply);
-    });
+    kavro::workflow::ShowOnUiThread(
+        g_pScrollFunction,
+        [reply = std::move(reply)](CSceneOperations& s) { ShowPreviewTitles(s, reply); });
 }
 
-void ShowCompletedTitles(kavro_mobile& scene, const kavro::workflow::CWorkReply& reply) {
+void ShowCompletedTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("CallCompleted error(%s)", reply.strResult.c_str());
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    CollectTitles(scene, reply.vtItems);
-    scene.AddCallCompletedList();
+    scene.ShowCompletedTitles(CollectTitles(reply.vtItems));
 }
 
-void RunCompletedTitleWorker(kavro_mobile& scene, const std::string& from, const std::string& to) {
-    kavro::workflow::CWorkReply reply = kavro::workflow::RunWork(
-        scene.work, CRequestProcess::REQ_COMPLETE_TITLE, [&from, &to](CRequestProcess& w) {
-            w.m_strParam4 = from;
-            w.m_strParam5 = to;
-        });
+void RunCompletedTitleWorker(CSceneOperations& scene, const std::string& from,
+                             const std::string& to) {
+    kavro::workflow::CWorkReply reply =
+        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_COMPLETE_TITLE,
+                                 [&from, &to](CRequestProcess& w) {
+                                     w.m_strParam4 = from;
+                                     w.m_strParam5 = to;
+                                 });
     if (!reply.bExchanged) {
         AddLog("CallCompleted (Connect error)");
         scene.CallbackMsg(
@@ -70,17 +74,22 @@ void RunCompletedTitleWorker(kavro_mobile& scene, const std::string& from, const
             "주세요.");
         return;
     }
-    kavro::workflow::ShowOnUiThread(g_pScrollFunction, [reply = std::move(reply)](kavro_mobile& s) {
-        ShowCompletedTitles(s, reply);
-    });
+    kavro::workflow::ShowOnUiThread(
+        g_pScrollFunction,
+        [reply = std::move(reply)](CSceneOperations& s) { ShowCompletedTitles(s, reply); });
 }
 
 }  // namespace
 
-void kavro_mobile::QueryPreviewDataTitle() {
-    kavro::workflow::StartWorker([this] { RunPreviewTitleWorker(*this); });
+namespace kavro::workflow {
+
+void QueryPreviewDataTitle(CSceneOperations& scene) {
+    StartWorker([&scene] { RunPreviewTitleWorker(scene); });
 }
 
-void kavro_mobile::QueryCallCompletedTitle(const std::string& from, const std::string& to) {
-    kavro::workflow::StartWorker([this, from, to] { RunCompletedTitleWorker(*this, from, to); });
+void QueryCallCompletedTitle(CSceneOperations& scene, const std::string& from,
+                             const std::string& to) {
+    StartWorker([&scene, from, to] { RunCompletedTitleWorker(scene, from, to); });
 }
+
+}  // namespace kavro::workflow

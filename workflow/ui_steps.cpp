@@ -1,7 +1,7 @@
 #include "workflow/ui_steps.h"
 
 #include "engine/ui_thread_queue.h"
-#include "ui/kavro_mobile.h"
+#include "ui/scene_operations.h"
 
 namespace kavro::workflow {
 
@@ -9,8 +9,8 @@ namespace {
 
 DeferredAction WithScene(SceneStep step) {
     return [step = std::move(step)] {
-        if (g_pKavroMobile != nullptr) {
-            step(*g_pKavroMobile);
+        if (kavro::ui::CSceneOperations* scene = kavro::ui::MainScene()) {
+            step(*scene);
         }
     };
 }

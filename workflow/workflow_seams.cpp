@@ -1,7 +1,6 @@
 #include "workflow/workflow_seams.h"
 
 #include "foundation/time_limits.h"
-
 #include "host/jni_bridge.h"
 
 namespace kavro::workflow {
@@ -14,39 +13,11 @@ CWorkflowSeams DefaultSeams() {
     return seams;
 }
 
-CWorkflowSeams& Seams() {
-    static CWorkflowSeams seams = DefaultSeams();
-    return seams;
-}
-
 }  // namespace
 
-const CWorkflowSeams& WorkflowSeams() {
-    return Seams();
-}
-
-void SetWorkflowSeams(const CWorkflowSeams& seams) {
-    CWorkflowSeams& current = Seams();
-    if (seams.RegisterPhoneState) {
-        current.RegisterPhoneState = seams.RegisterPhoneState;
-    }
-    if (seams.StartRecordingSweep) {
-        current.StartRecordingSweep = seams.StartRecordingSweep;
-    }
-    if (seams.StartResultCountPoll) {
-        current.StartResultCountPoll = seams.StartResultCountPoll;
-    }
-    if (seams.ResetDiskCheck) {
-        current.ResetDiskCheck = seams.ResetDiskCheck;
-    }
-    if (seams.CallAction) {
-        current.CallAction = seams.CallAction;
-    }
-}
-
-void ResetWorkflowSeams() {
-    Seams() = DefaultSeams();
-    AutoCallPauseMs() = 5000;
+kavro::foundation::CSeam<CWorkflowSeams>& WorkflowSeams() {
+    static kavro::foundation::CSeam<CWorkflowSeams> seam(&DefaultSeams);
+    return seam;
 }
 
 std::atomic<int>& AutoCallPauseMs() {

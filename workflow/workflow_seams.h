@@ -4,17 +4,22 @@
 //
 // The login starts the session's background work in a fixed order and the call history of
 // automatic calling and quick results ends in the outbound call. The parts that do that work
-// install their entry here at start-up; an entry that is not installed is skipped with a log
-// line (nothing is pretended). RegisterPhoneState goes to the host activity unless replaced.
+// install their entry here at start-up (app/features.cpp); an entry that is not installed is
+// skipped with a log line (nothing is pretended). RegisterPhoneState goes to the host activity
+// unless replaced (the seam's defaults).
 //
-// Threads: installed before the scene starts (or between tests); read by the UI thread and by
-// the history worker. The pause is atomic.
+// Threads: a seam (foundation/seam.h); read by the UI thread and by the history worker. The
+// pause is atomic.
 #pragma once
 
 #include <atomic>
 #include <functional>
 
-class kavro_mobile;
+#include "foundation/seam.h"
+
+namespace kavro::ui {
+class CSceneOperations;
+}
 
 namespace kavro::workflow {
 
@@ -26,23 +31,19 @@ struct CWorkflowSeams {
     std::function<void()> StartRecordingSweep;
     // The result-count poll of one login: puts the time of the last poll back by one interval,
     // so that the first poll runs at once, and starts the poll thread.
-    std::function<void(kavro_mobile&)> StartResultCountPoll;
+    std::function<void(kavro::ui::CSceneOperations&)> StartResultCountPoll;
     // The free-space watch: puts the last check one hour back so that the next one runs soon.
     std::function<void()> ResetDiskCheck;
     // The outbound call of the chosen customer (automatic calling and quick results), after the
     // customer's call history has arrived. Any thread.
-    std::function<void(kavro_mobile&)> CallAction;
+    std::function<void(kavro::ui::CSceneOperations&)> CallAction;
 };
 
-// The entries in use.
-const CWorkflowSeams& WorkflowSeams();
-// Replaces the entries that are set in seams; empty entries keep their current function.
-void SetWorkflowSeams(const CWorkflowSeams& seams);
-// Back to the defaults: the host's RegisterPhoneState, nothing else installed.
-void ResetWorkflowSeams();
+// Defaults: the host's RegisterPhoneState, nothing else installed.
+kavro::foundation::CSeam<CWorkflowSeams>& WorkflowSeams();
 
 // The pause between the call history and the next call of automatic calling, in milliseconds
-// (5000 in production; tests shorten it).
+// (5000 in production; tests shorten it, TimeLimits().Reset() restores it).
 std::atomic<int>& AutoCallPauseMs();
 
 }  // namespace kavro::workflow

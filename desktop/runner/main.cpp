@@ -12,24 +12,7 @@
 #include "desktop/runner/desk_run.h"
 #include "desktop/runner/jvm_launch.h"
 
-#if defined(__SANITIZE_THREAD__)
-// The JDK's own libraries are not instrumented; their internal locking is invisible to TSan.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n"
-           "called_from_lib:libjimage.so\nrace:libjimage.so\n"
-           "called_from_lib:libjava.so\nrace:libjava.so\n"
-           "called_from_lib:libzip.so\nrace:libzip.so\n"
-           "called_from_lib:libnio.so\nrace:libnio.so\n"
-           "called_from_lib:libnet.so\nrace:libnet.so\n";
-}
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-// The JVM uses SIGSEGV for its own checks and keeps much of what it allocates.
-extern "C" const char* __asan_default_options() {
-    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0";
-}
-#endif
+// Sanitizer settings of a program with a JVM inside: desktop/runner/jvm_sanitizer_options.cpp.
 
 namespace {
 

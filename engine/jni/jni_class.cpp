@@ -6,6 +6,7 @@
 
 #include "engine/debug_log.h"
 #include "engine/jni/jni_env.h"
+#include "engine/jni/local_ref.h"
 
 namespace kavro::engine::jni {
 namespace {
@@ -14,14 +15,12 @@ std::mutex g_classMutex;
 std::map<std::string, jclass> g_classes;  // class path -> global reference; g_classMutex
 
 jclass Lookup(JNIEnv* env, const char* classPath) {
-    jclass local = env->FindClass(classPath);
+    const CLocalRef<jclass> local(env, env->FindClass(classPath));
     if (!local) {
         env->ExceptionClear();  // NoClassDefFoundError
         return nullptr;
     }
-    auto global = static_cast<jclass>(env->NewGlobalRef(local));
-    env->DeleteLocalRef(local);
-    return global;
+    return static_cast<jclass>(env->NewGlobalRef(local.Get()));
 }
 
 // Keeps global under classPath unless another thread kept one first; returns the kept one.

@@ -1,6 +1,7 @@
 #include "engine/jni/jni_exception.h"
 
 #include "engine/jni/jni_text.h"
+#include "engine/jni/local_ref.h"
 
 namespace kavro::engine::jni {
 
@@ -8,29 +9,24 @@ std::optional<std::string> TakePendingException(JNIEnv* env) {
     if (!env || !env->ExceptionCheck()) {
         return std::nullopt;
     }
-    jthrowable thrown = env->ExceptionOccurred();
+    const CLocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
     env->ExceptionClear();
     std::string description = "unknown exception";
     if (!thrown) {
         return description;
     }
-    jclass objectClass = env->FindClass("java/lang/Object");
+    const CLocalRef<jclass> objectClass(env, env->FindClass("java/lang/Object"));
     jmethodID toString =
-        objectClass ? env->GetMethodID(objectClass, "toString", "()Ljava/lang/String;") : nullptr;
+        objectClass ? env->GetMethodID(objectClass.Get(), "toString", "()Ljava/lang/String;")
+                    : nullptr;
     if (toString) {
-        auto text = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
+        const CLocalRef<jstring> text(
+            env, static_cast<jstring>(env->CallObjectMethod(thrown.Get(), toString)));
         if (!env->ExceptionCheck() && text) {
-            description = JavaStringToUtf8(env, text);
-        }
-        if (text) {
-            env->DeleteLocalRef(text);
+            description = JavaStringToUtf8(env, text.Get());
         }
     }
     env->ExceptionClear();  // anything toString() itself threw
-    if (objectClass) {
-        env->DeleteLocalRef(objectClass);
-    }
-    env->DeleteLocalRef(thrown);
     return description;
 }
 

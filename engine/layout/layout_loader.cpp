@@ -7,6 +7,7 @@
 #include "engine/file_utils.h"
 #include "engine/layout/layout_widgets.h"
 #include "engine/node.h"
+#include "engine/node_path.h"
 
 namespace kavro::engine {
 
@@ -100,30 +101,103 @@ bool ReadKeyFrame(const json& spec, ActionTimeline::Property property, const std
     return in.NoUnknownKeys();
 }
 
-// Does the track's target path name a node below root?
-bool Resolves(Node* root, const std::string& path) {
-    Node* node = root;
-    size_t start = 0;
-    while (node != nullptr && start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string segment = path.substr(start, end - start);
-        if (segment.size() > 1 && segment[0] == '#') {
-            try {
-                size_t used = 0;
-                const int tag = std::stoi(segment.substr(1), &used);
-                node = used + 1 == segment.size() ? node->GetChildByTag(tag) : nullptr;
-            } catch (const std::exception&) {
-                node = nullptr;
-            }
-        } else {
-            node = node->GetChildByName(segment);
-        }
-        start = end + 1;
+// One entry of "animations": a named frame range within the timeline's duration.
+bool ReadAnimation(const json& a, size_t index, int duration, BuildContext& ctx,
+                   ActionTimeline::AnimationInfo& info) {
+    const std::string where = "timeline animation [" + std::to_string(index) + "]";
+    if (!a.is_object()) {
+        ctx.error = ctx.file + ": " + where + ": must be a JSON object";
+        return false;
     }
-    return node != nullptr;
+    PropertyReader in(a, where, ctx);
+    info.startFrame = -1;
+    info.endFrame = -1;
+    if (!in.String("name", info.name) || !in.Int("start", info.startFrame) ||
+        !in.Int("end", info.endFrame) || !in.NoUnknownKeys()) {
+        return false;
+    }
+    if (info.name.empty() || info.startFrame < 0 || info.endFrame < info.startFrame ||
+        info.endFrame > duration) {
+        in.Fail("needs a \"name\" and 0 <= \"start\" <= \"end\" <= duration");
+        return false;
+    }
+    return true;
+}
+
+// The properties a track may animate, by their names in the layout files.
+struct CTrackProperty {
+    const char* name;
+    ActionTimeline::Property property;
+};
+constexpr CTrackProperty kTrackProperties[] = {
+    {"position", ActionTimeline::Property::kPosition},
+    {"opacity", ActionTimeline::Property::kOpacity},
+    {"visible", ActionTimeline::Property::kVisible},
+    {"picture", ActionTimeline::Property::kPicture},
+};
+
+// One entry of "tracks": a property of the widget at a path below root, and its key frames.
+bool ReadTrack(const json& t, size_t index, Node* root, BuildContext& ctx,
+               ActionTimeline::Track& track) {
+    std::string where = "timeline track [" + std::to_string(index) + "]";
+    if (!t.is_object()) {
+        ctx.error = ctx.file + ": " + where + ": must be a JSON object";
+        return false;
+    }
+    PropertyReader in(t, where, ctx);
+    std::string property;
+    if (!in.String("target", track.target) || !in.String("property", property)) {
+        return false;
+    }
+    where += " (target \"" + track.target + "\")";
+    PropertyReader named(t, where, ctx);
+    const CTrackProperty* known = nullptr;
+    for (const CTrackProperty& entry : kTrackProperties) {
+        if (property == entry.name) {
+            known = &entry;
+        }
+    }
+    if (known == nullptr) {
+        return named.Fail("unknown property \"" + property +
+                          "\"; expected \"position\", \"opacity\", \"visible\" or \"picture\"");
+    }
+    track.property = known->property;
+    if (ResolveNodePath(root, track.target) == nullptr) {
+        return named.Fail("no widget at the target path");
+    }
+    const json* frames = in.Raw("frames");
+    if (!in.NoUnknownKeys()) {
+        return false;
+    }
+    if (frames == nullptr || !frames->is_array() || frames->empty()) {
+        return named.Fail("\"frames\" must be a non-empty list");
+    }
+    for (size_t k = 0; k < frames->size(); ++k) {
+        ActionTimeline::KeyFrame key;
+        if (!ReadKeyFrame((*frames)[k], track.property,
+                          where + " key frame [" + std::to_string(k) + "]", ctx, key)) {
+            return false;
+        }
+        track.frames.push_back(std::move(key));
+    }
+    return true;
+}
+
+// The entries of a list property of the timeline, each read by read(entry, index).
+template <typename Read>
+bool ReadEach(PropertyReader& in, const json* list, const char* name, Read read) {
+    if (list == nullptr) {
+        return true;
+    }
+    if (!list->is_array()) {
+        return in.Fail(std::string("\"") + name + "\" must be a list");
+    }
+    for (size_t i = 0; i < list->size(); ++i) {
+        if (!read((*list)[i], i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ActionTimeline* BuildTimeline(const json& doc, Node* root, BuildContext& ctx) {
@@ -158,91 +232,24 @@ ActionTimeline* BuildTimeline(const json& doc, Node* root, BuildContext& ctx) {
     if (!in.NoUnknownKeys()) {
         return nullptr;
     }
-    if (animations != nullptr) {
-        if (!animations->is_array()) {
-            in.Fail("\"animations\" must be a list");
-            return nullptr;
-        }
-        for (size_t i = 0; i < animations->size(); ++i) {
-            const json& a = (*animations)[i];
-            const std::string where = "timeline animation [" + std::to_string(i) + "]";
-            if (!a.is_object()) {
-                ctx.error = ctx.file + ": " + where + ": must be a JSON object";
-                return nullptr;
-            }
-            PropertyReader ain(a, where, ctx);
-            ActionTimeline::AnimationInfo info;
-            info.startFrame = -1;
-            info.endFrame = -1;
-            if (!ain.String("name", info.name) || !ain.Int("start", info.startFrame) ||
-                !ain.Int("end", info.endFrame) || !ain.NoUnknownKeys()) {
-                return nullptr;
-            }
-            if (info.name.empty() || info.startFrame < 0 || info.endFrame < info.startFrame ||
-                info.endFrame > duration) {
-                ain.Fail("needs a \"name\" and 0 <= \"start\" <= \"end\" <= duration");
-                return nullptr;
-            }
-            timeline->AddAnimationInfo(info);
-        }
-    }
-    if (tracks != nullptr) {
-        if (!tracks->is_array()) {
-            in.Fail("\"tracks\" must be a list");
-            return nullptr;
-        }
-        for (size_t i = 0; i < tracks->size(); ++i) {
-            const json& t = (*tracks)[i];
-            std::string where = "timeline track [" + std::to_string(i) + "]";
-            if (!t.is_object()) {
-                ctx.error = ctx.file + ": " + where + ": must be a JSON object";
-                return nullptr;
-            }
-            PropertyReader tin(t, where, ctx);
-            ActionTimeline::Track track;
-            std::string property;
-            if (!tin.String("target", track.target) || !tin.String("property", property)) {
-                return nullptr;
-            }
-            where += " (target \"" + track.target + "\")";
-            PropertyReader named(t, where, ctx);
-            if (property == "position") {
-                track.property = ActionTimeline::Property::kPosition;
-            } else if (property == "opacity") {
-                track.property = ActionTimeline::Property::kOpacity;
-            } else if (property == "visible") {
-                track.property = ActionTimeline::Property::kVisible;
-            } else if (property == "picture") {
-                track.property = ActionTimeline::Property::kPicture;
-            } else {
-                named.Fail("unknown property \"" + property +
-                           "\"; expected \"position\", \"opacity\", \"visible\" or \"picture\"");
-                return nullptr;
-            }
-            if (!Resolves(root, track.target)) {
-                named.Fail("no widget at the target path");
-                return nullptr;
-            }
-            const json* frames = tin.Raw("frames");
-            if (!tin.NoUnknownKeys()) {
-                return nullptr;
-            }
-            if (frames == nullptr || !frames->is_array() || frames->empty()) {
-                named.Fail("\"frames\" must be a non-empty list");
-                return nullptr;
-            }
-            for (size_t k = 0; k < frames->size(); ++k) {
-                ActionTimeline::KeyFrame key;
-                if (!ReadKeyFrame((*frames)[k], track.property,
-                                  where + " key frame [" + std::to_string(k) + "]", ctx, key)) {
-                    return nullptr;
-                }
-                track.frames.push_back(std::move(key));
-            }
-            timeline->AddTrack(std::move(track));
-        }
-    }
-    return timeline;
+    const bool read = ReadEach(in, animations, "animations",
+                               [&](const json& a, size_t i) {
+                                   ActionTimeline::AnimationInfo info;
+                                   if (!ReadAnimation(a, i, duration, ctx, info)) {
+                                       return false;
+                                   }
+                                   timeline->AddAnimationInfo(info);
+                                   return true;
+                               }) &&
+                      ReadEach(in, tracks, "tracks", [&](const json& t, size_t i) {
+                          ActionTimeline::Track track;
+                          if (!ReadTrack(t, i, root, ctx, track)) {
+                              return false;
+                          }
+                          timeline->AddTrack(std::move(track));
+                          return true;
+                      });
+    return read ? timeline : nullptr;
 }
 
 std::string ReadFile(const std::string& file, std::string& text) {

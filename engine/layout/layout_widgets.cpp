@@ -331,174 +331,172 @@ bool ReadScrollView(PropertyReader& in, ScrollView& view) {
     return true;
 }
 
-bool ReadKind(const std::string& kind, PropertyReader& in, Node& node) {
-    if (kind == "node") {
-        return true;
-    }
-    auto& widget = static_cast<Widget&>(node);
-    if (!ReadWidgetProperties(in, widget)) {
+bool ReadListView(PropertyReader& in, ListView& list) {
+    float margin = list.GetItemsMargin();
+    if (!ReadScrollView(in, list) || !in.Float("itemsMargin", margin)) {
         return false;
     }
-    if (kind == "panel") {
-        return ReadPanel(in, static_cast<Panel&>(node));
-    }
-    if (kind == "scrollview") {
-        return ReadScrollView(in, static_cast<ScrollView&>(node));
-    }
-    if (kind == "listview") {
-        auto& list = static_cast<ListView&>(node);
-        float margin = list.GetItemsMargin();
-        if (!ReadScrollView(in, list) || !in.Float("itemsMargin", margin)) {
-            return false;
-        }
-        list.SetItemsMargin(margin);
-        return true;
-    }
-    if (kind == "button") {
-        auto& button = static_cast<Button&>(node);
-        std::string normal, pressed, disabled, title, font = button.GetTitleFontName();
-        float fontSize = button.GetTitleFontSize();
-        Color3B color = button.GetTitleColor();
-        bool scale9 = false;
-        Insets insets;
-        if (!in.Picture("normal", normal) || !in.Picture("pressed", pressed) ||
-            !in.Picture("disabled", disabled) || !ReadScale9(in, scale9, insets) ||
-            !in.String("title", title) || !in.String("titleFont", font) ||
-            !in.Float("titleFontSize", fontSize) ||
-            !in.Color("titleColor", color.r, color.g, color.b, nullptr)) {
-            return false;
-        }
-        if (!font.empty() && !FileUtils::IsResourceFile(font)) {
-            return in.Fail("font \"" + font + "\" is not among the resources");
-        }
-        button.LoadTextures(normal, pressed, disabled);
-        button.SetScale9Enabled(scale9);
-        button.SetCapInsets(insets);
-        button.SetTitleText(title);
-        button.SetTitleFontName(font);
-        button.SetTitleFontSize(fontSize);
-        button.SetTitleColor(color);
-        return true;
-    }
-    if (kind == "text") {
-        static const std::map<std::string, TextHAlignment> kH = {
-            {"left", TextHAlignment::kLeft},
-            {"center", TextHAlignment::kCenter},
-            {"right", TextHAlignment::kRight}};
-        static const std::map<std::string, TextVAlignment> kV = {
-            {"top", TextVAlignment::kTop},
-            {"center", TextVAlignment::kCenter},
-            {"bottom", TextVAlignment::kBottom}};
-        auto& text = static_cast<Text&>(node);
-        std::string value, font = text.GetFontName();
-        float fontSize = text.GetFontSize();
-        Color3B color = text.GetTextColor();
-        TextHAlignment h = text.GetHorizontalAlignment();
-        TextVAlignment v = text.GetVerticalAlignment();
-        if (!in.String("text", value) || !in.String("font", font) ||
-            !in.Float("fontSize", fontSize) ||
-            !in.Color("textColor", color.r, color.g, color.b, nullptr) ||
-            !EnumProperty(in, "hAlign", kH, h) || !EnumProperty(in, "vAlign", kV, v)) {
-            return false;
-        }
-        if (!font.empty() && !FileUtils::IsResourceFile(font)) {
-            return in.Fail("font \"" + font + "\" is not among the resources");
-        }
-        if (fontSize <= 0) {
-            return in.Fail("property \"fontSize\" must be above 0");
-        }
-        text.SetFontName(font);
-        text.SetFontSize(fontSize);
-        text.SetText(value);
-        text.SetTextColor(color);
-        text.SetHorizontalAlignment(h);
-        text.SetVerticalAlignment(v);
-        return true;
-    }
-    if (kind == "image") {
-        auto& image = static_cast<ImageView&>(node);
-        std::string picture;
-        bool scale9 = false;
-        Insets insets;
-        if (!in.Picture("picture", picture) || !ReadScale9(in, scale9, insets)) {
-            return false;
-        }
-        image.LoadTexture(picture);
-        image.SetScale9Enabled(scale9);
-        image.SetCapInsets(insets);
-        return true;
-    }
-    if (kind == "checkbox") {
-        auto& box = static_cast<CheckBox&>(node);
-        std::string background, cross;
-        bool selected = false;
-        if (!in.Picture("background", background) || !in.Picture("cross", cross) ||
-            !in.Bool("selected", selected)) {
-            return false;
-        }
-        box.LoadTextures(background, cross);
-        box.SetSelected(selected);
-        return true;
-    }
-    if (kind == "slider") {
-        auto& slider = static_cast<Slider&>(node);
-        std::string bar, progress, ball;
-        int percent = 0;
-        if (!in.Picture("bar", bar) || !in.Picture("progressBar", progress) ||
-            !in.Picture("ball", ball) || !in.Int("percent", percent)) {
-            return false;
-        }
-        slider.LoadBarTexture(bar);
-        slider.LoadProgressBarTexture(progress);
-        slider.LoadSlidBallTexture(ball);
-        slider.SetPercent(percent);
-        return true;
-    }
-    if (kind == "progressbar") {
-        static const std::map<std::string, ProgressBar::Direction> kDirections = {
-            {"left", ProgressBar::Direction::kLeft}, {"right", ProgressBar::Direction::kRight}};
-        auto& bar = static_cast<ProgressBar&>(node);
-        std::string picture;
-        float percent = 0;
-        ProgressBar::Direction direction = bar.GetDirection();
-        bool scale9 = false;
-        Insets insets;
-        if (!in.Picture("picture", picture) || !in.Float("percent", percent) ||
-            !EnumProperty(in, "direction", kDirections, direction) ||
-            !ReadScale9(in, scale9, insets)) {
-            return false;
-        }
-        bar.LoadTexture(picture);
-        bar.SetPercent(percent);
-        bar.SetDirection(direction);
-        bar.SetScale9Enabled(scale9);
-        bar.SetCapInsets(insets);
-        return true;
-    }
-    return false;
+    list.SetItemsMargin(margin);
+    return true;
 }
 
-Node* CreateByKind(const std::string& kind) {
-    if (kind == "node")
-        return Node::Create();
-    if (kind == "panel")
-        return Panel::Create();
-    if (kind == "button")
-        return Button::Create();
-    if (kind == "text")
-        return Text::Create();
-    if (kind == "image")
-        return ImageView::Create();
-    if (kind == "checkbox")
-        return CheckBox::Create();
-    if (kind == "slider")
-        return Slider::Create();
-    if (kind == "progressbar")
-        return ProgressBar::Create();
-    if (kind == "scrollview")
-        return ScrollView::Create();
-    if (kind == "listview")
-        return ListView::Create();
+bool ReadButton(PropertyReader& in, Button& button) {
+    std::string normal, pressed, disabled, title, font = button.GetTitleFontName();
+    float fontSize = button.GetTitleFontSize();
+    Color3B color = button.GetTitleColor();
+    bool scale9 = false;
+    Insets insets;
+    if (!in.Picture("normal", normal) || !in.Picture("pressed", pressed) ||
+        !in.Picture("disabled", disabled) || !ReadScale9(in, scale9, insets) ||
+        !in.String("title", title) || !in.String("titleFont", font) ||
+        !in.Float("titleFontSize", fontSize) ||
+        !in.Color("titleColor", color.r, color.g, color.b, nullptr)) {
+        return false;
+    }
+    if (!font.empty() && !FileUtils::IsResourceFile(font)) {
+        return in.Fail("font \"" + font + "\" is not among the resources");
+    }
+    button.LoadTextures(normal, pressed, disabled);
+    button.SetScale9Enabled(scale9);
+    button.SetCapInsets(insets);
+    button.SetTitleText(title);
+    button.SetTitleFontName(font);
+    button.SetTitleFontSize(fontSize);
+    button.SetTitleColor(color);
+    return true;
+}
+
+bool ReadText(PropertyReader& in, Text& text) {
+    static const std::map<std::string, TextHAlignment> kH = {{"left", TextHAlignment::kLeft},
+                                                             {"center", TextHAlignment::kCenter},
+                                                             {"right", TextHAlignment::kRight}};
+    static const std::map<std::string, TextVAlignment> kV = {{"top", TextVAlignment::kTop},
+                                                             {"center", TextVAlignment::kCenter},
+                                                             {"bottom", TextVAlignment::kBottom}};
+    std::string value, font = text.GetFontName();
+    float fontSize = text.GetFontSize();
+    Color3B color = text.GetTextColor();
+    TextHAlignment h = text.GetHorizontalAlignment();
+    TextVAlignment v = text.GetVerticalAlignment();
+    if (!in.String("text", value) || !in.String("font", font) || !in.Float("fontSize", fontSize) ||
+        !in.Color("textColor", color.r, color.g, color.b, nullptr) ||
+        !EnumProperty(in, "hAlign", kH, h) || !EnumProperty(in, "vAlign", kV, v)) {
+        return false;
+    }
+    if (!font.empty() && !FileUtils::IsResourceFile(font)) {
+        return in.Fail("font \"" + font + "\" is not among the resources");
+    }
+    if (fontSize <= 0) {
+        return in.Fail("property \"fontSize\" must be above 0");
+    }
+    text.SetFontName(font);
+    text.SetFontSize(fontSize);
+    text.SetText(value);
+    text.SetTextColor(color);
+    text.SetHorizontalAlignment(h);
+    text.SetVerticalAlignment(v);
+    return true;
+}
+
+bool ReadImage(PropertyReader& in, ImageView& image) {
+    std::string picture;
+    bool scale9 = false;
+    Insets insets;
+    if (!in.Picture("picture", picture) || !ReadScale9(in, scale9, insets)) {
+        return false;
+    }
+    image.LoadTexture(picture);
+    image.SetScale9Enabled(scale9);
+    image.SetCapInsets(insets);
+    return true;
+}
+
+bool ReadCheckBox(PropertyReader& in, CheckBox& box) {
+    std::string background, cross;
+    bool selected = false;
+    if (!in.Picture("background", background) || !in.Picture("cross", cross) ||
+        !in.Bool("selected", selected)) {
+        return false;
+    }
+    box.LoadTextures(background, cross);
+    box.SetSelected(selected);
+    return true;
+}
+
+bool ReadSlider(PropertyReader& in, Slider& slider) {
+    std::string bar, progress, ball;
+    int percent = 0;
+    if (!in.Picture("bar", bar) || !in.Picture("progressBar", progress) ||
+        !in.Picture("ball", ball) || !in.Int("percent", percent)) {
+        return false;
+    }
+    slider.LoadBarTexture(bar);
+    slider.LoadProgressBarTexture(progress);
+    slider.LoadSlidBallTexture(ball);
+    slider.SetPercent(percent);
+    return true;
+}
+
+bool ReadProgressBar(PropertyReader& in, ProgressBar& bar) {
+    static const std::map<std::string, ProgressBar::Direction> kDirections = {
+        {"left", ProgressBar::Direction::kLeft}, {"right", ProgressBar::Direction::kRight}};
+    std::string picture;
+    float percent = 0;
+    ProgressBar::Direction direction = bar.GetDirection();
+    bool scale9 = false;
+    Insets insets;
+    if (!in.Picture("picture", picture) || !in.Float("percent", percent) ||
+        !EnumProperty(in, "direction", kDirections, direction) || !ReadScale9(in, scale9, insets)) {
+        return false;
+    }
+    bar.LoadTexture(picture);
+    bar.SetPercent(percent);
+    bar.SetDirection(direction);
+    bar.SetScale9Enabled(scale9);
+    bar.SetCapInsets(insets);
+    return true;
+}
+
+// What a widget kind is made of and how its own properties are read. Kind-specific properties
+// come before the common ones (BuildNode): a scroll view's inner size must be set before its own
+// size can grow it.
+struct CKind {
+    const char* name;
+    Node* (*create)();
+    // nullptr: a plain node, which has only the common node properties.
+    bool (*read)(PropertyReader& in, Node& node);
+};
+
+template <typename W, bool (*Read)(PropertyReader&, W&)>
+bool ReadAs(PropertyReader& in, Node& node) {
+    auto& widget = static_cast<W&>(node);
+    return ReadWidgetProperties(in, widget) && Read(in, widget);
+}
+
+template <typename W>
+Node* CreateAs() {
+    return W::Create();
+}
+
+constexpr CKind kKinds[] = {
+    {"node", &CreateAs<Node>, nullptr},
+    {"panel", &CreateAs<Panel>, &ReadAs<Panel, ReadPanel>},
+    {"button", &CreateAs<Button>, &ReadAs<Button, ReadButton>},
+    {"text", &CreateAs<Text>, &ReadAs<Text, ReadText>},
+    {"image", &CreateAs<ImageView>, &ReadAs<ImageView, ReadImage>},
+    {"checkbox", &CreateAs<CheckBox>, &ReadAs<CheckBox, ReadCheckBox>},
+    {"slider", &CreateAs<Slider>, &ReadAs<Slider, ReadSlider>},
+    {"progressbar", &CreateAs<ProgressBar>, &ReadAs<ProgressBar, ReadProgressBar>},
+    {"scrollview", &CreateAs<ScrollView>, &ReadAs<ScrollView, ReadScrollView>},
+    {"listview", &CreateAs<ListView>, &ReadAs<ListView, ReadListView>},
+};
+
+const CKind* FindKind(const std::string& kind) {
+    for (const CKind& entry : kKinds) {
+        if (kind == entry.name) {
+            return &entry;
+        }
+    }
     return nullptr;
 }
 
@@ -538,14 +536,13 @@ Node* BuildNode(const json& spec, const std::string& path, int depth, BuildConte
         in.Fail("property \"kind\" is missing");
         return nullptr;
     }
-    Node* node = CreateByKind(kind);
+    const CKind* entry = FindKind(kind);
+    Node* node = entry != nullptr ? entry->create() : nullptr;
     if (node == nullptr) {
         in.Fail("unknown widget kind \"" + kind + "\"");
         return nullptr;
     }
-    // Kind-specific properties before the common ones: a scroll view's inner size must be set
-    // before its own size can grow it.
-    if (!ReadKind(kind, in, *node) || !ReadNodeProperties(in, *node)) {
+    if ((entry->read != nullptr && !entry->read(in, *node)) || !ReadNodeProperties(in, *node)) {
         return nullptr;
     }
     const json* children = in.Raw("children");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/node.h"
+#include "engine/node_path.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_view.h"
 #include "engine_test_env.h"
@@ -30,6 +31,27 @@ TEST_F(NodeTreeTest, FindsDirectChildrenByNameAndTagButNotGrandchildren) {
     EXPECT_EQ(parent->FindDescendantByName("Deep"), grandchild);
     EXPECT_EQ(parent->FindDescendantByTag(42), grandchild);
     EXPECT_EQ(grandchild->GetParent(), a);
+}
+
+TEST_F(NodeTreeTest, NodePathsNameChildrenByNameOrTagFromTheRoot) {
+    Node* root = Node::Create();
+    Node* border = Node::Create();
+    Node* panel = Node::Create();
+    Node* title = Node::Create();
+    root->AddChild(border, 0, "Img_Border");
+    border->AddChild(panel, 0, 0);
+    panel->AddChild(title, 0, "Txt_Title");
+
+    EXPECT_EQ(ResolveNodePath(root, ""), root);
+    EXPECT_EQ(ResolveNodePath(root, "Img_Border"), border);
+    EXPECT_EQ(ResolveNodePath(root, "Img_Border/#0"), panel);
+    EXPECT_EQ(ResolveNodePath(root, "Img_Border/#0/Txt_Title"), title);
+    for (const char* missing :
+         {"Txt_Title", "Img_Border/#1", "Img_Border/#0/Nothing", "Img_Border/#x", "Img_Border/#0x",
+          "Img_Border/# 0", "Img_Border/#99999999999"}) {
+        EXPECT_EQ(ResolveNodePath(root, missing), nullptr) << missing;
+    }
+    EXPECT_EQ(ResolveNodePath(nullptr, "Img_Border"), nullptr);
 }
 
 TEST_F(NodeTreeTest, FirstOfTwinsWinsAndUntaggedNodesAreNotTagZero) {

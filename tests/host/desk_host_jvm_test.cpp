@@ -77,7 +77,7 @@ std::vector<fs::path> FilesIn(const std::string& dir) {
 class DeskHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
         ASSERT_EQ(Control("reset"), "OK");
         // Recordings of earlier tests in this process would hide what this one made.
@@ -85,20 +85,21 @@ class DeskHost : public ::testing::Test {
             for (const auto& f : FilesIn(g_strAutoRecordDir.Get()))
                 fs::remove(f);
         }
-        kavro::host::SetDisconnectCallHandler(
-            [this](const std::string& t) { m_disconnects.Add(t); });
+        kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+            h.DisconnectCall = [this](const std::string& t) { m_disconnects.Add(t); };
+        });
     }
     void TearDown() override {
         Control("hangup");
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
     }
 
     // The start-up handshake: CheckNativePermission, configuration, InitNativeApp.
     std::pair<int, std::string> Handshake() {
         std::pair<int, std::string> outcome{-1, ""};
-        kavro::host::SetReturnNativeHandler([&](int type, const std::string& text) {
-            outcome = {type, text};
+        kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+            h.ReturnNative = [&](int type, const std::string& text) { outcome = {type, text}; };
         });
         JniBridge::CheckPermission();
         EXPECT_TRUE(WaitUntil([] { return kavro::engine::UiThreadQueue::Instance().Size() > 0; }));
@@ -202,8 +203,12 @@ TEST_F(DeskHost, IncomingCallReportsNumberOffhookAndEndWithTheInboundText) {
     Handshake();
     Events incoming;
     Events offhook;
-    kavro::host::SetIncomingNumberHandler([&](const std::string& n) { incoming.Add(n); });
-    kavro::host::SetInboundOffhookHandler([&] { offhook.Add("offhook"); });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.IncomingNumber = [&](const std::string& n) { incoming.Add(n); };
+    });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.InboundOffhook = [&] { offhook.Add("offhook"); };
+    });
 
     // Before registerPhoneState(true) the phone keeps its events to itself.
     ASSERT_EQ(Control("incoming 01077778888"), "OK");

@@ -13,11 +13,11 @@ namespace {
 
 class EntryHandlers : public ::testing::Test {
   protected:
-    void TearDown() override { ClearEntryHandlers(); }
+    void TearDown() override { kavro::host::EntryHandlers().Uninstall(); }
 };
 
 TEST_F(EntryHandlers, WithoutHandlersNothingRunsAndTheCallerIsTold) {
-    ClearEntryHandlers();
+    kavro::host::EntryHandlers().Uninstall();
     EXPECT_FALSE(RunReturnNative(0, ""));
     EXPECT_FALSE(RunIncomingNumber("010"));
     EXPECT_FALSE(RunInboundOffhook());
@@ -26,19 +26,27 @@ TEST_F(EntryHandlers, WithoutHandlersNothingRunsAndTheCallerIsTold) {
 
 TEST_F(EntryHandlers, EachEntryReachesItsOwnHandlerWithItsArguments) {
     std::string seen;
-    SetReturnNativeHandler([&](int type, const std::string& text) {
-        seen += "rn:" + std::to_string(type) + ":" + text + ";";
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.ReturnNative = [&](int type, const std::string& text) {
+            seen += "rn:" + std::to_string(type) + ":" + text + ";";
+        };
     });
-    SetIncomingNumberHandler([&](const std::string& n) { seen += "in:" + n + ";"; });
-    SetInboundOffhookHandler([&] { seen += "off;"; });
-    SetDisconnectCallHandler([&](const std::string& t) { seen += "dc:" + t + ";"; });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.IncomingNumber = [&](const std::string& n) { seen += "in:" + n + ";"; };
+    });
+    kavro::host::EntryHandlers().Amend(
+        [&](kavro::host::CEntryHandlers& h) { h.InboundOffhook = [&] { seen += "off;"; }; });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.DisconnectCall = [&](const std::string& t) { seen += "dc:" + t + ";"; };
+    });
     EXPECT_TRUE(RunReturnNative(1, "CAMERA"));
     EXPECT_TRUE(RunIncomingNumber("01012345678"));
     EXPECT_TRUE(RunInboundOffhook());
     EXPECT_TRUE(RunDisconnectCall("a__b"));
     EXPECT_EQ(seen, "rn:1:CAMERA;in:01012345678;off;dc:a__b;");
 
-    SetDisconnectCallHandler(nullptr);
+    kavro::host::EntryHandlers().Amend(
+        [&](kavro::host::CEntryHandlers& h) { h.DisconnectCall = nullptr; });
     EXPECT_FALSE(RunDisconnectCall("x"));
     EXPECT_TRUE(RunInboundOffhook());  // the others stay installed
 }
@@ -47,7 +55,9 @@ TEST_F(EntryHandlers, ReplacingWhileHostThreadsCallRunsOneOfTheHandlersEveryTime
     std::atomic<int> oldRuns{0};
     std::atomic<int> newRuns{0};
     std::atomic<int> unhandled{0};
-    SetDisconnectCallHandler([&](const std::string&) { oldRuns++; });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.DisconnectCall = [&](const std::string&) { oldRuns++; };
+    });
 
     constexpr int kThreads = 8;
     constexpr int kCalls = 2000;
@@ -62,12 +72,18 @@ TEST_F(EntryHandlers, ReplacingWhileHostThreadsCallRunsOneOfTheHandlersEveryTime
     }
     for (int i = 0; i < 200; ++i) {
         if (i % 2 == 0) {
-            SetDisconnectCallHandler([&](const std::string&) { newRuns++; });
+            kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+                h.DisconnectCall = [&](const std::string&) { newRuns++; };
+            });
         } else {
-            SetDisconnectCallHandler([&](const std::string&) { oldRuns++; });
+            kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+                h.DisconnectCall = [&](const std::string&) { oldRuns++; };
+            });
         }
     }
-    SetDisconnectCallHandler([&](const std::string&) { newRuns++; });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.DisconnectCall = [&](const std::string&) { newRuns++; };
+    });
     for (auto& h : hosts)
         h.join();
 

@@ -99,7 +99,7 @@ std::vector<std::string> Snapshot() {
 class EntryPoints : public ::testing::Test {
   protected:
     void SetUp() override {
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
         m_logDir = DataDir() + "/entry-log";
         std::filesystem::create_directories(m_logDir);
@@ -107,7 +107,7 @@ class EntryPoints : public ::testing::Test {
         SendData("PHONE_NUMBER", "01055554444");
     }
     void TearDown() override {
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
     }
     static std::string Log() { return ReadFile(CurrentLogFilePath()); }
@@ -169,9 +169,11 @@ TEST_F(EntryPoints, SendDataKeepsJavasUtf8BytesExactly) {
 TEST_F(EntryPoints, InitNativeAppRunsReturnNativeOnlyWhenTheUiQueueIsDrained) {
     std::vector<std::pair<int, std::string>> seen;
     std::thread::id ranOn;
-    kavro::host::SetReturnNativeHandler([&](int type, const std::string& text) {
-        seen.emplace_back(type, text);
-        ranOn = std::this_thread::get_id();
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.ReturnNative = [&](int type, const std::string& text) {
+            seen.emplace_back(type, text);
+            ranOn = std::this_thread::get_id();
+        };
     });
     // From a host thread other than the UI thread (the test's main thread drains the queue).
     std::thread host([] {
@@ -195,7 +197,8 @@ TEST_F(EntryPoints, InitNativeAppRunsReturnNativeOnlyWhenTheUiQueueIsDrained) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 
     // Without a handler the posted work does nothing harmful.
-    kavro::host::SetReturnNativeHandler(nullptr);
+    kavro::host::EntryHandlers().Amend(
+        [&](kavro::host::CEntryHandlers& h) { h.ReturnNative = nullptr; });
     CallEntry("InitNativeApp", "(I[B)V", {Int(5), Bytes("").Value()});
     EXPECT_EQ(kavro::engine::UiThreadQueue::Instance().RunPending(), 1u);
     EXPECT_EQ(seen.size(), 1u);
@@ -221,17 +224,23 @@ TEST_F(EntryPoints, CallbackFindAddressBeforeTheWaitIsNotLost) {
 TEST_F(EntryPoints, TelephonyEntryPointsForwardJavaStringsExactly) {
     std::mutex m;
     std::vector<std::string> seen;
-    kavro::host::SetIncomingNumberHandler([&](const std::string& n) {
-        std::lock_guard<std::mutex> lock(m);
-        seen.push_back("in:" + n);
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.IncomingNumber = [&](const std::string& n) {
+            std::lock_guard<std::mutex> lock(m);
+            seen.push_back("in:" + n);
+        };
     });
-    kavro::host::SetInboundOffhookHandler([&] {
-        std::lock_guard<std::mutex> lock(m);
-        seen.push_back("offhook");
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.InboundOffhook = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            seen.push_back("offhook");
+        };
     });
-    kavro::host::SetDisconnectCallHandler([&](const std::string& t) {
-        std::lock_guard<std::mutex> lock(m);
-        seen.push_back("dc:" + t);
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.DisconnectCall = [&](const std::string& t) {
+            std::lock_guard<std::mutex> lock(m);
+            seen.push_back("dc:" + t);
+        };
     });
     jstring sample = SampleString();
     CallEntry("SendIncomingNumber", "(Ljava/lang/String;)V", {Obj(sample)});
@@ -244,7 +253,7 @@ TEST_F(EntryPoints, TelephonyEntryPointsForwardJavaStringsExactly) {
               (std::vector<std::string>{"in:" + expected, "offhook", "dc:" + expected, "dc:"}));
 
     // Nothing installed: the entry points return quietly.
-    kavro::host::ClearEntryHandlers();
+    kavro::host::EntryHandlers().Uninstall();
     jstring number = jni::NewJavaString(Env(), "01012345678");
     CallEntry("SendIncomingNumber", "(Ljava/lang/String;)V", {Obj(number)});
     CallEntry("SendInboundOffhook", "()V", {});

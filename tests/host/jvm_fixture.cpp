@@ -15,27 +15,7 @@
 
 namespace jni = kavro::engine::jni;
 
-#if defined(__SANITIZE_THREAD__)
-// The JDK's native libraries (libjvm, libjimage, libjava, libzip, libnio, libnet) are not
-// instrumented: their own locks and thread hand-overs are invisible to TSan, so every report
-// whose racing access is inside them says nothing about the console's code.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libjvm.so\nrace:libjvm.so\nmutex:libjvm.so\nthread:libjvm.so\n"
-           "called_from_lib:libjimage.so\nrace:libjimage.so\n"
-           "called_from_lib:libjava.so\nrace:libjava.so\n"
-           "called_from_lib:libzip.so\nrace:libzip.so\n"
-           "called_from_lib:libnio.so\nrace:libnio.so\n"
-           "called_from_lib:libnet.so\nrace:libnet.so\n";
-}
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-// The JVM uses SIGSEGV for its own null checks and safepoints and never frees much of what it
-// allocates; ASan must leave both alone.
-extern "C" const char* __asan_default_options() {
-    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:use_sigaltstack=0";
-}
-#endif
+// Sanitizer settings of a program with a JVM inside: desktop/runner/jvm_sanitizer_options.cpp.
 
 namespace kavro::test {
 namespace {

@@ -122,13 +122,13 @@ TEST_F(BackgroundTest, OfTwoMessageBoxesParkedInTheBackgroundOnlyTheLaterShows) 
     m_pScene->CallbackMsg("9917");
     m_pScene->CallbackMsg("두 번째 메시지");
     Step();
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     Return();
-    EXPECT_TRUE(m_pScene->m_MessageBox.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "두 번째 메시지");
-    EXPECT_EQ(m_pScene->m_nOkAction, kavro_mobile::OK_CLOSE);
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), "두 번째 메시지");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_CLOSE);
     Step();
-    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "두 번째 메시지");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), "두 번째 메시지");
 }
 
 TEST_F(BackgroundTest, AMessageInTheForegroundDropsAnOlderParkedOne) {
@@ -138,9 +138,9 @@ TEST_F(BackgroundTest, AMessageInTheForegroundDropsAnOlderParkedOne) {
     m_pScene->CallbackMsg("9917");
     EXPECT_FALSE(HasDeferred(g_pMessageBoxFunction));
     Step();
-    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
     Return();
-    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
 }
 
 TEST_F(BackgroundTest, ResetsInTheBackgroundChangeOnlyTheModelsUntilTheReturn) {
@@ -152,7 +152,7 @@ TEST_F(BackgroundTest, ResetsInTheBackgroundChangeOnlyTheModelsUntilTheReturn) {
     m_pScene->SetResultValue(3, "11시");
     m_pScene->UpdateUITimer(0.1f);
     for (int i = 0; i < 2; ++i) {
-        m_pScene->m_pLobbyScroll->AddChild(Button::Create());
+        SceneWidgets(*m_pScene).m_pLobbyScroll->AddChild(Button::Create());
     }
 
     Leave();
@@ -160,23 +160,23 @@ TEST_F(BackgroundTest, ResetsInTheBackgroundChangeOnlyTheModelsUntilTheReturn) {
     m_pScene->ClearScreen(true);
     Step();
     EXPECT_EQ(GetGlobalWriteCounts().Total(), 0u);
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[1]->GetText(), "김고객");
-    EXPECT_EQ(m_pScene->m_vtResultField[3]->GetText(), "11시");
-    EXPECT_EQ(m_pScene->m_vtCountText[0]->GetText(), "7");
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 2u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[1]->GetText(), "김고객");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[3]->GetText(), "11시");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[0]->GetText(), "7");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 2u);
     EXPECT_EQ(m_pScene->GetCallInfoText(1), "");
     EXPECT_EQ(m_pScene->GetResultValue(3), "00시");
     EXPECT_EQ(m_pScene->GetCountValue(3), "00:00:00");
     EXPECT_TRUE(HasDeferred(g_pClearScreenFunction));
 
     Return();
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 0u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 0u);
     m_pScene->UpdateUITimer(0.1f);
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[1]->GetText(), "");
-    EXPECT_EQ(m_pScene->m_vtResultField[3]->GetText(), "00시");
-    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "0000.상담완료");
-    EXPECT_EQ(m_pScene->m_vtCountText[0]->GetText(), "0");
-    EXPECT_EQ(m_pScene->m_vtCountText[3]->GetText(), "00:00:00");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[1]->GetText(), "");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[3]->GetText(), "00시");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "0000.상담완료");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[0]->GetText(), "0");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[3]->GetText(), "00:00:00");
 }
 
 }  // namespace

@@ -16,19 +16,19 @@ using ReturnNativeTest = SceneTest;
 TEST_F(ReturnNativeTest, GrantedPermissionsFillTheDevicePanelAndStartTheVersionCheck) {
     std::vector<bool> checks;
     CSceneHooks hooks;
-    hooks.CheckUpdate = [&checks](kavro_mobile&, bool popup) { checks.push_back(popup); };
-    SetSceneHooks(hooks);
+    hooks.CheckUpdate = [&checks](CSceneOperations&, bool popup) { checks.push_back(popup); };
+    SceneHooks().Install(hooks);
     SetHostConfigValue("DEVICE_NAME", "SM-G991N");
     SetHostConfigValue("OS_VERSION", "13");
     SetHostConfigValue("PHONE_NUMBER", "0212345678");
 
     // Through the handler the scene registered for the host entry point.
     ASSERT_TRUE(kavro::host::RunReturnNative(0, ""));
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[0]->GetText(), "SM-G991N");
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[1]->GetText(), "13");
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[2]->GetText(), "02-1234-5678");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[0]->GetText(), "SM-G991N");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[1]->GetText(), "13");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[2]->GetText(), "02-1234-5678");
     EXPECT_EQ(checks, std::vector<bool>{true});
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     const std::string log = LogText();
     EXPECT_NE(log.find("ReturnNative Type (0) ()"), std::string::npos);
     EXPECT_NE(log.find("App Start"), std::string::npos);
@@ -51,26 +51,26 @@ TEST_F(ReturnNativeTest, RefusalsShowAMessageWhoseOkEndsTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        m_pScene->m_nOkAction = kavro_mobile::OK_CLOSE;
+        SceneWidgets(*m_pScene).m_nOkAction = kavro_mobile::OK_CLOSE;
         m_pScene->MessageBoxPopup(false, "", true);
         m_pScene->ReturnNative(c.type, c.text);
-        EXPECT_TRUE(m_pScene->m_MessageBox.pRoot->IsVisible());
-        EXPECT_EQ(m_pScene->m_pMsgText->GetText(), c.message);
-        EXPECT_FALSE(m_pScene->m_pMsgCancel->IsVisible());
-        EXPECT_EQ(m_pScene->m_nOkAction, kavro_mobile::OK_QUIT);
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), c.message);
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_QUIT);
     }
     EXPECT_FALSE(Director::Instance().IsEndRequested());
-    m_pScene->touchEvent(m_pScene->m_pMsgConfirm, Widget::TouchEventType::kEnded);
+    m_pScene->touchEvent(SceneWidgets(*m_pScene).m_pMsgConfirm, Widget::TouchEventType::kEnded);
     EXPECT_TRUE(Director::Instance().IsEndRequested());
 }
 
 TEST_F(ReturnNativeTest, AnUnknownTypeOnlyWritesTheLogLine) {
     int checks = 0;
     CSceneHooks hooks;
-    hooks.CheckUpdate = [&checks](kavro_mobile&, bool) { ++checks; };
-    SetSceneHooks(hooks);
+    hooks.CheckUpdate = [&checks](CSceneOperations&, bool) { ++checks; };
+    SceneHooks().Install(hooks);
     m_pScene->ReturnNative(5, "%s%d");
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     EXPECT_EQ(checks, 0);
     EXPECT_NE(LogText().find("ReturnNative Type (5) (%s%d)"), std::string::npos);
 }

@@ -17,6 +17,7 @@
 #include "foundation/app_log.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
+#include "foundation/session_reset.h"
 #include "host/entry_handlers.h"
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
@@ -29,13 +30,7 @@ using namespace kavro::engine;
 void ResetConsoleGlobals() {
     SetBackground(false);
     ClearAllDeferred();
-    g_nRecordRemainCount = 0;
-    g_nRecordSendCount = 0;
-    g_bIsCalling = false;
-    g_bResImage = false;
-    g_nNoAnswerTimeLimit = 0;
-    g_strNowState.Set("");
-    g_strStateIcon.Set("");
+    ResetSessionGlobals();
     g_strDBServerIP.Set("");
     for (const char* key : {"APP_VERSION_NAME", "PHONE_NUMBER", "DEVICE_NAME", "OS_VERSION"}) {
         SetHostConfigValue(key, "");
@@ -48,20 +43,19 @@ void SceneTest::SetUp() {
     UiThreadQueue::Instance().Clear();
     SettingsStore::Instance().Clear();
     ResetConsoleGlobals();
-    kavro::host::ClearEntryHandlers();
+    kavro::host::EntryHandlers().Uninstall();
 
     char dir[] = "/tmp/kavro-ui-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     m_strLogDir = dir;
     SetHostConfigValue("LOG_TXT_DIR", m_strLogDir);
 
-    ResetHostPort();
     CHostPort port;
     port.IsIdle = [this] { return m_bIdle; };
     port.CheckPermission = [this] { ++m_nPermissionChecks; };
     port.ShowToastMsg = [](const std::string&, int) {};
-    SetHostPort(port);
-    SetSceneHooks({});
+    HostPort().Install(port);
+    SceneHooks().Uninstall();
 
     Surface* surface = Surface::Create("test", Size(720, 1280));
     surface->SetDesignResolutionSize(720, 1280, ResolutionPolicy::kShowAll);
@@ -82,8 +76,8 @@ void SceneTest::TearDown() {
     AutoreleasePool::Instance().Drain();
     SetBackground(false);
     SetHostConfigValue("LOG_TXT_DIR", "");
-    SetSceneHooks({});
-    ResetHostPort();
+    SceneHooks().Uninstall();
+    HostPort().Uninstall();
     if (!m_strLogDir.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_strLogDir, ignored);

@@ -27,35 +27,42 @@ TEST_F(StartupTest, OnlyBackgroundAndLoginAreVisible) {
             visible.push_back(child);
         }
     }
-    EXPECT_EQ(visible, (std::vector<Node*>{m_pScene->m_pBackground, m_pScene->m_Login.pRoot}));
+    EXPECT_EQ(visible, (std::vector<Node*>{SceneWidgets(*m_pScene).m_pBackground,
+                                           SceneWidgets(*m_pScene).m_Login.pRoot}));
     EXPECT_EQ(m_pScene->GetChildrenCount(), 17u);  // background and sixteen layouts
     EXPECT_EQ(g_pKavroMobile, m_pScene);
 
-    auto* background = dynamic_cast<ImageView*>(m_pScene->m_pBackground);
+    auto* background = dynamic_cast<ImageView*>(SceneWidgets(*m_pScene).m_pBackground);
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->GetTag(), 0);
     EXPECT_EQ(background->GetContentSize(), Size(720, 1280));
     EXPECT_EQ(background->GetColor(), Color3B(25, 25, 25));
-    EXPECT_EQ(m_pScene->m_NoTouchArea.pPanel->GetGlobalZOrder(), 10000.0f);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_NoTouchArea.pPanel->GetGlobalZOrder(), 10000.0f);
     // An empty device version leaves the layout's own text.
-    EXPECT_EQ(m_pScene->m_pTxtVersion->GetText(), "V3.1");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtVersion->GetText(), "V3.1");
 }
 
 TEST_F(StartupTest, ScreensTakeTheirLocalZOrders) {
     const std::vector<std::pair<kavro_mobile::CScreen*, int>> screens{
-        {&m_pScene->m_ListData, 1},           {&m_pScene->m_SelectPreviewData, 2},
-        {&m_pScene->m_ListPopup, 4},          {&m_pScene->m_CallAgain, 2},
-        {&m_pScene->m_ExitAndLogoutPopup, 3}, {&m_pScene->m_CallCompleted, 2},
-        {&m_pScene->m_MessageBox, 5},         {&m_pScene->m_Loading, 6},
-        {&m_pScene->m_OptionPopup, 2},        {&m_pScene->m_InOption, 4},
-        {&m_pScene->m_EraseRecord, 3},        {&m_pScene->m_Lobby, 0},
+        {&SceneWidgets(*m_pScene).m_ListData, 1},
+        {&SceneWidgets(*m_pScene).m_SelectPreviewData, 2},
+        {&SceneWidgets(*m_pScene).m_ListPopup, 4},
+        {&SceneWidgets(*m_pScene).m_CallAgain, 2},
+        {&SceneWidgets(*m_pScene).m_ExitAndLogoutPopup, 3},
+        {&SceneWidgets(*m_pScene).m_CallCompleted, 2},
+        {&SceneWidgets(*m_pScene).m_MessageBox, 5},
+        {&SceneWidgets(*m_pScene).m_Loading, 6},
+        {&SceneWidgets(*m_pScene).m_OptionPopup, 2},
+        {&SceneWidgets(*m_pScene).m_InOption, 4},
+        {&SceneWidgets(*m_pScene).m_EraseRecord, 3},
+        {&SceneWidgets(*m_pScene).m_Lobby, 0},
     };
     for (const auto& [screen, z] : screens) {
         EXPECT_EQ(screen->pRoot->GetLocalZOrder(), z) << screen->pRoot->GetName();
         EXPECT_EQ(screen->pPanel->GetTag(), 0);
     }
-    ASSERT_NE(m_pScene->m_pLoadingAction, nullptr);
-    EXPECT_FALSE(m_pScene->m_pLoadingAction->IsPlaying());
+    ASSERT_NE(SceneWidgets(*m_pScene).m_pLoadingAction, nullptr);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pLoadingAction->IsPlaying());
 }
 
 TEST_F(StartupTest, FreshInstallationStartsWithTheDefaultOptions) {
@@ -66,32 +73,32 @@ TEST_F(StartupTest, FreshInstallationStartsWithTheDefaultOptions) {
     EXPECT_FALSE(g_bIsTwoNumber);
     EXPECT_FALSE(g_bIsAutoCall);
     EXPECT_EQ(g_nFreeDiskSpace, 15);
-    EXPECT_TRUE(m_pScene->m_pChkAlarm->IsSelected());
-    EXPECT_FALSE(m_pScene->m_pChkUseData->IsSelected());
-    EXPECT_FALSE(m_pScene->m_pChkInbound->IsSelected());
-    EXPECT_TRUE(m_pScene->m_pChkAlarmDisk->IsSelected());
-    EXPECT_FALSE(m_pScene->m_pChkTwoNumber->IsSelected());
-    EXPECT_FALSE(m_pScene->m_pChkAutoCall->IsSelected());
-    EXPECT_EQ(m_pScene->m_pFreeDiskSlider->GetPercent(), 15);
-    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "15%");
-    for (EditBox* box : m_pScene->m_vtLoginEdit) {
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pChkAlarm->IsSelected());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pChkUseData->IsSelected());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pChkInbound->IsSelected());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pChkAlarmDisk->IsSelected());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pChkTwoNumber->IsSelected());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pChkAutoCall->IsSelected());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskSlider->GetPercent(), 15);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "15%");
+    for (EditBox* box : SceneWidgets(*m_pScene).m_vtLoginEdit) {
         EXPECT_EQ(box->GetText(), "");
     }
-    EXPECT_EQ(m_pScene->m_pServerIPEdit->GetText(), "");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pServerIPEdit->GetText(), "");
 }
 
 TEST_F(StartupTest, TextModelsAndFormsStartSized) {
-    EXPECT_EQ(m_pScene->m_vtCallInfoText, std::vector<std::string>(6));
-    EXPECT_EQ(m_pScene->m_vtResultValue.size(), 5u);
-    EXPECT_EQ(m_pScene->m_vtCountText.size(), 4u);  // the rows of the shipped lobby
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoText, std::vector<std::string>(6));
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultValue.size(), 5u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText.size(), 4u);  // the rows of the shipped lobby
     EXPECT_EQ(m_pScene->CountRows(), 4u);
-    EXPECT_GE(m_pScene->m_vtColumnX.size(), 9u);
+    EXPECT_GE(SceneWidgets(*m_pScene).m_vtColumnX.size(), 9u);
     const std::string today = CMyTime().GetDateSeqYMD();
-    ASSERT_EQ(m_pScene->m_vtCallAgainEdit.size(), 7u);
+    ASSERT_EQ(SceneWidgets(*m_pScene).m_vtCallAgainEdit.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(m_pScene->m_vtCallAgainEdit[i]->GetText(), i < 2 ? today : "") << i;
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallAgainEdit[i]->GetText(), i < 2 ? today : "") << i;
     }
-    for (EditBox* box : m_pScene->m_vtCompletedDateEdit) {
+    for (EditBox* box : SceneWidgets(*m_pScene).m_vtCompletedDateEdit) {
         EXPECT_EQ(box->GetText(), today);
     }
 }
@@ -143,9 +150,12 @@ TEST_F(StartupTest, EditBoxesHaveTheirSizesLengthsAndKeyboards) {
         EXPECT_EQ(box->GetBackgroundPicture(), "Textures/Img_Transparent.png");
         EXPECT_EQ(box->GetDelegate(), m_pScene);
     }
-    EXPECT_EQ(m_pScene->m_vtLoginEdit[3]->GetInputFlag(), EditBox::InputFlag::kPassword);
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[5]->GetParent()->GetName(), "Img_CallResMemo");
-    EXPECT_EQ(m_pScene->m_vtLoginEdit[0]->GetParent(), m_pScene->m_Login.pPanel);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[3]->GetInputFlag(),
+              EditBox::InputFlag::kPassword);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[5]->GetParent()->GetName(),
+              "Img_CallResMemo");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetParent(),
+              SceneWidgets(*m_pScene).m_Login.pPanel);
 }
 
 class StoredSettingsTest : public SceneTest {
@@ -169,23 +179,23 @@ class StoredSettingsTest : public SceneTest {
 
 TEST_F(StoredSettingsTest, LoginBoxesOptionsAndServerAddressComeFromTheStore) {
     const std::vector<std::string> expected{"agent7", "1234", "홍길동", ""};
-    ASSERT_EQ(m_pScene->m_vtLoginEdit.size(), 4u);
+    ASSERT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(m_pScene->m_vtLoginEdit[i]->GetText(), expected[i]) << i;
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[i]->GetText(), expected[i]) << i;
     }
     EXPECT_EQ(g_SrvEnv.GetAddress(), "127.0.0.1");
     EXPECT_EQ(g_strDBServerIP.Get(), "127.0.0.1");
-    EXPECT_EQ(m_pScene->m_pServerIPEdit->GetText(), "127.0.0.1");
-    EXPECT_FALSE(m_pScene->m_pChkAlarm->IsSelected());
-    EXPECT_TRUE(m_pScene->m_pChkUseData->IsSelected());
-    EXPECT_TRUE(m_pScene->m_pChkTwoNumber->IsSelected());
-    EXPECT_EQ(m_pScene->m_pFreeDiskSlider->GetPercent(), 30);
-    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "30%");
-    EXPECT_EQ(m_pScene->m_pTxtVersion->GetText(), "3.1.7");
-    ASSERT_EQ(m_pScene->m_vtDeviceInfoText.size(), 3u);
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[0]->GetText(), "SM-G991N");
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[1]->GetText(), "13");
-    EXPECT_EQ(m_pScene->m_vtDeviceInfoText[2]->GetText(), "010-1234-5678");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pServerIPEdit->GetText(), "127.0.0.1");
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pChkAlarm->IsSelected());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pChkUseData->IsSelected());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pChkTwoNumber->IsSelected());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskSlider->GetPercent(), 30);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "30%");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtVersion->GetText(), "3.1.7");
+    ASSERT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText.size(), 3u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[0]->GetText(), "SM-G991N");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[1]->GetText(), "13");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtDeviceInfoText[2]->GetText(), "010-1234-5678");
 }
 
 // A copy of the shipped resources in which one layout file is changed.

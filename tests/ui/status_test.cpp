@@ -38,14 +38,14 @@ TEST_F(StatusTest, ARefreshOverAnUnchangedScreenWritesNothing) {
     FillScreen();
     m_pScene->UpdateUITimer(0.1f);
     EXPECT_GT(GetGlobalWriteCounts().Total(), 0u);
-    EXPECT_EQ(m_pScene->m_pTxtRecord->GetText(), "1,234/56건");
-    EXPECT_EQ(m_pScene->m_pImgState->GetTexturePath(), "Textures/Img_Calling.png");
-    EXPECT_EQ(m_pScene->m_pTxtState->GetText(), "Preview");
-    EXPECT_TRUE(m_pScene->m_pResultImage->IsVisible());
-    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "끊기");
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[5]->GetText(), "고객5");
-    EXPECT_EQ(m_pScene->m_vtResultField[4]->GetText(), "결과4");
-    EXPECT_EQ(m_pScene->m_vtCountText[3]->GetText(), "13");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "1,234/56건");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pImgState->GetTexturePath(), "Textures/Img_Calling.png");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtState->GetText(), "Preview");
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pResultImage->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "끊기");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[5]->GetText(), "고객5");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[4]->GetText(), "결과4");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[3]->GetText(), "13");
 
     ResetGlobalWriteCounts();
     m_pScene->UpdateUITimer(0.1f);
@@ -53,27 +53,27 @@ TEST_F(StatusTest, ARefreshOverAnUnchangedScreenWritesNothing) {
     EXPECT_EQ(GetGlobalWriteCounts().Total(), 0u);
 
     // One change, one write, on its own label.
-    const uint64_t before = m_pScene->m_vtResultField[2]->GetWriteCounts().text;
+    const uint64_t before = SceneWidgets(*m_pScene).m_vtResultField[2]->GetWriteCounts().text;
     m_pScene->SetResultValue(2, "2020-01-31");
     m_pScene->UpdateUITimer(0.1f);
     EXPECT_EQ(GetGlobalWriteCounts().Total(), 1u);
-    EXPECT_EQ(m_pScene->m_vtResultField[2]->GetWriteCounts().text, before + 1);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[2]->GetWriteCounts().text, before + 1);
 }
 
 TEST_F(StatusTest, TheScheduledRefreshFollowsTheCallFlag) {
     m_pScene->StartUITimer();
     g_bIsCalling = true;
     Step(0.1f);
-    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "끊기");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "끊기");
     g_bIsCalling = false;
     Step(0.1f);
-    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "전화\n걸기");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "전화\n걸기");
 
     m_pScene->StopUITimer();
     g_bIsCalling = true;
     Step(0.1f);
     Step(0.1f);
-    EXPECT_EQ(m_pScene->m_pCallButtonText->GetText(), "전화\n걸기");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "전화\n걸기");
 }
 
 TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
@@ -81,7 +81,7 @@ TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
     FillScreen();
     m_pScene->UpdateUITimer(0.1f);
     for (int i = 0; i < 3; ++i) {
-        m_pScene->m_pLobbyScroll->AddChild(Button::Create());
+        SceneWidgets(*m_pScene).m_pLobbyScroll->AddChild(Button::Create());
     }
 
     m_pScene->ClearScreen(false);
@@ -90,36 +90,37 @@ TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(m_pScene->GetResultValue(i), reset[i]) << i;
     }
-    EXPECT_EQ(m_pScene->m_vtResultField[0]->GetText(), "1.통화성공");
-    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "결과1");  // follows at the refresh
-    EXPECT_EQ(m_pScene->m_vtResultField[2]->GetText(), reset[2]);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[0]->GetText(), "1.통화성공");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(),
+              "결과1");  // follows at the refresh
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[2]->GetText(), reset[2]);
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(m_pScene->GetCallInfoText(i), "");
-        EXPECT_EQ(m_pScene->m_vtCallInfoEdit[i]->GetText(), "");
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[i]->GetText(), "");
     }
     EXPECT_EQ(m_pScene->GetCountValue(0), "10");  // counts stay
-    EXPECT_EQ(m_pScene->m_vtCountText[0]->GetText(), "10");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[0]->GetText(), "10");
     // The call history is emptied after the current work.
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 3u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 3u);
     Step();
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 0u);
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetInnerContainerSize().height,
-              m_pScene->m_pLobbyScroll->GetContentSize().height);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 0u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetInnerContainerSize().height,
+              SceneWidgets(*m_pScene).m_pLobbyScroll->GetContentSize().height);
     m_pScene->UpdateUITimer(0.1f);
-    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "0000.상담완료");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "0000.상담완료");
 
     m_pScene->ClearScreen(true);
     const std::vector<std::string> counts{"0", "0", "0", "00:00:00"};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(m_pScene->GetCountValue(i), counts[i]);
-        EXPECT_EQ(m_pScene->m_vtCountText[i]->GetText(), counts[i]);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[i]->GetText(), counts[i]);
     }
 }
 
 TEST_F(StatusTest, ClearScreenAutoResetsOnlyTheResultFields) {
     m_pScene->SetConsultResults({"0000.상담완료"});
     FillScreen();
-    m_pScene->m_pLobbyScroll->AddChild(Button::Create());
+    SceneWidgets(*m_pScene).m_pLobbyScroll->AddChild(Button::Create());
     m_pScene->ClearScreenAuto();
     EXPECT_EQ(m_pScene->GetResultValue(0), "1.통화성공");
     EXPECT_EQ(m_pScene->GetResultValue(1), "0000.상담완료");
@@ -127,13 +128,13 @@ TEST_F(StatusTest, ClearScreenAutoResetsOnlyTheResultFields) {
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "고객0");
     EXPECT_EQ(m_pScene->GetCountValue(0), "10");
     Step();
-    EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 1u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 1u);
 }
 
 TEST_F(StatusTest, TheLoginFormIsRefilledAndEmptyBoxesAreTilted) {
     SettingsStore::Instance().SetStringForKey(S_USER_ID, "agent9");
     SettingsStore::Instance().SetStringForKey(S_SVC_ID, "77");
-    std::vector<EditBox*>& boxes = m_pScene->m_vtLoginEdit;
+    std::vector<EditBox*>& boxes = SceneWidgets(*m_pScene).m_vtLoginEdit;
     boxes[0]->SetText("typed");
     boxes[1]->SetText("");
     boxes[2]->SetText("이름");
@@ -152,7 +153,7 @@ TEST_F(StatusTest, TheLoginFormIsRefilledAndEmptyBoxesAreTilted) {
 }
 
 TEST_F(StatusTest, TheNoAnswerBoxStoresUpTo55Seconds) {
-    EditBox* box = m_pScene->m_pNoAnswerEdit;
+    EditBox* box = SceneWidgets(*m_pScene).m_pNoAnswerEdit;
     box->ReplaceText("30");
     EXPECT_EQ(g_nNoAnswerTimeLimit, 30);
     EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_WAIT_TIME, -1), 30);
@@ -165,16 +166,16 @@ TEST_F(StatusTest, TheNoAnswerBoxStoresUpTo55Seconds) {
     // The integer at the start of the text; none gives 0.
     m_pScene->editBoxTextChanged(box, " 7s");
     EXPECT_EQ(g_nNoAnswerTimeLimit, 7);
-    m_pScene->editBoxTextChanged(m_pScene->m_pIgnoreCountEdit, "x1");
+    m_pScene->editBoxTextChanged(SceneWidgets(*m_pScene).m_pIgnoreCountEdit, "x1");
     EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_IGNORE_COUNT, -1), 0);
-    m_pScene->m_pIgnoreCountEdit->ReplaceText("4");
+    SceneWidgets(*m_pScene).m_pIgnoreCountEdit->ReplaceText("4");
     EXPECT_EQ(SettingsStore::Instance().GetIntegerForKey(S_TWO_IGNORE_COUNT, -1), 4);
 }
 
 TEST_F(StatusTest, TypedCustomerTextReachesItsModelAndIsNotWrittenBack) {
-    EditBox* memo = m_pScene->m_vtCallInfoEdit[5];
+    EditBox* memo = SceneWidgets(*m_pScene).m_vtCallInfoEdit[5];
     memo->ReplaceText("첫줄\n둘째줄");
-    m_pScene->m_vtCallInfoEdit[0]->ReplaceText("0101234");
+    SceneWidgets(*m_pScene).m_vtCallInfoEdit[0]->ReplaceText("0101234");
     EXPECT_EQ(m_pScene->GetCallInfoText(5), "첫줄\n둘째줄");
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "0101234");
     const uint64_t typed = memo->GetWriteCounts().text;
@@ -182,25 +183,25 @@ TEST_F(StatusTest, TypedCustomerTextReachesItsModelAndIsNotWrittenBack) {
     EXPECT_EQ(memo->GetText(), "첫줄\n둘째줄");
     EXPECT_EQ(memo->GetWriteCounts().text, typed);
     // Other boxes feed no model.
-    m_pScene->m_pInfoQueryEdit->ReplaceText("0212345678");
+    SceneWidgets(*m_pScene).m_pInfoQueryEdit->ReplaceText("0212345678");
     for (size_t i = 1; i < 5; ++i) {
         EXPECT_EQ(m_pScene->GetCallInfoText(i), "");
     }
 }
 
 TEST_F(StatusTest, TheSliderShowsTheThresholdWhileItMoves) {
-    Slider* slider = m_pScene->m_pFreeDiskSlider;
+    Slider* slider = SceneWidgets(*m_pScene).m_pFreeDiskSlider;
     slider->SetPercent(9);
     m_pScene->sliderEvent(slider, Slider::EventType::kPercentChanged);
     EXPECT_EQ(g_nFreeDiskSpace, 9);  // the limits apply on release
-    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "9%");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "9%");
     slider->SetPercent(40);
     m_pScene->sliderEvent(slider, Slider::EventType::kSlideBallDown);
-    EXPECT_EQ(m_pScene->m_pFreeDiskText->GetText(), "9%");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "9%");
 }
 
 TEST_F(StatusTest, TheUploadAnimationCyclesUntilNoRecordRemains) {
-    ImageView* image = m_pScene->m_pImgRecord;
+    ImageView* image = SceneWidgets(*m_pScene).m_pImgRecord;
     m_pScene->SetRecordUIAction(true);
     EXPECT_TRUE(image->IsVisible());
     EXPECT_EQ(image->GetTexturePath(), "Textures/Img_Sending_0.png");
@@ -225,15 +226,15 @@ TEST_F(StatusTest, TheUploadAnimationCyclesUntilNoRecordRemains) {
 
 TEST_F(StatusTest, TheRecordCounterShowsOnlyWhenUploadsAreEnabled) {
     m_pScene->EnableRecordUI(false);
-    EXPECT_FALSE(m_pScene->m_pTxtRecord->IsVisible());
-    EXPECT_FALSE(m_pScene->m_pTxtRecordTitle->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pTxtRecord->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pTxtRecordTitle->IsVisible());
     m_pScene->SetRecordUIAction(true);
     m_pScene->EnableRecordUI(true);
-    EXPECT_TRUE(m_pScene->m_pTxtRecord->IsVisible());
-    EXPECT_TRUE(m_pScene->m_pTxtRecordTitle->IsVisible());
-    EXPECT_FALSE(m_pScene->m_pImgRecord->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pTxtRecord->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pTxtRecordTitle->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pImgRecord->IsVisible());
     m_pScene->EnableRecordUI(false);
-    EXPECT_EQ(m_pScene->m_pImgRecord->GetNumberOfRunningActions(), 0u);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pImgRecord->GetNumberOfRunningActions(), 0u);
 }
 
 }  // namespace

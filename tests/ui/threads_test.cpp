@@ -50,8 +50,8 @@ TEST_F(ThreadsTest, MessagesFromWorkersAreShownByTheUiThread) {
     EXPECT_EQ(finished.load(), kThreads);
     Step();
     EXPECT_EQ(UiThreadQueue::Instance().Size(), 0u);
-    EXPECT_TRUE(m_pScene->m_MessageBox.pRoot->IsVisible());
-    const std::string shown = m_pScene->m_pMsgText->GetText();
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
+    const std::string shown = SceneWidgets(*m_pScene).m_pMsgText->GetText();
     EXPECT_EQ(shown.rfind("worker ", 0), 0u) << shown;
     EXPECT_NE(shown.find(" / " + std::to_string(kRounds - 1)), std::string::npos) << shown;
 }
@@ -70,10 +70,10 @@ TEST_F(ThreadsTest, MessagesFromWorkersInTheBackgroundWaitInOneSlot) {
     }
     StepUntilDone(workers, finished);
     EXPECT_EQ(UiThreadQueue::Instance().Size(), 0u);
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     SetBackground(false);
     EXPECT_EQ(RunDeferredActions(), 1);
-    EXPECT_EQ(m_pScene->m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(), "비밀번호가 잘못되었습니다.");
 }
 
 TEST_F(ThreadsTest, WorkersWriteModelsAndStatusWhileTheRefreshRuns) {
@@ -104,16 +104,16 @@ TEST_F(ThreadsTest, WorkersWriteModelsAndStatusWhileTheRefreshRuns) {
     m_pScene->UpdateUITimer(0.1f);
     const std::string last = "-" + std::to_string(kRounds - 1);
     for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(m_pScene->m_vtCallInfoEdit[static_cast<size_t>(t)]->GetText(),
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[static_cast<size_t>(t)]->GetText(),
                   std::to_string(t) + last);
-        EXPECT_EQ(m_pScene->m_vtCountText[static_cast<size_t>(t)]->GetText(),
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[static_cast<size_t>(t)]->GetText(),
                   std::to_string(t) + last);
     }
     // The last round (odd) set "3.무응답", whose first consult result starts with 9.
-    EXPECT_EQ(m_pScene->m_vtResultField[0]->GetText(), "3.무응답");
-    EXPECT_EQ(m_pScene->m_vtResultField[1]->GetText(), "9002.연락안됨");
-    EXPECT_EQ(m_pScene->m_pTxtState->GetText(), "Preview");
-    EXPECT_EQ(m_pScene->m_pTxtRecord->GetText(), "199/398건");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[0]->GetText(), "3.무응답");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "9002.연락안됨");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtState->GetText(), "Preview");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "199/398건");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ using namespace kavro::engine;
 
 class TouchTest : public SceneTest {
   protected:
-    Widget* LoginButton(int tag) { return ChildByTag<Widget>(m_pScene->m_Login.pPanel, tag); }
+    Widget* LoginButton(int tag) {
+        return ChildByTag<Widget>(SceneWidgets(*m_pScene).m_Login.pPanel, tag);
+    }
     void Press(Widget* control, Widget::TouchEventType type = Widget::TouchEventType::kEnded) {
         m_pScene->touchEvent(control, type);
     }
@@ -24,13 +26,13 @@ TEST_F(TouchTest, OnlyAFinishedTapActsAndItClearsTheNextAfterResultMark) {
                       Widget::TouchEventType::kCanceled}) {
         m_pScene->m_bNextAfterResult = true;
         Press(options, type);
-        EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
         EXPECT_TRUE(m_pScene->m_bNextAfterResult);
     }
     // Tag 101 has the handler (a real tap reaches the dispatcher) and no command.
     EXPECT_GT(Tap(LoginButton(101)), 0u);
     EXPECT_FALSE(m_pScene->m_bNextAfterResult);
-    EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
 }
 
 TEST_F(TouchTest, ARealTapOpensTheOptionsAndAFingerMovedAwayDoesNot) {
@@ -40,33 +42,33 @@ TEST_F(TouchTest, ARealTapOpensTheOptionsAndAFingerMovedAwayDoesNot) {
     Director::Instance().DispatchTouch(TouchPhase::kBegan, 0, centre);
     Director::Instance().DispatchTouch(TouchPhase::kMoved, 0, Vec2(5, 5));
     Director::Instance().DispatchTouch(TouchPhase::kEnded, 0, Vec2(5, 5));
-    EXPECT_FALSE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
 
     EXPECT_GT(Tap(options), 0u);
-    EXPECT_TRUE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
     EXPECT_FALSE(options->IsVisible());
 }
 
 TEST_F(TouchTest, TheTouchBlockSwallowsEverythingButTheLiftedWidget) {
     Widget* options = LoginButton(104);
-    EditBox* userId = m_pScene->m_vtLoginEdit[0];
+    EditBox* userId = SceneWidgets(*m_pScene).m_vtLoginEdit[0];
     m_pScene->SetTouchScreen(true, options);
-    EXPECT_TRUE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pTouchWidget, options);
-    EXPECT_EQ(m_pScene->m_nTouchZOrder, 0);
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, options);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 0);
     EXPECT_EQ(options->GetGlobalZOrder(), 10001.0f);
 
     Tap(userId);
     EXPECT_EQ(EditBox::GetEditingBox(), nullptr);
     Tap(options);
-    EXPECT_TRUE(m_pScene->m_OptionPopup.pRoot->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
 
     m_pScene->SetTouchScreen(false, nullptr);
-    EXPECT_FALSE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pTouchWidget, nullptr);
-    EXPECT_EQ(m_pScene->m_nTouchZOrder, -1);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, nullptr);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, -1);
     EXPECT_EQ(options->GetGlobalZOrder(), 0.0f);
-    m_pScene->m_OptionPopup.pRoot->SetVisible(false);
+    SceneWidgets(*m_pScene).m_OptionPopup.pRoot->SetVisible(false);
     Tap(userId);
     EXPECT_EQ(EditBox::GetEditingBox(), userId);
     userId->CloseKeyboard(EditBox::EndAction::kUnknown);
@@ -80,45 +82,47 @@ TEST_F(TouchTest, LiftingAnotherWidgetPutsTheFirstOneBack) {
     login->SetGlobalZOrder(3);
     m_pScene->SetTouchScreen(true, login);
     m_pScene->SetTouchScreen(true, login);  // already lifted: nothing more
-    EXPECT_EQ(m_pScene->m_nTouchZOrder, 3);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 3);
     m_pScene->SetTouchScreen(true, options);
     EXPECT_EQ(login->GetGlobalZOrder(), 3.0f);
     EXPECT_EQ(options->GetGlobalZOrder(), 10001.0f);
-    EXPECT_EQ(m_pScene->m_nTouchZOrder, 0);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 0);
     // A block without a widget only shows the blocker.
     m_pScene->SetTouchScreen(false, nullptr);
     m_pScene->SetTouchScreen(true, nullptr);
-    EXPECT_TRUE(m_pScene->m_NoTouchArea.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pTouchWidget, nullptr);
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, nullptr);
     EXPECT_EQ(options->GetGlobalZOrder(), 0.0f);
 }
 
 TEST_F(TouchTest, MessageBoxOkFollowsTheOneButtonAction) {
-    int logouts = 0;
-    CSceneHooks hooks;
-    hooks.SetLogout = [&logouts](kavro_mobile&) { ++logouts; };
-    SetSceneHooks(hooks);
-    Widget* ok = m_pScene->m_pMsgConfirm;
+    CSceneWidgets& w = SceneWidgets(*m_pScene);
+    Widget* ok = w.m_pMsgConfirm;
+    // A session's main screen: a completed logout replaces it with the login panel.
+    w.m_Login.pRoot->SetVisible(false);
+    w.m_Lobby.pRoot->SetVisible(true);
 
     m_pScene->MessageBoxPopup(true, "x", false);
-    m_pScene->m_nOkAction = kavro_mobile::OK_CLOSE;
+    w.m_nOkAction = kavro_mobile::OK_CLOSE;
     Press(ok);
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
-    EXPECT_EQ(logouts, 0);
+    EXPECT_FALSE(w.m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(w.m_Login.pRoot->IsVisible()) << "no logout was pending";
 
     m_pScene->MessageBoxPopup(true, "x", false);
     m_pScene->m_bLogout = true;
     Press(ok);
-    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(w.m_Login.pRoot->IsVisible()) << "OK completed the pending logout";
+    EXPECT_FALSE(w.m_Lobby.pRoot->IsVisible());
+    EXPECT_FALSE(m_pScene->m_bLogout);
 
     m_pScene->MessageBoxPopup(true, "x", false);
-    m_pScene->m_nOkAction = kavro_mobile::OK_CLOSE_RESTORE;
+    SceneWidgets(*m_pScene).m_nOkAction = kavro_mobile::OK_CLOSE_RESTORE;
     Press(ok);
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     EXPECT_FALSE(Director::Instance().IsEndRequested());
 
     m_pScene->MessageBoxPopup(true, "x", false);
-    m_pScene->m_nOkAction = kavro_mobile::OK_QUIT;
+    SceneWidgets(*m_pScene).m_nOkAction = kavro_mobile::OK_QUIT;
     EXPECT_GT(Tap(ok), 0u);
     EXPECT_TRUE(Director::Instance().IsEndRequested());
 }
@@ -126,45 +130,46 @@ TEST_F(TouchTest, MessageBoxOkFollowsTheOneButtonAction) {
 TEST_F(TouchTest, TwoButtonOkRunsTheConfirmActionAndCancelRestoresTheBox) {
     int logins = 0;
     CSceneHooks hooks;
-    hooks.SetLogin = [&logins](kavro_mobile& scene) {
-        EXPECT_TRUE(scene.m_bRelogin);
+    hooks.SetLogin = [&logins](CSceneOperations& scene) {
+        EXPECT_TRUE(scene.Session().m_bRelogin);
         ++logins;
     };
-    SetSceneHooks(hooks);
+    SceneHooks().Install(hooks);
     m_pScene->MessageBoxPopup(true, "다시 로그인?", true);
-    m_pScene->m_nConfirmAction = kavro_mobile::CONFIRM_RELOGIN;
-    m_pScene->m_nOkAction = kavro_mobile::OK_QUIT;  // not used with two buttons
-    Press(m_pScene->m_pMsgConfirm);
+    SceneWidgets(*m_pScene).m_nConfirmAction = kavro_mobile::CONFIRM_RELOGIN;
+    SceneWidgets(*m_pScene).m_nOkAction = kavro_mobile::OK_QUIT;  // not used with two buttons
+    Press(SceneWidgets(*m_pScene).m_pMsgConfirm);
     EXPECT_EQ(logins, 1);
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
-    EXPECT_TRUE(m_pScene->m_pMsgCancel->IsVisible());  // the layout stays
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());  // the layout stays
     EXPECT_FALSE(Director::Instance().IsEndRequested());
 
     m_pScene->MessageBoxPopup(true, "다시 로그인?", true);
-    Press(m_pScene->m_pMsgCancel);
+    Press(SceneWidgets(*m_pScene).m_pMsgCancel);
     EXPECT_FALSE(m_pScene->m_bRelogin);
-    EXPECT_FALSE(m_pScene->m_MessageBox.pRoot->IsVisible());
-    EXPECT_FALSE(m_pScene->m_pMsgCancel->IsVisible());
-    const float half = m_pScene->m_MessageBox.pPanel->GetContentSize().width / 2;
-    EXPECT_EQ(m_pScene->m_pMsgConfirm->GetPositionX(), half);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());
+    const float half = SceneWidgets(*m_pScene).m_MessageBox.pPanel->GetContentSize().width / 2;
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgConfirm->GetPositionX(), half);
 }
 
 TEST_F(TouchTest, CallScreenCommandsReachTheirOperations) {
     m_pScene->SetCallInfoText(0, "01012345678");
-    Press(ChildByTag<Widget>(m_pScene->m_Lobby.pPanel->GetChildByName("ButtonPanel"), 1100));
+    Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_Lobby.pPanel->GetChildByName("ButtonPanel"),
+                             1100));
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "");
 
     m_bIdle = true;
-    Press(ChildByTag<Widget>(m_pScene->m_pSidePanel, 1111));
-    EXPECT_TRUE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pExitActionText->GetText(), "종료");
-    Press(ChildByTag<Widget>(m_pScene->m_ExitAndLogoutPopup.pPanel, 8101));
-    EXPECT_FALSE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
+    Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_pSidePanel, 1111));
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pExitActionText->GetText(), "종료");
+    Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pPanel, 8101));
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
 
-    Press(ChildByTag<Widget>(m_pScene->m_pSidePanel, 1112));
-    EXPECT_TRUE(m_pScene->m_InOption.pRoot->IsVisible());
-    Press(ChildByTag<Widget>(m_pScene->m_InOption.pPanel, 12104));
-    EXPECT_FALSE(m_pScene->m_InOption.pRoot->IsVisible());
+    Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_pSidePanel, 1112));
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
+    Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_InOption.pPanel, 12104));
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
+#include "workflow/list_queries.h"
 #include "workflow/worker_threads.h"
 
 namespace kavro::workflow::test {
@@ -24,7 +25,7 @@ class ChainTest : public WorkflowTest {
         m_pScene->SetPreviewTitle("A반");
         std::thread registration([this] {
             m_pScene->m_nListKind = 3;
-            m_pScene->QueryData(m_pScene->GetPreviewTitle(), "", "one");
+            kavro::workflow::QueryData(*m_pScene, m_pScene->GetPreviewTitle(), "", "one");
         });
         registration.join();
         ASSERT_TRUE(Settle());
@@ -46,8 +47,10 @@ TEST_F(ChainTest, TheNextCustomerGoesFromTheListToTheHistoryToTheCall) {
     EXPECT_FALSE(m_pScene->m_bNextAfterResult);
     EXPECT_FALSE(MessageShown());
     // The refresh shows the new customer.
-    StepUntil([this] { return m_pScene->m_vtCallInfoEdit[0]->GetText() == "01011110001"; }, 1000);
-    EXPECT_EQ(m_pScene->m_vtCallInfoEdit[0]->GetText(), "01011110001");
+    StepUntil(
+        [this] { return SceneWidgets(*m_pScene).m_vtCallInfoEdit[0]->GetText() == "01011110001"; },
+        1000);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[0]->GetText(), "01011110001");
 }
 
 TEST_F(ChainTest, AutomaticCallingDialsAfterItsPause) {
@@ -69,14 +72,37 @@ TEST_F(ChainTest, AnEmptySuccessfulReplyEndsTheChain) {
     EXPECT_NE(LogText().find("QueryData no next customer in the reply"), std::string::npos);
 }
 
-TEST_F(ChainTest, AListFailureDuringAutomaticCallingStopsIt) {
-    ASSERT_EQ(m_Sim.Control("fault 1005 close").back().substr(0, 2), "ok");
-    g_bIsNowAutoCall = true;
-    AskForNextCustomer();
-    EXPECT_FALSE(g_bIsNowAutoCall.load());
-    EXPECT_EQ(MessageText(),
-              "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-    EXPECT_TRUE(m_Sim.Journal("1011").empty());
+TEST_F(ChainTest, AListFailureOrRefusalStopsAutomaticCallingAndTheQuickResultChain) {
+    struct CCase {
+        const char* fault;
+        bool bAutoCall;  // automatic calling, else the next customer after a quick result
+        const char* message;
+    };
+    constexpr const char* kTimeout =
+        "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
+    constexpr const char* kRefused = "데이터베이스 연결에 실패했습니다.";
+    const CCase cases[] = {
+        {"fault 1005 close", true, kTimeout},
+        {"fault 1005 result 9903", true, kRefused},
+        {"fault 1005 close", false, kTimeout},
+        {"fault 1005 result 9903", false, kRefused},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.bAutoCall ? " (automatic)" : " (quick result)"));
+        ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
+        g_bIsNowAutoCall = c.bAutoCall;
+        g_bAutoCallDisconnectThread = c.bAutoCall;
+        m_pScene->m_bNextAfterResult = !c.bAutoCall;
+        AskForNextCustomer();
+        EXPECT_FALSE(g_bIsNowAutoCall.load());
+        EXPECT_FALSE(g_bAutoCallDisconnectThread.load());
+        EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+        EXPECT_EQ(MessageText(), c.message);
+        EXPECT_TRUE(m_Sim.Journal("1011").empty());
+        EXPECT_TRUE(SeamCalls().empty() || SeamCalls().back().rfind("call", 0) != 0);
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        ASSERT_EQ(m_Sim.Control("clear 1005").back().substr(0, 2), "ok");
+    }
 }
 
 TEST_F(ChainTest, AHistoryRefusalStopsTheChainAndIsShown) {
@@ -93,16 +119,16 @@ TEST_F(ChainTest, QueriesRunningAtOnceEachGetTheirOwnReply) {
     ASSERT_EQ(m_Sim.Control("fault 1006 delay 200").back().substr(0, 2), "ok");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        Touch(Control(m_pScene->m_pSidePanel, 1106));
-        m_pScene->QueryInformationQuery("01011110002");
-        m_pScene->QueryCallHistory("D001");
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1106));
+        kavro::workflow::QueryInformationQuery(*m_pScene, "01011110002");
+        kavro::workflow::QueryCallHistory(*m_pScene, "D001");
         ASSERT_TRUE(Settle());
-        EXPECT_EQ(m_pScene->m_pListDataScroll->GetChildrenCount(), 19u);
-        EXPECT_EQ(m_pScene->m_pInfoQueryScroll->GetChildrenCount(), 2u);
-        EXPECT_EQ(m_pScene->m_pLobbyScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pListDataScroll->GetChildrenCount(), 19u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetChildrenCount(), 2u);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 2u);
         EXPECT_EQ(m_pScene->GetLastCallResult(), "1.통화성공");
         // Closing the list for the next round.
-        Touch(Control(m_pScene->m_pSidePanel, 1106));
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1106));
     }
     EXPECT_FALSE(MessageShown());
 }

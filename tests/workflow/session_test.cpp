@@ -1,6 +1,7 @@
 // The steps after the login (consult codes, statistics) when the server fails them, and the
 // logout and exit through the exit/logout confirmation.
 #include "engine/settings_store.h"
+#include "foundation/my_time.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "tests/workflow/workflow_fixture.h"
@@ -29,22 +30,22 @@ TEST_F(SessionTest, AConsultFailureExplainsItselfAndItsOkLogsOut) {
         m_pScene->m_bRelogin = true;
         FillLogin(kAgent01);
         ASSERT_TRUE(Settle());
-        EXPECT_TRUE(m_pScene->m_Lobby.pRoot->IsVisible());
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
         EXPECT_EQ(MessageText().rfind(c.messageStart, 0), 0u) << MessageText();
         EXPECT_NE(MessageText().find("프로그램은 로그아웃 됩니다."), std::string::npos);
         EXPECT_TRUE(m_pScene->m_bLogout);
         EXPECT_TRUE(m_Sim.Journal("1017").empty());
         EXPECT_TRUE(SeamCalls().empty());
 
-        Touch(m_pScene->m_pMsgConfirm);
-        EXPECT_TRUE(m_pScene->m_Login.pRoot->IsVisible());
-        EXPECT_FALSE(m_pScene->m_Lobby.pRoot->IsVisible());
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
         EXPECT_FALSE(MessageShown());
         EXPECT_FALSE(m_pScene->m_bLogout);
         EXPECT_FALSE(Director::Instance().IsEndRequested());
         // The form holds the stored identity again, without the password.
-        EXPECT_EQ(m_pScene->m_vtLoginEdit[0]->GetText(), "agent01");
-        EXPECT_EQ(m_pScene->m_vtLoginEdit[3]->GetText(), "");
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "agent01");
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[3]->GetText(), "");
     }
 }
 
@@ -58,27 +59,27 @@ TEST_F(SessionTest, AStatisticsFailureLeavesTheMainScreenWithoutBackgroundWork) 
         EXPECT_EQ(MessageText(),
                   "통계를 불러오지 못했습니다.\n일시적일 수 있습니다.\n지속적으로 문제가 "
                   "발생하면\n관리자에게 문의 하세요.");
-        EXPECT_TRUE(m_pScene->m_Lobby.pRoot->IsVisible());
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
         EXPECT_FALSE(m_pScene->m_bLoggedIn);
         EXPECT_FALSE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
         EXPECT_TRUE(SeamCalls().empty());
         // Closing the box keeps the main screen.
-        Touch(m_pScene->m_pMsgConfirm);
-        EXPECT_TRUE(m_pScene->m_Lobby.pRoot->IsVisible());
-        EXPECT_FALSE(m_pScene->m_Login.pRoot->IsVisible());
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
         m_pScene->SetLogout();
     }
 }
 
 TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     LoginAs(kAgent01);
-    Touch(Control(m_pScene->m_pSidePanel, 1106));  // a list open at logout
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1106));  // a list open at logout
     ASSERT_TRUE(Settle());
-    Touch(Control(m_pScene->m_pSidePanel, 1110));
-    ASSERT_TRUE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pExitActionText->GetText(), "로그아웃");
-    Touch(m_pScene->m_pExitAction);
-    ASSERT_TRUE(StepUntil([this] { return m_pScene->m_Login.pRoot->IsVisible(); }));
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+    ASSERT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pExitActionText->GetText(), "로그아웃");
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
+    ASSERT_TRUE(StepUntil([this] { return SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible(); }));
     ASSERT_TRUE(Settle());
 
     EXPECT_FALSE(Director::Instance().IsEndRequested());
@@ -87,15 +88,17 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     EXPECT_FALSE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
     EXPECT_EQ(SeamCalls().back(), "phone off");
     for (Node* root :
-         {m_pScene->m_Lobby.pRoot, m_pScene->m_ListData.pRoot, m_pScene->m_ExitAndLogoutPopup.pRoot,
-          m_pScene->m_MessageBox.pRoot, m_pScene->m_NoTouchArea.pRoot}) {
+         {SceneWidgets(*m_pScene).m_Lobby.pRoot, SceneWidgets(*m_pScene).m_ListData.pRoot,
+          SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot,
+          SceneWidgets(*m_pScene).m_MessageBox.pRoot,
+          SceneWidgets(*m_pScene).m_NoTouchArea.pRoot}) {
         EXPECT_FALSE(root->IsVisible());
     }
-    EXPECT_TRUE(m_pScene->m_Lobby.pPanel->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pPanel->IsVisible());
     EXPECT_EQ(m_pScene->m_nListKind.load(), 0);
-    EXPECT_EQ(m_pScene->m_pSideItem, nullptr);
-    EXPECT_EQ(m_pScene->m_vtLoginEdit[0]->GetText(), "agent01");
-    EXPECT_EQ(m_pScene->m_vtLoginEdit[3]->GetText(), "");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pSideItem, nullptr);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "agent01");
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[3]->GetText(), "");
     const std::vector<std::string> logouts = m_Sim.Journal("1002");
     ASSERT_EQ(logouts.size(), 1u);
     EXPECT_NE(logouts[0].find("\"result\":\"0000\""), std::string::npos) << logouts[0];
@@ -107,23 +110,84 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
 
 TEST_F(SessionTest, ExitEndsTheProgramAfterTheLogout) {
     LoginAs(kAgent01);
-    Touch(Control(m_pScene->m_pSidePanel, 1111));
-    ASSERT_TRUE(m_pScene->m_ExitAndLogoutPopup.pRoot->IsVisible());
-    EXPECT_EQ(m_pScene->m_pExitActionText->GetText(), "종료");
-    Touch(m_pScene->m_pExitAction);
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1111));
+    ASSERT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pExitActionText->GetText(), "종료");
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
     ASSERT_TRUE(StepUntil([] { return Director::Instance().IsEndRequested(); }));
     EXPECT_EQ(m_Sim.Journal("1002").size(), 1u);
     EXPECT_EQ(SeamCalls().back(), "phone off");
 }
 
+TEST_F(SessionTest, TheLogoutSendsTheSecondsSinceTheLastCall) {
+    LoginAs(kAgent01);
+    CMyTime before;
+    CMyTime lastCall = before;
+    lastCall.AddSecond(-90);
+    m_pScene->m_tmLastCall = lastCall;
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
+    CMyTime after;
+    ASSERT_TRUE(Settle());
+    const std::vector<std::string> logouts = m_Sim.Journal("1002");
+    ASSERT_EQ(logouts.size(), 1u);
+    // Whole seconds; the logout may start in the second after "before" when the clock ticks
+    // over meanwhile, never later than "after".
+    std::vector<std::string> allowed;
+    for (int seconds = 90; seconds <= 90 + before.GetIntervalSecond(after); ++seconds) {
+        allowed.push_back("\"" + std::to_string(seconds) + "\"");
+    }
+    bool found = false;
+    for (const std::string& seconds : allowed) {
+        found = found || logouts[0].find(seconds) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << logouts[0];
+}
+
+TEST_F(SessionTest, ALogoutRefusedForAnUnknownSessionLogsOutOnceWithTheLogoutsMessage) {
+    struct CCase {
+        const char* fault;
+        const char* message;
+    };
+    const CCase cases[] = {
+        {"fault 1002 result 9923", "토큰이 다릅니다. 로그아웃을 합니다."},
+        {"fault 1002 result 9922", "사용자를 찾을 수 없습니다.\n초기 상태로 돌아갑니다."},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        m_pScene->m_bRelogin = true;  // each round takes over the session the last one left
+        LoginAs(kAgent01);
+        ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
+        Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+        Touch(SceneWidgets(*m_pScene).m_pExitAction);
+        ASSERT_TRUE(Settle());
+        // The text is the logout's, resolved while the main screen still showed.
+        EXPECT_EQ(MessageText(), c.message);
+        EXPECT_TRUE(MessageShown());
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
+        EXPECT_FALSE(m_pScene->m_bLoggedIn);
+        // The logout has happened: OK only closes the box. A second SetLogout would refill the
+        // login form from the stored identity over what the agent typed meanwhile.
+        EXPECT_FALSE(m_pScene->m_bLogout);
+        Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], "typed");
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
+        EXPECT_FALSE(MessageShown());
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "typed");
+        EXPECT_FALSE(Director::Instance().IsEndRequested());
+        Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], kAgent01.user);
+        ASSERT_EQ(m_Sim.Control("clear 1002").back().substr(0, 2), "ok");
+    }
+}
+
 TEST_F(SessionTest, ALogoutTheServerNoLongerKnowsStillLogsOutLocally) {
     LoginAs(kAgent01);
     ASSERT_EQ(m_Sim.Control("kick agent01").back().substr(0, 2), "ok");
-    Touch(Control(m_pScene->m_pSidePanel, 1110));
-    Touch(m_pScene->m_pExitAction);
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
     ASSERT_TRUE(Settle());
-    EXPECT_TRUE(m_pScene->m_Login.pRoot->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
     EXPECT_TRUE(MessageShown());
+    EXPECT_EQ(MessageText(), "토큰이 다릅니다. 로그아웃을 합니다.");
     EXPECT_NE(LogText().find("Logout error(9923)"), std::string::npos);
     EXPECT_FALSE(m_pScene->m_bLoggedIn);
     EXPECT_FALSE(Director::Instance().IsEndRequested());
@@ -133,10 +197,10 @@ TEST_F(SessionTest, ALogoutWithoutConnectionKeepsTheSession) {
     LoginAs(kAgent01);
     ASSERT_EQ(m_Sim.Control("fault 1002 close").back().substr(0, 2), "ok");
     m_pScene->SetPopupExitAndLogout(1);  // exit
-    Touch(m_pScene->m_pExitAction);
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(MessageText(), "로그아웃 연결 시간이 초과되었습니다.\n다시 시도해 주세요.");
-    EXPECT_TRUE(m_pScene->m_Lobby.pRoot->IsVisible());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
     EXPECT_TRUE(m_pScene->m_bLoggedIn);
     EXPECT_FALSE(Director::Instance().IsEndRequested());
     EXPECT_NE(SeamCalls().back(), "phone off");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/features.h"
 #include "engine/debug_log.h"
 #include "engine/ref.h"
 #include "engine/settings_store.h"
@@ -16,13 +17,13 @@
 #include "foundation/app_log.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
+#include "foundation/session_reset.h"
 #include "foundation/settings_keys.h"
 #include "foundation/time_limits.h"
 #include "host/entry_handlers.h"
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
 #include "ui/scene_hooks.h"
-#include "workflow/install_hooks.h"
 #include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
@@ -32,23 +33,11 @@ using namespace kavro::engine;
 
 namespace {
 
-void ResetSessionGlobals() {
+// The product's session reset, with the background state of the screens.
+void ResetConsoleState() {
     kavro::ui::SetBackground(false);
     kavro::ui::ClearAllDeferred();
-    for (CSharedText* text :
-         {&g_strUserID, &g_strSVCID, &g_strAgentNm, &g_strToken, &g_strFTPServerIP,
-          &g_strServerFTPDir, &g_strServerFTPID, &g_strServerFTPPW, &g_strUseRecord, &g_strNowState,
-          &g_strStateIcon}) {
-        text->Set("");
-    }
-    g_bStorageThread = false;
-    g_bIsNowAutoCall = false;
-    g_bIsCalling = false;
-    g_bAutoCallDisconnectThread = false;
-    g_nRecordRemainCount = 0;
-    g_nRecordSendCount = 0;
-    g_nNoAnswerTime = 0;
-    g_nNoAnswerTimeLimit = 0;
+    ResetSessionGlobals();
 }
 
 }  // namespace
@@ -61,8 +50,8 @@ void WorkflowTest::SetUp() {
     Director::Instance().Reset();
     UiThreadQueue::Instance().Clear();
     SettingsStore::Instance().Clear();
-    ResetSessionGlobals();
-    kavro::host::ClearEntryHandlers();
+    ResetConsoleState();
+    kavro::host::EntryHandlers().Uninstall();
 
     char dir[] = "/tmp/kavro-wf-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -71,23 +60,23 @@ void WorkflowTest::SetUp() {
     SetHostConfigValue("AUTO_RECORD_DIR", m_strTempDir + "/rec");
     SetHostConfigValue("PHONE_NUMBER", "01099998888");
 
-    kavro::ui::ResetHostPort();
     kavro::ui::CHostPort port;
     port.IsIdle = [] { return true; };
     port.CheckPermission = [] {};
     port.ShowToastMsg = [](const std::string&, int) {};
-    kavro::ui::SetHostPort(port);
-    kavro::ui::SetSceneHooks({});
-    kavro::workflow::InstallSceneHooks();
+    kavro::ui::HostPort().Install(port);
+    kavro::ui::SceneHooks().Uninstall();
+    kavro::app::InstallFeatures();
 
-    kavro::workflow::ResetWorkflowSeams();
     kavro::workflow::CWorkflowSeams seams;
     seams.RegisterPhoneState = [this](bool on) { RecordSeam(on ? "phone on" : "phone off"); };
     seams.StartRecordingSweep = [this] { RecordSeam("sweep"); };
-    seams.StartResultCountPoll = [this](kavro_mobile&) { RecordSeam("poll"); };
+    seams.StartResultCountPoll = [this](kavro::ui::CSceneOperations&) { RecordSeam("poll"); };
     seams.ResetDiskCheck = [this] { RecordSeam("disk"); };
-    seams.CallAction = [this](kavro_mobile& scene) { RecordSeam("call " + scene.GetSelectKey()); };
-    kavro::workflow::SetWorkflowSeams(seams);
+    seams.CallAction = [this](kavro::ui::CSceneOperations& scene) {
+        RecordSeam("call " + scene.GetSelectKey());
+    };
+    kavro::workflow::WorkflowSeams().Install(seams);
     kavro::workflow::AutoCallPauseMs() = 10;
 
     // The stored server address; init copies it into the server environment.
@@ -110,14 +99,14 @@ void WorkflowTest::TearDown() {
     kavro::ui::ClearAllDeferred();
     AutoreleasePool::Instance().Drain();
     kavro::ui::SetBackground(false);
-    kavro::ui::SetSceneHooks({});
-    kavro::ui::ResetHostPort();
-    kavro::workflow::ResetWorkflowSeams();
+    kavro::app::RemoveFeatures();
+    kavro::ui::HostPort().Uninstall();
+    kavro::workflow::WorkflowSeams().Uninstall();
     SetHostConfigValue("LOG_TXT_DIR", "");
     SetHostConfigValue("AUTO_RECORD_DIR", "");
     SetHostConfigValue("PHONE_NUMBER", "");
     TimeLimits().Reset();
-    ResetSessionGlobals();
+    ResetConsoleState();
     m_pScene = nullptr;
     EXPECT_EQ(m_Sim.Stop(), 0) << m_Sim.Stderr();
     if (!m_strTempDir.empty()) {
@@ -160,11 +149,11 @@ bool WorkflowTest::Settle(int timeoutMs) {
 }
 
 void WorkflowTest::FillLogin(const CTestAgent& agent) {
-    Type(m_pScene->m_vtLoginEdit[0], agent.user);
-    Type(m_pScene->m_vtLoginEdit[1], agent.service);
-    Type(m_pScene->m_vtLoginEdit[2], agent.name);
-    Type(m_pScene->m_vtLoginEdit[3], agent.password);
-    Touch(Control(m_pScene->m_Login.pPanel, 100));
+    Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], agent.user);
+    Type(SceneWidgets(*m_pScene).m_vtLoginEdit[1], agent.service);
+    Type(SceneWidgets(*m_pScene).m_vtLoginEdit[2], agent.name);
+    Type(SceneWidgets(*m_pScene).m_vtLoginEdit[3], agent.password);
+    Touch(Control(SceneWidgets(*m_pScene).m_Login.pPanel, 100));
 }
 
 void WorkflowTest::LoginAs(const CTestAgent& agent) {
@@ -176,16 +165,16 @@ void WorkflowTest::LoginAs(const CTestAgent& agent) {
 }
 
 bool WorkflowTest::MessageShown() const {
-    return m_pScene->m_MessageBox.pRoot->IsVisible();
+    return SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible();
 }
 
 std::string WorkflowTest::MessageText() const {
-    return m_pScene->m_pMsgText->GetText();
+    return SceneWidgets(*m_pScene).m_pMsgText->GetText();
 }
 
 std::vector<std::string> WorkflowTest::ListColumn(int tag) const {
     std::vector<std::string> texts;
-    for (Node* row : m_pScene->m_pListDataScroll->GetChildren()) {
+    for (Node* row : SceneWidgets(*m_pScene).m_pListDataScroll->GetChildren()) {
         auto* label = dynamic_cast<Text*>(row->GetChildByTag(tag));
         texts.push_back(label != nullptr ? label->GetText() : "<none>");
     }

@@ -1,5 +1,5 @@
 // The fixture of the workflow tests: a clean engine with a 720 x 1280 surface, a fresh settings
-// store with the simulator's address, the main scene with the workflow hooks installed, a
+// store with the simulator's address, the main scene with every feature installed, a
 // kavro-sim of its own, fakes for the seams the session starts (recorded in order), and the
 // helpers that drive the console as a user would: type into edit boxes, touch a control (a
 // touch-ended event for its tag), and step the frame loop until a condition holds (bounded).
