@@ -64,23 +64,27 @@ std::vector<std::string> FileNames(const std::string& dir) {
 class DeskCalls : public ::testing::Test {
   protected:
     void SetUp() override {
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
         ASSERT_EQ(Control("reset"), "OK");
-        kavro::host::SetReturnNativeHandler([](int, const std::string&) {});
+        kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+            h.ReturnNative = [](int, const std::string&) {};
+        });
         JniBridge::CheckPermission();  // the configuration, directories included
         ASSERT_TRUE(WaitUntil([] { return kavro::engine::UiThreadQueue::Instance().Size() > 0; }));
         kavro::engine::UiThreadQueue::Instance().RunPending();
         for (const std::string& name : FileNames(g_strAutoRecordDir.Get()))
             fs::remove(fs::path(g_strAutoRecordDir.Get()) / name);
-        kavro::host::SetDisconnectCallHandler([this](const std::string& t) { m_ends.Add(t); });
+        kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+            h.DisconnectCall = [this](const std::string& t) { m_ends.Add(t); };
+        });
         JniBridge::RegisterPhoneState(true);
     }
     void TearDown() override {
         Control("hangup");
         Control("reset");
         TimeLimits().Reset();
-        kavro::host::ClearEntryHandlers();
+        kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
     }
 
@@ -210,8 +214,12 @@ TEST_F(DeskCalls, AnInboundTwoNumberCallGivesTheDigitsToThePanelAndTheRecordForm
     ASSERT_EQ(Control("sim-operator 45008"), "OK");
     Events incoming;
     Events offhook;
-    kavro::host::SetIncomingNumberHandler([&](const std::string& n) { incoming.Add(n); });
-    kavro::host::SetInboundOffhookHandler([&] { offhook.Add("offhook"); });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.IncomingNumber = [&](const std::string& n) { incoming.Add(n); };
+    });
+    kavro::host::EntryHandlers().Amend([&](kavro::host::CEntryHandlers& h) {
+        h.InboundOffhook = [&] { offhook.Add("offhook"); };
+    });
     ASSERT_EQ(Control("incoming *7701012345678"), "OK");
     const auto numbers = incoming.Wait(1);
     ASSERT_EQ(numbers.size(), 1u);
