@@ -8,6 +8,15 @@
 //                                                                 QueryInformationQuery,
 //                                                                 QueryCallCompletedTitle
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
+//   outbound call              CSceneHooks                        CallAction (call button)
+//                              CWorkflowSeams                     CallAction (next customer)
+//   results and dropped calls  CSceneHooks                        PreAddCallResult,
+//                                                                 AddCallResult
+//   inbound call               CEntryHandlers                     IncomingNumber, InboundOffhook
+//   call end                   CEntryHandlers                     DisconnectCall
+//   host telephony             CHostPort (defaults)               SendCall, DropCall,
+//                                                                 SendInboundFile, FindTelNum,
+//                                                                 SendSMS
 //   host calls of the scene    CHostPort (defaults)               IsIdle, CheckPermission,
 //                                                                 ShowToastMsg
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
@@ -15,9 +24,6 @@
 //                              removed when it is destroyed)      they live as long as the scene
 //
 // Not built yet, and where each plugs in when it comes:
-//   outbound / inbound calls   CEntryHandlers                     IncomingNumber, InboundOffhook,
-//                                                                 DisconnectCall
-//                              CWorkflowSeams                     CallAction
 //   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
 //   (recording/)                                                  StartResultCountPoll,
 //                                                                 ResetDiskCheck
@@ -26,9 +32,12 @@
 //   version check and update   CSceneHooks                        CheckUpdate, GetApk
 #include "app/features.h"
 
+#include "host/entry_handlers.h"
 #include "ui/scene_hooks.h"
+#include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
+#include "workflow/workflow_seams.h"
 
 namespace kavro::app {
 
@@ -47,17 +56,43 @@ void InstallListQueries(kavro::ui::CSceneHooks& hooks) {
     hooks.QueryCallCompletedTitle = &kavro::workflow::QueryCallCompletedTitle;
 }
 
+void InstallCalls(kavro::ui::CSceneHooks& hooks) {
+    hooks.CallAction = &kavro::workflow::CallAction;
+    hooks.PreAddCallResult = &kavro::workflow::PreAddCallResult;
+    hooks.AddCallResult = &kavro::workflow::AddCallResult;
+}
+
+void InstallCallEntries() {
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.IncomingNumber = &kavro::workflow::SendIncomingNumber;
+        handlers.InboundOffhook = &kavro::workflow::SendInboundOffhook;
+        handlers.DisconnectCall = &kavro::workflow::DisconnectCall;
+    });
+    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
+        seams.CallAction = &kavro::workflow::CallAction;
+    });
+}
+
 }  // namespace
 
 void InstallFeatures() {
     kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
         InstallSession(hooks);
         InstallListQueries(hooks);
+        InstallCalls(hooks);
     });
+    InstallCallEntries();
 }
 
 void RemoveFeatures() {
     kavro::ui::SceneHooks().Uninstall();
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.IncomingNumber = nullptr;
+        handlers.InboundOffhook = nullptr;
+        handlers.DisconnectCall = nullptr;
+    });
+    kavro::workflow::WorkflowSeams().Amend(
+        [](kavro::workflow::CWorkflowSeams& seams) { seams.CallAction = nullptr; });
 }
 
 }  // namespace kavro::app

@@ -76,13 +76,15 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
             OpenInOptionPopup(false);
             break;
 
-        // The login button, the lists, their rows and searches, the information query and the
-        // exit/logout confirmation (kavro_mobile_commands.cpp).
-        // The commands of the call, result and option workflows (1101, 1102, 1104, 1113, 1114,
-        // 1123, 1124, 10100 to 10300, 11100, 11101, 12100 to 12103) are dispatched here as
-        // those workflows join the scene. Until then they do nothing.
+        // The call screen's commands: call, SMS, register, quick results, the two check boxes
+        // (kavro_mobile_call_commands.cpp); the login button, the lists, their rows and
+        // searches, the information query and the exit/logout confirmation
+        // (kavro_mobile_commands.cpp). The option commands (10100 to 10300, 11100, 11101,
+        // 12100 to 12103) join with the options.
         default:
-            RunListCommand(tag, widget);
+            if (!RunCallCommand(tag, widget)) {
+                RunListCommand(tag, widget);
+            }
             break;
     }
 }
@@ -97,8 +99,15 @@ void kavro_mobile::OnMessageBoxConfirm() {
                 m_bRelogin = true;
                 kavro::ui::CallIfSet(hooks->SetLogin, *this);
                 break;
-            // CONFIRM_NEW_CUSTOMER, CONFIRM_CHANGE_COMPLETED (result registration) and
-            // CONFIRM_DELETE_RECORDS (record erasing) join with their workflows.
+            case CONFIRM_NEW_CUSTOMER:
+                m_strRegKind = "4";
+                kavro::ui::CallIfSet(hooks->AddCallResult, *this);
+                break;
+            case CONFIRM_CHANGE_COMPLETED:
+                m_strRegKind = "3";
+                kavro::ui::CallIfSet(hooks->AddCallResult, *this);
+                break;
+            // CONFIRM_DELETE_RECORDS (record erasing) joins with its workflow.
             default:
                 break;
         }
