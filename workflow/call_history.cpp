@@ -35,6 +35,13 @@ void ContinueToCall(CSceneOperations& scene) {
     if (g_bIsNowAutoCall.load()) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(kavro::workflow::AutoCallPauseMs().load()));
+        // The agent may end the run during the pause (the call button clears both flags):
+        // then nothing is dialled, and there is no call to hang up either.
+        if (!g_bIsNowAutoCall.load() || !g_bIsCalling.load()) {
+            AddLog("QueryCallHistory automatic calling ended during the pause");
+            g_bIsCalling = false;
+            return;
+        }
     }
     seams->CallAction(scene);
 }

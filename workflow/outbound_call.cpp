@@ -147,6 +147,13 @@ void CallAction(CSceneOperations& scene) {
         AddLog("Press disconnect");
         // The hang-up ends an automatic run (the button cleared its flags).
         StopNoAnswerWatch();
+        const auto port = kavro::ui::HostPort().Get();
+        if (port->IsIdle && port->IsIdle()) {
+            // No call on the phone (the run was between two calls): no end will come.
+            AddLog("Press disconnect, no call on the phone");
+            ShowWaitingState();
+            return;
+        }
         g_strNowState.Set("전화 끊는 중");
         DropCurrentCall(scene);
         return;

@@ -108,14 +108,21 @@ class CPhone {
     void Dialled(const std::string& text, const std::string& dial) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_vtDials.push_back({text, dial});
+        m_bInCall = true;
     }
+    // A call is on the phone from the dial until its end is reported.
+    bool InCall() const { return m_bInCall.load(); }
+    void Ended() { m_bInCall = false; }
     void Dropped(const std::string& number) {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_vtDrops.push_back(number);
         // The far end is gone: the host reports the end with the text of the call.
         if (m_bEndOnDrop && !m_vtDials.empty()) {
             const std::string text = m_vtDials.back().text;
-            m_vtThreads.emplace_back([text] { kavro::host::RunDisconnectCall(text); });
+            m_vtThreads.emplace_back([this, text] {
+                Ended();
+                kavro::host::RunDisconnectCall(text);
+            });
         }
     }
     void InboundFile(const std::string& text) {
@@ -152,6 +159,7 @@ class CPhone {
     std::vector<std::string> m_vtDrops;
     std::vector<std::string> m_vtInboundFiles;
     std::vector<std::thread> m_vtThreads;
+    std::atomic<bool> m_bInCall{false};
 };
 
 // An entry point called on a host thread, as the host calls it.
@@ -183,7 +191,7 @@ class CallsTest : public WorkflowTest {
         SetHostConfigValue("SIM_OPERATOR", "45005");
         SetHostConfigValue("DEVICE_COMPANY", "samsung");
         kavro::ui::HostPort().Amend([this](kavro::ui::CHostPort& port) {
-            port.IsIdle = [this] { return m_bIdle.load(); };
+            port.IsIdle = [this] { return m_bIdle.load() && !m_Phone.InCall(); };
             port.SendCall = [this](const std::string& t, const std::string& d) {
                 m_Phone.Dialled(t, d);
             };
@@ -265,6 +273,7 @@ class CallsTest : public WorkflowTest {
         ASSERT_TRUE(Settle());
     }
     void EndCall(const std::string& text) {
+        m_Phone.Ended();
         OnHostThread([text] { kavro::host::RunDisconnectCall(text); });
         ASSERT_TRUE(Settle());
     }
@@ -483,6 +492,28 @@ TEST_F(CallsTest, AnAutomaticRunRegistersNoAnswersUntilTheAgentHangsUp) {
     EXPECT_EQ(m_Sim.Journal("1014").size(), 2u);
     EXPECT_EQ(m_Phone.Dials().size(), 3u);
     EXPECT_NE(LogText().find("Press disconnect"), std::string::npos);
+}
+
+TEST_F(CallsTest, TheHangUpBetweenTwoCallsOfARunDialsNobody) {
+    TimeLimits().nNoAnswerGraceMs = 50;
+    kavro::workflow::AutoCallPauseMs() = 1500;
+    g_bIsAutoCall = true;
+    PickPreviewCustomer("A반", "A002");
+    g_nNoAnswerTimeLimit = 0;
+    CallAndWaitForDial(1);
+    // Unanswered, registered; the next customer's call waits for the pause.
+    ASSERT_TRUE(StepUntil([this] {
+        return m_Sim.Journal("1011").size() >= 2 && g_bIsCalling.load() && !m_Phone.InCall();
+    }));
+    TouchAndSettle(Button(1101));  // the pause ends within the settle
+    EXPECT_FALSE(g_bIsNowAutoCall.load());
+    EXPECT_FALSE(g_bIsCalling.load());
+    EXPECT_EQ(g_strNowState.Get(), "대기중");
+    EXPECT_EQ(m_Phone.Dials().size(), 1u);
+    EXPECT_EQ(m_Phone.Drops().size(), 1u) << "nothing was on the phone to hang up";
+    EXPECT_EQ(m_Sim.Journal("1013").size(), 1u);
+    EXPECT_NE(LogText().find("QueryCallHistory automatic calling ended during the pause"),
+              std::string::npos);
 }
 
 TEST_F(CallsTest, ABusyPhoneIsRefusedWithoutARequest) {
