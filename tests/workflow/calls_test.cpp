@@ -458,8 +458,8 @@ TEST_F(CallsTest, AnAutomaticRunRegistersNoAnswersUntilTheAgentHangsUp) {
     // A002 rings out, then A001 (the chain's first customer without history).
     CallAndWaitForDial(1);
     ASSERT_TRUE(StepUntil([this] { return m_Phone.Dials().size() >= 2; }, 20000)) << LogText();
-    // The third call waits for the agent.
-    TimeLimits().nNoAnswerGraceMs = 60000;
+    // The third call waits for the agent (each call takes the limit when it is dialled).
+    g_nNoAnswerTimeLimit = 60;
     ASSERT_TRUE(StepUntil([this] { return m_Phone.Dials().size() >= 3; }, 20000)) << LogText();
     ASSERT_TRUE(StepUntil([this] { return m_Sim.Journal("1014").size() == 2; }));
 
