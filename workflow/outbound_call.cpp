@@ -41,8 +41,7 @@ void DropCurrentCall(CSceneOperations& scene) {
 }
 
 // Automatic calling: the name the recorder will use, then the watcher of the ringing call.
-void WatchForAnswer(CSceneOperations& scene, const std::string& recordNumber,
-                    const COutboundCall& call) {
+void WatchForAnswer(const std::string& recordNumber, const COutboundCall& call) {
     const std::string lookup =
         kavro::calls::LookupForm(recordNumber, call.twoNumber, call.simOperator);
     g_strOriginalSendNum.Set(recordNumber);
@@ -69,10 +68,11 @@ void WatchForAnswer(CSceneOperations& scene, const std::string& recordNumber,
     g_bAutoCallDisconnectThread = true;
     kavro::workflow::NoAnswerWatcher::Callbacks callbacks;
     callbacks.answered = [] { g_bIsNowAutoCall = false; };
-    callbacks.hangUp = [&scene] {
+    // The watcher's thread may outlive this worker: it captures the number, not the scene.
+    callbacks.hangUp = [number = call.number] {
         g_bAutoCallDisconnectThread = false;
         g_strNowState.Set("전화 끊는 중");
-        DropCurrentCall(scene);
+        kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->DropCall, number);
     };
     kavro::workflow::StartNoAnswerWatch(std::move(watch), std::move(callbacks));
 }
@@ -118,7 +118,7 @@ void RunMakeCall(CSceneOperations& scene, const COutboundCall& call) {
     const std::string dial = kavro::calls::DialForm(call.number, call.twoNumber, call.simOperator);
 
     if (call.autoCall) {
-        WatchForAnswer(scene, record, call);
+        WatchForAnswer(record, call);
     }
 
     kavro::workflow::ForgetHandledCallEnd();
