@@ -294,6 +294,7 @@ class CallsTest : public WorkflowTest {
     CPhone m_Phone;
     std::atomic<bool> m_bIdle{true};
     std::string m_strTxtDir;
+    std::string m_strSms;  // UI thread
 };
 
 TEST_F(CallsTest, AnAnsweredCallIsRegisteredWithItsCallIdAndLeavesItsRecordFile) {
@@ -514,6 +515,38 @@ TEST_F(CallsTest, TheHangUpBetweenTwoCallsOfARunDialsNobody) {
     EXPECT_EQ(m_Sim.Journal("1013").size(), 1u);
     EXPECT_NE(LogText().find("QueryCallHistory automatic calling ended during the pause"),
               std::string::npos);
+}
+
+TEST_F(CallsTest, TheNoAnswerButtonRegistersAndDialsTheNextCustomer) {
+    PickPreviewCustomer("A반", "A001");
+    Touch(Button(1113));
+    ASSERT_TRUE(StepUntil([this] { return !m_Phone.Dials().empty(); }));
+    ASSERT_TRUE(Settle());
+    const auto reg = LastParams(m_Sim, "1014");
+    EXPECT_EQ(reg.at(1), "A001");
+    EXPECT_EQ(reg.at(11), "3");
+    EXPECT_EQ(reg.at(12), "9001");
+    EXPECT_EQ(reg.at(14), "1");
+    EXPECT_FALSE(MessageShown()) << "no \"등록되었습니다.\" box in a chain: " << MessageText();
+    // A001 and A002 have a history now: the next customer of the title is A003.
+    EXPECT_EQ(m_pScene->GetSelectKey(), "A003");
+    EXPECT_EQ(m_Phone.Dials().back().dial, "01011110003");
+    EXPECT_FALSE(g_bIsNowAutoCall.load()) << "a quick result is no automatic run";
+}
+
+TEST_F(CallsTest, TheSmsGoesToTheDialForm) {
+    kavro::ui::HostPort().Amend([this](kavro::ui::CHostPort& port) {
+        port.SendSMS = [this](int kind, const std::string& number, const std::string& text) {
+            m_strSms = std::to_string(kind) + " " + number + " [" + text + "]";
+        };
+    });
+    Type(SceneWidgets(*m_pScene).m_vtCallInfoEdit[0], "010-1234-5678");
+    g_bIsTwoNumber = true;
+    TouchAndSettle(Button(1102));
+    EXPECT_EQ(m_strSms, "0 *28101012345678 []");
+    SetHostConfigValue("SIM_OPERATOR", "45006");
+    TouchAndSettle(Button(1102));
+    EXPECT_EQ(m_strSms, "0 01012345678# []");
 }
 
 TEST_F(CallsTest, ABusyPhoneIsRefusedWithoutARequest) {
