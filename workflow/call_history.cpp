@@ -6,6 +6,7 @@
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
 #include "ui/scene_operations.h"
+#include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
@@ -53,8 +54,7 @@ void RunHistoryWorker(CSceneOperations& scene, const std::string& key) {
     if (!reply.bExchanged) {
         scene.Session().m_bNextAfterResult = false;
         // No call follows a history that never came: automatic calling ends here as well.
-        g_bIsNowAutoCall = false;
-        g_bAutoCallDisconnectThread = false;
+        kavro::workflow::EndAutomaticCalling();
         AddLog("QueryCallHistory error (Connect error)");
         scene.CallbackMsg(
             "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
