@@ -8,6 +8,8 @@ void CTimeLimits::Reset() {
     nBusyWaitSleepMs = 10;
     nBusyReleaseSleepMs = 100;
     nAutoCallPauseMs = 5000;
+    nSftpConnectSeconds = 10;
+    nSftpSessionMs = 60000;
 }
 
 CTimeLimits& TimeLimits() {

@@ -15,6 +15,14 @@ struct CTimeLimits {
     std::atomic<int> nBusyReleaseSleepMs{100};  // pause before the busy flag is released
     std::atomic<int> nAutoCallPauseMs{5000};    // automatic calling: history shown, next call
 
+    // Recording upload (SFTP). Every blocking step of one upload (handshake, authentication,
+    // each write, stat, close, disconnect) must finish within nSftpSessionMs, so a dead or
+    // silent server frees the sweep within that time. One write waits for the oldest of up to
+    // a few MiB in flight, so the value also sets the slowest link that still uploads
+    // (about 2.4 MiB per 60 s, some 330 kbit/s).
+    std::atomic<int> nSftpConnectSeconds{10};  // TCP connect to the upload server
+    std::atomic<int> nSftpSessionMs{60000};    // longest single blocking SSH/SFTP call
+
     // Restores every value to its production default.
     void Reset();
 };
