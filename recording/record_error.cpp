@@ -151,9 +151,6 @@ CRetryGate CheckRetryGate(const std::string& recordLine) {
         return gate;
     }
     gate.strCountText = count.strCountText;
-    if (!count.bCountValid) {
-        AddLog("err (%s) damaged count(%s): waits as count 0", path, count.strCountText.c_str());
-    }
     CMyTime now;
     CMyTime failure;
     bool usable = count.strDate.size() == 8 && AllDigits(count.strDate) &&
@@ -170,6 +167,10 @@ CRetryGate CheckRetryGate(const std::string& recordLine) {
     if (elapsed < RetryWaitMinutes(count)) {
         gate.eGate = ERetryGate::kHoldBack;
         return gate;
+    }
+    if (!count.bCountValid) {
+        // Logged when attempted only: a record held back writes nothing on every pass.
+        AddLog("err (%s) damaged count(%s): waits as count 0", path, count.strCountText.c_str());
     }
     AddLog("err (%s) continue. remain time(%d)minute remain count(%d)", path, elapsed,
            count.nCount);
