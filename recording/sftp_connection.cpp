@@ -229,6 +229,20 @@ bool CSftpConnection::CopyFrom(int localFd, bool* localReadFailed, int64_t* byte
     }
 }
 
+bool CSftpConnection::WriteBuffer(const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = libssh2_sftp_write(m_pHandle, data + done, size - done);
+        if (written <= 0) {
+            NoteSessionError();
+            return Fail("SFTP write failed (" + std::to_string(written) + ", SFTP status " +
+                        std::to_string(m_nSftpError) + ")");
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
 bool CSftpConnection::CloseFile() {
     if (!m_pHandle) {
         return true;

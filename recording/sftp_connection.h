@@ -50,6 +50,8 @@ class CSftpConnection {
     // Streams the open local file descriptor to the open remote file until end of file. A failed
     // local read or remote write fails; *localReadFailed tells which, *bytes counts what was sent.
     bool CopyFrom(int localFd, bool* localReadFailed, int64_t* bytes);
+    // Writes a small buffer to the open remote file, continuing every partial write.
+    bool WriteBuffer(const char* data, size_t size);
     // Closes the remote file handle; false when the server reports an error on close.
     bool CloseFile();
     // The remote size of a path (plain stat); false when it cannot be read.
