@@ -18,8 +18,8 @@ struct CTimeLimits {
     // Recording upload (SFTP). Every blocking step of one upload (handshake, authentication,
     // each write, stat, close, disconnect) must finish within nSftpSessionMs, so a dead or
     // silent server frees the sweep within that time. One write waits for the oldest of up to
-    // a few MiB in flight, so the value also sets the slowest link that still uploads
-    // (about 2.4 MiB per 60 s, some 330 kbit/s).
+    // 2.6 MB in flight, so the value also sets the slowest link that still uploads (2.6 MB in
+    // 60 s, some 350 kbit/s).
     std::atomic<int> nSftpConnectSeconds{10};  // TCP connect to the upload server
     std::atomic<int> nSftpSessionMs{60000};    // longest single blocking SSH/SFTP call
 

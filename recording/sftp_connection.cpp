@@ -5,6 +5,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +70,10 @@ bool CSftpConnection::Connect(const std::string& host, uint16_t port) {
     if (m_nSocket < 0) {
         return Fail(std::string("socket: ") + std::strerror(errno));
     }
+    // libssh2 writes one SSH packet per send; Nagle's algorithm would hold each one that is
+    // smaller than a segment until the previous one is acknowledged.
+    int one = 1;
+    ::setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     int rc = ::connect(m_nSocket, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
     if (rc != 0 && errno != EINPROGRESS) {
         return Fail(std::string("connect: ") + std::strerror(errno));

@@ -74,8 +74,8 @@ class CSftpConnection {
     // outstanding and tops the buffer up by kReadPackets as acknowledgements come in, so the
     // SSH window stays full while the file is streamed with flat memory.
     static constexpr size_t kPacketBytes = 30000;
-    static constexpr size_t kWindowPackets = 80;
-    static constexpr size_t kReadPackets = 8;
+    static constexpr size_t kWindowPackets = 72;
+    static constexpr size_t kReadPackets = 16;
 
   private:
     bool Fail(const std::string& what);
