@@ -84,15 +84,15 @@ int RunSftpCheck(const SftpCheckRequest& request, std::ostream& out, std::ostrea
     CSteps steps(out);
     CSftpConnection connection;
     steps.Begin();
-    if (!steps.Report("connect",
-                      connection.Connect(request.strHost, static_cast<uint16_t>(request.nPort)),
-                      connection.Error().empty() ? where : connection.Error())) {
+    // Each step runs before its line is built: the line shows the step's own error text.
+    bool ok = connection.Connect(request.strHost, static_cast<uint16_t>(request.nPort));
+    if (!steps.Report("connect", ok, ok ? where : connection.Error())) {
         return Verdict(out, false, "no TCP connection to " + where);
     }
     steps.Begin();
     int handshake = 0;
-    if (!steps.Report("handshake", connection.Handshake(&handshake),
-                      connection.Error().empty() ? "SSH" : connection.Error())) {
+    ok = connection.Handshake(&handshake);
+    if (!steps.Report("handshake", ok, ok ? "SSH" : connection.Error())) {
         return Verdict(out, false, "no SSH session with " + where);
     }
     const std::string seen = connection.HostFingerprint();
@@ -115,13 +115,14 @@ int RunSftpCheck(const SftpCheckRequest& request, std::ostream& out, std::ostrea
     const std::string method = account.strPrivateKey.empty() ? "password"
                                : account.strPassword.empty() ? "public key"
                                                              : "public key, then password";
-    if (!steps.Report("authenticate",
-                      connection.Authenticate(account) == CSftpConnection::EAuth::kOk,
-                      account.strUser + " by " + method)) {
+    ok = connection.Authenticate(account) == CSftpConnection::EAuth::kOk;
+    if (!steps.Report("authenticate", ok,
+                      account.strUser + " by " + method + (ok ? "" : ": " + connection.Error()))) {
         return Verdict(out, false, "the server refused the account " + account.strUser);
     }
     steps.Begin();
-    if (!steps.Report("sftp", connection.StartSftp(), "subsystem")) {
+    ok = connection.StartSftp();
+    if (!steps.Report("sftp", ok, ok ? "subsystem" : connection.Error())) {
         return Verdict(out, false, "the server offers no SFTP service to " + account.strUser);
     }
     const std::string probe =
@@ -143,8 +144,8 @@ int RunSftpCheck(const SftpCheckRequest& request, std::ostream& out, std::ostrea
         return Verdict(out, false, "recordings cannot be written under " + request.strFolder);
     }
     steps.Begin();
-    if (!steps.Report("remove", connection.Remove(probe),
-                      connection.Error().empty() ? probe : connection.Error())) {
+    ok = connection.Remove(probe);
+    if (!steps.Report("remove", ok, ok ? probe : connection.Error())) {
         return Verdict(out, false, "the probe " + probe + " could not be removed");
     }
     return Verdict(out, true,
