@@ -4,7 +4,7 @@
 // Also the peak resident memory after a small and after the large upload: streaming keeps it
 // flat in the file size.
 //
-//   kavro_bench_sftp [--mib N] [--rounds N] [--delay-ms N]
+//   kavro_bench_sftp [--mib N] [--rounds N] [--delay-ms N] [--cpu]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -162,6 +162,8 @@ pid_t StartRelay(int target, int oneWayMs, int* port) {
 
 // ---- measurements ----
 
+bool g_bShowCpu = false;  // --cpu: wall and CPU time of every upload on stderr (main thread only)
+
 long PeakRssKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -211,7 +213,7 @@ double OursSeconds(int port, const std::string& local, const std::string& remote
         return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
                static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
     };
-    if (std::getenv("KAVRO_BENCH_CPU")) {
+    if (g_bShowCpu) {
         std::fprintf(
             stderr, "ours: wall %.3f s, cpu %.3f s (user %.3f)\n", wall, cpu(after) - cpu(before),
             static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
@@ -256,7 +258,7 @@ double OpenSshSeconds(const COpenSshServer& sshd, int port, const std::string& d
     const double wall = Seconds(start);
     struct rusage after {};
     ::getrusage(RUSAGE_CHILDREN, &after);
-    if (std::getenv("KAVRO_BENCH_CPU")) {
+    if (g_bShowCpu) {
         std::fprintf(stderr, "openssh: wall %.3f s, cpu %.3f s\n", wall,
                      static_cast<double>(after.ru_utime.tv_sec + after.ru_stime.tv_sec -
                                          before.ru_utime.tv_sec - before.ru_stime.tv_sec) +
@@ -275,7 +277,9 @@ int main(int argc, char** argv) {
     int delayMs = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--mib" || a == "--rounds" || a == "--delay-ms") && i + 1 < argc) {
+        if (a == "--cpu") {
+            g_bShowCpu = true;
+        } else if ((a == "--mib" || a == "--rounds" || a == "--delay-ms") && i + 1 < argc) {
             const int v = std::atoi(argv[++i]);
             if (v < (a == "--delay-ms" ? 0 : 1)) {
                 std::fprintf(stderr, "kavro_bench_sftp: %s needs a positive number\n", a.c_str());
@@ -289,13 +293,18 @@ int main(int argc, char** argv) {
                 delayMs = v;
             }
         } else {
+            const bool help = a == "--help" || a == "-h";
+            if (!help) {
+                std::fprintf(stderr, "kavro_bench_sftp: unknown option or missing value: %s\n",
+                             a.c_str());
+            }
             std::fprintf(
-                stderr,
-                "usage: kavro_bench_sftp [--mib N] [--rounds N] [--delay-ms N]\n"
+                help ? stdout : stderr,
+                "usage: kavro_bench_sftp [--mib N] [--rounds N] [--delay-ms N] [--cpu]\n"
                 "  upload of an N MiB file (default 256) by SFTPUploadData and by\n"
                 "  OpenSSH's sftp to one sshd, on loopback and with N ms added\n"
                 "  round-trip time (default 20, 0: loopback only); best of --rounds (default 3)\n");
-            return a == "--help" || a == "-h" ? 0 : 2;
+            return help ? 0 : 2;
         }
     }
     // The relay is forked before any thread of this process exists.
