@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -23,6 +24,7 @@ struct UploadCase {
     const char* fault = "";
     size_t localBytes = 1000;
     bool localMissing = false;
+    bool localIsFolder = false;            // opens, but every read fails (EISDIR)
     const char* existingRemote = nullptr;  // content already at the remote path
     const char* host = "127.0.0.1";
     EAccount account = EAccount::kAsServed;
@@ -87,7 +89,9 @@ TEST_P(SftpUploadTest, Upload) {
     const UploadCase& c = GetParam();
     const std::string content = RandomBytes(c.localBytes, 42);
     const std::string localPath = m_local.Path() + "/local.m4a";
-    if (!c.localMissing) {
+    if (c.localIsFolder) {
+        ASSERT_TRUE(std::filesystem::create_directory(localPath));
+    } else if (!c.localMissing) {
         ASSERT_TRUE(WriteFile(localPath, content));
     }
     const std::string remoteLocal = s_server->Root() + c.remoteName;
@@ -177,6 +181,10 @@ const UploadCase kCases[] = {
      .localMissing = true,
      .expectLog = "Can't open local file ",
      .expectNoConnection = true},
+    {.name = "FailedLocalReadFailsTheUpload",
+     .localIsFolder = true,
+     .expectedSize = 0,
+     .expectLog = "Can't read local file "},
     {.name = "WrongPassword",
      .account = EAccount::kWrongPassword,
      .expectLog = "Authentication by password failed."},
