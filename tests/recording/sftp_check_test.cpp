@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/recording/recording_test_env.h"
+#include "tools/kavroctl/kavroctl_cli.h"
 #include "tools/kavroctl/sftp_check.h"
 
 namespace kavro::sshtest {
@@ -88,6 +89,13 @@ TEST(SftpCheckUsageTest, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(RunSftpCheckCommand({"--timeout", "0", "127.0.0.1", "22", "/up/", "s"}, out, err), 2);
     EXPECT_EQ(RunSftpCheckCommand({"127.0.0.1", "22", "/up/", "/no/such/secrets"}, out, err), 2);
     EXPECT_NE(err.str().find("/no/such/secrets"), std::string::npos);
+}
+
+TEST(SftpCheckUsageTest, KavroctlRunsTheCommand) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunKavroctl({"sftp-check", "--help"}, out, err), 0);
+    EXPECT_NE(out.str().find("usage: kavroctl sftp-check"), std::string::npos);
+    EXPECT_EQ(RunKavroctl({"sftp-check", "127.0.0.1"}, out, err), 2);
 }
 
 }  // namespace
