@@ -14,6 +14,7 @@
 #include "protocol/popup_message.h"
 #include "protocol/request_process.h"
 #include "protocol/server_env.h"
+#include "tools/kavroctl/sftp_check.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "  logout USER SVC AGENT TOKEN SECONDS\n"
     "  request TYPE --ident USER SVC AGENT --token TOKEN [--p N VALUE]...\n"
     "                                        TYPE 1-15 (work codes 1003-1017)\n"
+    "  sftp-check HOST PORT FOLDER SECRETS_FILE   check the upload server (own options: "
+    "sftp-check --help)\n"
     "options:\n"
     "  --connect-timeout S   connect time limit in seconds (default 10)\n"
     "  --timeout S           send and receive time limit in seconds (default 50)\n"
@@ -293,6 +296,9 @@ int CmdRequest(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunKavroctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "sftp-check") {
+        return RunSftpCheckCommand({args.begin() + 1, args.end()}, out, err);
+    }
     Options o;
     std::string error;
     if (!ParseArgs(args, &o, &error)) {
