@@ -25,6 +25,7 @@
 namespace kavro::engine {
 class EditBox;
 class Node;
+class ScrollView;
 }  // namespace kavro::engine
 
 namespace kavro::engine::render {
@@ -136,6 +137,7 @@ class DisplayListBuilder {
     DrawItem& Add(ItemKind kind, const Node* node, const Visit& v, const Rect& local);
     void AddPicture(const Node* node, const Visit& v, const std::string& picture, const Rect& local,
                     bool scale9, const Insets& insets);
+    void EmitScrollIndicator(const ScrollView* scroll, const Visit& v);
     void EmitEditBox(const EditBox* box, const Visit& v);
     std::string_view FontOr(const std::string& font) const;
 
