@@ -160,6 +160,7 @@ DrawItem& DisplayListBuilder::Add(ItemKind kind, const Node* node, const Visit& 
     item.local = local;
     item.clip = v.clip;
     item.globalZ = node->GetGlobalZOrder();
+    item.source = node;
     item.color = Tint(Color3B::White(), node->GetColor(), v.opacity);
     return item;
 }

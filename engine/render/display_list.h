@@ -59,6 +59,9 @@ struct DrawItem {
     ItemColor color;        // fill colour, picture tint or text colour; a is the opacity
     ClipBox clip;
     float globalZ = 0.0f;
+    // The widget that emitted the item, for checks of what a layout shows. Valid only as long
+    // as the list is (until the tree changes); never part of the frame's fingerprint.
+    const Node* source = nullptr;
 
     // kPicture
     std::string_view picture;

@@ -54,7 +54,8 @@ Vec2 ScrollView::ClampPosition(const Vec2& position) const {
 
 ScrollView::HiddenContent ScrollView::GetHiddenContent() const {
     HiddenContent hidden;
-    if (m_pInner == nullptr) {
+    // An empty list hides nothing, however wide its container is kept for the rows to come.
+    if (m_pInner == nullptr || m_pInner->GetChildren().empty()) {
         return hidden;
     }
     constexpr float kSlack = 0.5f;

@@ -58,7 +58,7 @@ class ScrollView : public Panel {
         bool bottom = false;
     };
     // Which edges have content beyond them that scrolling along an allowed direction shows
-    // (more than half a unit, so rounding never shows an arrow).
+    // (more than half a unit, so rounding never shows an arrow); none while the view is empty.
     HiddenContent GetHiddenContent() const;
 
     Panel* GetInnerContainer() const { return m_pInner; }

@@ -247,9 +247,9 @@ def lobby_scene():
     # Four rows in view; the columns are as wide as their longest texts at the rows' font
     # (28): a date-time stamp, an agent's name, a call result, a consult result, the memo.
     history_view = (696, 4 * ROW_HEIGHT + 3 * ROW_GAP)
-    history_columns = [(WHEN, 10), (AGENT, 300), (RESULT, 430), (CONSULT, 590), (MEMO, 790)]
+    history_columns = [(WHEN, 10), (AGENT, 308), (RESULT, 428), (CONSULT, 573), (MEMO, 795)]
     history_rows = widget("scrollview", "ScrollView_Result", 0, (2, 2), history_view, (0, 0), None,
-                          direction="both", clipping=True, scrollBar=False, innerSize=[1150, history_view[1]])
+                          direction="both", clipping=True, scrollBar=False, innerSize=[1060, history_view[1]])
     border = (history_view[0] + 4, history_view[1] + 4)
     history = panel("CallHistory", None, (0, SIDE_HEIGHT), (W, border[1] + TITLE_HEIGHT), [
         title_strip(None, (12, border[1]), history_view[0], history_columns),
@@ -288,9 +288,9 @@ def list_data():
     # Columns as wide as their longest texts at the rows' font (28); the list kinds show
     # different sets of them (the preview list and the completed calls leave out 1 and 2 and
     # close up to the left). Column 0 is the record key, never shown.
-    columns = [("키", 0), (WHEN, 10), (DATA, 250), (PHONE, 520), (NAME, 714), (INFO1, 844),
-               (INFO2, 1044), (INFO3, 1344), (WHEN, 1564), (AGENT, 1804), (RESULT, 1934),
-               (CONSULT, 2094)]
+    columns = [("키", 0), (WHEN, 10), (DATA, 266), (PHONE, 530), (NAME, 733), (INFO1, 853),
+               (INFO2, 1033), (INFO3, 1272), (WHEN, 1511), (AGENT, 1767), (RESULT, 1887),
+               (CONSULT, 2032)]
     height = LIST_TOP - LIST_BOTTOM
     content = panel(None, 0, (0, LIST_BOTTOM), (W, height), [
         title_strip(None, (6, height - TITLE_HEIGHT), LIST_WIDTH, columns, hidden=[0]),
@@ -358,11 +358,12 @@ def call_completed():
 def information_query():
     # Label 1 numbers the rows; 2 to 13 are the reply's fields 1 to 12. Columns as wide as
     # their longest texts at the rows' font (28); the rows are as wide as all of them.
-    columns = [("키", 0), ("번호", 10), (PHONE, 72), (NAME, 266), (INFO1, 396), (INFO2, 596),
-               (INFO3, 896), (DATA, 1116), (WHEN, 1386), (RESULT, 1626), (CONSULT, 1786),
-               ("통화수", 1986), (AGENT, 2096), (MEMO, 2226)]
+    # At the left edge the first columns are whole; the next one starts beyond the edge.
+    columns = [("키", 0), ("번호", 10), (PHONE, 72), (NAME, 275), (INFO1, 507), (INFO2, 712),
+               (INFO3, 979), (DATA, 1155), (WHEN, 1419), (RESULT, 1675), (CONSULT, 1820),
+               ("통화수", 2042), (AGENT, 2127), (MEMO, 2247)]
     rows = widget("scrollview", "ScrollView_Query", 0, (2, 2), (LIST_WIDTH, 992), (0, 0), None,
-                  direction="both", clipping=True, scrollBar=False, innerSize=[2546, 992])
+                  direction="both", clipping=True, scrollBar=False, innerSize=[2500, 992])
     content = panel(None, 0, (0, 0), (W, H), [
         text("Txt_Title", None, (20, 1230), "번호 조회", 32),
         frame("Img_CallNumber_Bg", None, (20, 1100), (334, 60)),
