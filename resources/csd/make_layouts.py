@@ -376,12 +376,14 @@ def information_query():
 
 
 def message_box():
-    size = (600, 420)
+    # The message area holds the longest message (eight lines at 28); the download's bar and
+    # percentage sit between it and the buttons.
+    size = (600, 480)
     content = popup_panel(size, [
-        text("Txt_Message", 1, (300, 270), "", 28, anchor=(0.5, 0.5), size=[560, 220], hAlign="center"),
-        widget("progressbar", "Bar_Download", 2, (50, 130), (500, 24), (0, 0), None,
+        text("Txt_Message", 1, (300, 318), "", 28, anchor=(0.5, 0.5), size=[560, 290], hAlign="center"),
+        widget("progressbar", "Bar_Download", 2, (50, 142), (500, 24), (0, 0), None,
                picture="Textures/Img_Progress_Bar.png", percent=0, visible=False),
-        text("Txt_Percent", 3, (300, 105), "0%", 22, anchor=(0.5, 0.5), hAlign="center", visible=False),
+        text("Txt_Percent", 3, (300, 120), "0%", 22, anchor=(0.5, 0.5), hAlign="center", visible=False),
         caption_button("Bt_Ok", 9100, (300, 60), (200, 80), "확인", anchor=(0.5, 0.5)),
         button("Bt_Cancel", 9101, (420, 60), (200, 80), "취소", anchor=(0.5, 0.5), visible=False),
     ])

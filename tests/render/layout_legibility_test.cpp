@@ -543,6 +543,37 @@ TEST_F(LayoutLegibilityTest, TheInformationQueryShowsWholeTitlesOverTheirColumns
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Join(faults);
 }
 
+// The message box holds the longest message the console shows (the failed consult-code load
+// at login, eight lines), and the download progress under it, in the box and clear of each
+// other and of the buttons.
+TEST_F(LayoutLegibilityTest, TheMessageBoxHoldsTheLongestMessage) {
+    Node* root = Compose("csd/MessageBox.csb");
+    ASSERT_NE(root, nullptr);
+    auto* message = dynamic_cast<Text*>(Find(root, "#0/#1"));
+    ASSERT_NE(message, nullptr);
+    message->SetText(
+        "데이터 베이스 조회 오류\n잠시 후 다시 시도해 주시거나\n관리자에게 문의해서 아래 내용을 "
+        "확인하세요.\nKAVRO매니져 로그인 후 다음과 같이\n작업을 해 주세요.\n메뉴 -> 프리뷰 관리 -> "
+        "상담코드 관리 -> 조회\n조회 값이 없으면 코드를 개별 등록해 주세요.\n프로그램은 로그아웃 "
+        "됩니다.");
+    Find(root, "#0/#2")->SetVisible(true);  // the download's bar and percentage
+    Find(root, "#0/#3")->SetVisible(true);
+    // Both buttons, placed as a two-button box places them: 20 units either side of the middle.
+    Node* confirm = Find(root, "#0/#9100");
+    Node* cancel = Find(root, "#0/#9101");
+    const float half = Find(root, "#0")->GetContentSize().width * 0.5f;
+    confirm->SetPositionX(half - 0.5f * confirm->GetContentSize().width - 20.0f);
+    cancel->SetPositionX(half + 0.5f * cancel->GetContentSize().width + 20.0f);
+    cancel->SetVisible(true);
+    const std::vector<std::string> faults = Check();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Join(faults);
+    const Rect bar = Find(root, "#0/#2")->GetBoundingBoxWorld();
+    const Rect ok = Find(root, "#0/#9100")->GetBoundingBoxWorld();
+    const Rect text = message->GetBoundingBoxWorld();
+    EXPECT_FALSE(Overlap(bar, text)) << "the progress bar lies under the message";
+    EXPECT_FALSE(Overlap(bar, ok)) << "the progress bar lies under the buttons";
+}
+
 // A field has one name wherever it is shown: the call screen's boxes, the lists' column titles
 // and the search form.
 TEST_F(LayoutLegibilityTest, EveryFieldHasOneNameOnEveryScreen) {
