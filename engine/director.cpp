@@ -135,8 +135,11 @@ int Director::MainLoop() {
         ++m_nIdleWaits;
         if (m_idleWait) {
             m_idleWait(deadline);
-        } else {
+        } else if (m_bAnimating) {
             UiThreadQueue::Instance().WaitUntil(deadline);
+        } else {
+            // In the background the queue is not run: its closures must not end the sleep.
+            std::this_thread::sleep_until(deadline);
         }
     }
     Reset();
