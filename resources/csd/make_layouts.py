@@ -161,13 +161,15 @@ def login_scene():
 def lobby_scene():
     # From the top: status strip, call information, result fields and memo, call buttons,
     # result counts, call history, side menu.
+    # One line: the agent's name (up to ten characters), the state, the upload animation, and
+    # the record counter under its title at the right.
     user_info = panel("UserInformationPanel", None, (0, 1210), (W, 70), [
-        text("Txt_Agent", None, (16, 35), "", 26),
-        image("Img_State", None, (236, 17), (36, 36), "Textures/Img_Waiting.png"),
-        text("Txt_State", None, (280, 35), "대기중", 26),
-        image("Img_Record", None, (410, 25), (60, 20), "Textures/Img_Sending_0.png", visible=False),
-        text("Txt_Record_Title", None, (480, 35), "녹취 전송", 22),
-        text("Txt_Record", None, (704, 35), "0/0건", 24, anchor=(1, 0.5), hAlign="right"),
+        text("Txt_Agent", None, (14, 35), "", 24),
+        image("Img_State", None, (262, 17), (36, 36), "Textures/Img_Waiting.png"),
+        text("Txt_State", None, (306, 35), "대기중", 24),
+        image("Img_Record", None, (452, 25), (60, 20), "Textures/Img_Sending_0.png", visible=False),
+        text("Txt_Record_Title", None, (615, 52), "녹취 전송", 18, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_Record", None, (615, 21), "0/0건", 22, anchor=(0.5, 0.5), hAlign="center"),
     ], backgroundImage="Textures/Img_Panel.png", scale9=True, capInsets=[4, 4, 4, 4])
 
     # Two rows of five menu buttons; the automatic-calling switch fills the column at the right.

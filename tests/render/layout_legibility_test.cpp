@@ -417,6 +417,62 @@ TEST_F(LayoutLegibilityTest, EveryTextOfEveryLayoutFitsIsWholeAndStandsOut) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Join(faults);
 }
 
+// The texts the console puts into the layouts' labels, at their longest: an agent's name of
+// ten characters (the log-in box's limit), the longest agent state, record and result counts,
+// result fields, a preview title with its count, the device information.
+TEST_F(LayoutLegibilityTest, TheTextsTheConsoleSetsFitAndStandOutToo) {
+    struct Set {
+        const char* file;
+        const char* path;
+        const char* text;
+    };
+    const Set sets[] = {
+        {"csd/LobbyScene.csb", "UserInformationPanel/Txt_Agent", "가나다라마바사아자차"},
+        {"csd/LobbyScene.csb", "UserInformationPanel/Txt_State", "전화 끊는 중"},
+        {"csd/LobbyScene.csb", "UserInformationPanel/Txt_Record", "1,234/1,234건"},
+        {"csd/LobbyScene.csb", "#0/CallAddResultPanel/Img_CallMainResultType/#1150", "10.기타"},
+        {"csd/LobbyScene.csb", "#0/CallAddResultPanel/Img_CallSubResultType/#1151",
+         "0001.재통화약속"},
+        {"csd/LobbyScene.csb", "#0/CallAddResultPanel/Img_CallResDate/#1152", "2026-12-31"},
+        {"csd/LobbyScene.csb", "#0/CallResultPanel/#0/#1/#0", "12,345"},
+        {"csd/LobbyScene.csb", "#0/CallResultPanel/#1/#1/#0", "12,345"},
+        {"csd/LobbyScene.csb", "#0/CallResultPanel/#2/#1/#0", "12,345"},
+        {"csd/LobbyScene.csb", "#0/CallResultPanel/#3/#1/#0", "99:59:59"},
+        {"csd/PreviewData.csb", "#0/Img_Preview/#3150", "2025 신규 가입 안내"},
+        {"csd/PreviewData.csb", "#0/Img_Preview/#3151", "1,234,567"},
+        {"csd/OptionPopup.csb", "#0/Img_Device_Info/#10", "SM-S928N Galaxy S24 Ultra"},
+        {"csd/OptionPopup.csb", "#0/Img_Device_Info/#11", "Android 14 (desk-7.3.0-fc-v793)"},
+        {"csd/OptionPopup.csb", "#0/Img_Device_Info/#12", "010-1234-5678"},
+        {"csd/ExitAndLogoutPopup.csb", "#0/Txt_Title", "로그아웃 하시겠습니까?"},
+    };
+    std::vector<std::string> faults;
+    std::string open;
+    Node* root = nullptr;
+    const auto check = [&] {
+        if (root != nullptr) {
+            const std::vector<std::string> found = Check();
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+    };
+    for (const Set& set : sets) {
+        if (open != set.file) {
+            check();
+            Open(720, 1280);
+            root = Compose(set.file);
+            ASSERT_NE(root, nullptr);
+            open = set.file;
+            if (Node* upload = root->GetChildByName("UserInformationPanel")) {
+                upload->GetChildByName("Img_Record")->SetVisible(true);  // an upload running
+            }
+        }
+        auto* label = dynamic_cast<Text*>(Find(root, set.path));
+        ASSERT_NE(label, nullptr) << set.file << " " << set.path;
+        label->SetText(set.text);
+    }
+    check();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << Join(faults);
+}
+
 // The longest texts of the call history's columns: a time stamp with seconds, an agent's name,
 // a call result, a consult result, a memo.
 const std::map<int, std::string> kHistoryCells = {{0, "2025-11-09 15:47:11"},
