@@ -313,7 +313,9 @@ def select_preview_data():
 
 def list_popup():
     content = popup_panel((680, 1000), [
-        panel("Panel_Choices", 0, (10, 100), (660, 880)),
+        # Anchored at its centre: the grid (sized by code to its choices) stays in the middle
+        # of the room above the close button.
+        widget("panel", "Panel_Choices", 0, (340, 540), (660, 880), (0.5, 0.5)),
         button("Bt_Close", 2101, (240, 10), (200, 80), "닫기"),
     ])
     return screen("ListPopup", content, [dim()])
