@@ -97,6 +97,32 @@ TEST_F(DrawingTest, NineSliceKeepsTheBorderThinWhereStretchingWouldWidenIt) {
     EXPECT_TRUE(Near(frame.AtFromBottom(10, 348), border)) << Describe(frame.AtFromBottom(10, 348));
 }
 
+// A 9-slice picture that names no cap insets (the list rows made by code) is cut into thirds:
+// its 2-unit border stays 2 units at every edge and corner, and everything inside is the plain
+// fill, with no blend of border into fill where the slices meet.
+TEST_F(DrawingTest, NineSliceWithoutCapInsetsKeepsBorderAndCornersAsDrawn) {
+    const Rgba border = PicturePixel("Textures/Img_Gray_Light.png", 0, 0);
+    const Rgba fill = PicturePixel("Textures/Img_Gray_Light.png", 8, 8);
+    ASSERT_FALSE(Near(border, fill));
+    ImageView* row = AddImage(m_pScene, "Textures/Img_Gray_Light.png", 10, 100, 700, 60);
+    row->SetScale9Enabled(true);
+    const RgbaImage frame = Capture();
+    int wrong = 0;
+    std::string first;
+    for (int y = 100; y < 160; ++y) {
+        for (int x = 10; x < 710; ++x) {
+            const bool edge = x < 12 || x >= 708 || y < 102 || y >= 158;
+            const Rgba p = frame.AtFromBottom(x, y);
+            if (!Near(p, edge ? border : fill)) {
+                if (wrong++ == 0) {
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + Describe(p);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel " << first;
+}
+
 TEST_F(DrawingTest, KoreanLabelIsDrawnInItsArea) {
     Text* label = Text::Create("상담원명 홍길동", "Fonts/System_Medium.ttf", 40);
     label->SetAnchorPoint(Vec2(0, 0));
