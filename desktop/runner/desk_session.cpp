@@ -158,6 +158,9 @@ int RunDesk(CDeskRun& run) {
         }
         player->Tick(director.GetRunningScene());
         if (!player->IsFinished()) {
+            // A running script checks its waits every frame, as a person watching would; the
+            // loop sleeps again once the script is done.
+            director.RequestFrame();
             return;
         }
         if (o.bHeadless || player->QuitRequested() ||
