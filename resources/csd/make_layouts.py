@@ -227,12 +227,15 @@ def lobby_scene():
         text("Txt_TwoNumber", None, (670, 12), "투넘버", 16, anchor=(0.5, 0.5), hAlign="center"),
     ])
 
-    count_captions = ["통화", "성공", "예약", "통화시간"]
+    # Row 0 is the result count the 180-second poll compares (its indicator lights when the
+    # server has new results); rows 1 and up show the statistics values in the order the
+    # server sends them: calls, successful calls, unanswered calls.
+    count_captions = ["신규", "통화", "성공", "무응답"]
     rows = []
     for i, caption in enumerate(count_captions):
         last = i == len(count_captions) - 1
-        value = "00:00:00" if last else "0"
-        # The call-time row needs room for its longer caption and value.
+        value = "0"
+        # The last row needs room for its longer caption.
         box_x, box_w = (104, 106) if last else (80, 80)
         row_children = [
             text("Txt_Caption", 3, (8, 26), caption, 22),
