@@ -229,13 +229,13 @@ def lobby_scene():
 
     # Row 0 is the result count the 180-second poll compares (its indicator lights when the
     # server has new results); rows 1 and up show the statistics values in the order the
-    # server sends them: calls, successful calls, unanswered calls.
-    count_captions = ["신규", "통화", "성공", "무응답"]
+    # server sends them: calls, successful calls, the talk time (its reset text is "00:00:00").
+    count_captions = ["신규", "통화", "성공", "통화시간"]
     rows = []
     for i, caption in enumerate(count_captions):
         last = i == len(count_captions) - 1
-        value = "0"
-        # The last row needs room for its longer caption.
+        value = "00:00:00" if last else "0"
+        # The call-time row needs room for its longer caption and value.
         box_x, box_w = (104, 106) if last else (80, 80)
         row_children = [
             text("Txt_Caption", 3, (8, 26), caption, 22),
