@@ -136,7 +136,7 @@ TEST_F(KavroctlTest, BadUsageExitsTwoNamingWhatIsWrong) {
         {{"--key-file", m_keyFile, "--server", "127.0.0.1", "logout", "u", "s", "a", "5",
           "--token-file", openToken},
          "--token-file: permissions 0644"},
-        {{"--key-file", m_keyFile, "--fast", "encrypt", "x"}, "unknown option '--fast'"},
+        {{"--key-file", m_keyFile, "--fast", "encrypt", "x"}, "unknown argument '--fast'"},
         {{"--key-file", m_keyFile, "encrypt", "x", "y"}, "unexpected argument 'y' after encrypt"},
         {{"--key-file", m_keyFile, "--timeout", "0", "encrypt", "x"},
          "--timeout: '0' is not a number of seconds from 1 to 3600"},
@@ -160,11 +160,11 @@ TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
         std::vector<std::string> shown;
     };
     const std::vector<CCase> cases{
-        {{"--help"}, {"Usage: kavroctl [OPTIONS]", "login", "--token-file", "\\xHH"}},
-        {{"help"}, {"Usage: kavroctl [OPTIONS]", "Exit status"}},
-        {{"help", "login"}, {"Usage: kavroctl login", "--password-file", "--save-token"}},
-        {{"login", "--help"}, {"Usage: kavroctl login", "--ignore"}},
-        {{"help", "request"}, {"Usage: kavroctl request", "  4  1006  reserved calls"}},
+        {{"--help"}, {"usage: kavroctl [options] COMMAND", "login", "--token-file", "\\xHH"}},
+        {{"help"}, {"usage: kavroctl [options] COMMAND", "Exit status"}},
+        {{"help", "login"}, {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--password-file", "--save-token"}},
+        {{"login", "--help"}, {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--ignore"}},
+        {{"help", "request"}, {"usage: kavroctl request", "  4  1006  reserved calls"}},
         {{"--server", "127.0.0.1", "help", "4"}, {"request 4: work code 1006", "3 2 1"}},
         {{"help", "1013"}, {"request 11: work code 1013", "16 15 6 19"}},
     };

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <ostream>
 
 namespace kavro::tools {
@@ -87,47 +89,101 @@ size_t CommandWordIndex(const CLI::App& app, const std::vector<std::string>& arg
     return args.size();
 }
 
-int ParseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::ostream& out,
-                     std::ostream& err) {
+namespace {
+
+class CToolFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, name);
+        const auto replace = [&usage](const std::string& from, const std::string& to) {
+            const size_t at = usage.find(from);
+            if (at != std::string::npos) {
+                usage.replace(at, from.size(), to);
+            }
+        };
+        replace("Usage:", "usage:");
+        replace("[OPTIONS]", "[options]");
+        replace("[SUBCOMMAND]", "COMMAND");
+        return usage;
+    }
+};
+
+// "--port: 1 required TEXT missing" (an option at the end of the line without its value) as
+// "--port needs a value".
+std::string Reworded(const std::string& what) {
+    const size_t colon = what.find(": ");
+    const std::string tail = " missing";
+    if (colon == std::string::npos || what.size() < tail.size() ||
+        what.compare(what.size() - tail.size(), tail.size(), tail) != 0) {
+        return what;
+    }
+    const std::string name = what.substr(0, colon);
+    const int count = std::atoi(what.c_str() + colon + 2);
+    if (name.empty() || name[0] != '-' || count < 1) {
+        return what;
+    }
+    return name + (count == 1 ? " needs a value" : " needs " + std::to_string(count) + " values");
+}
+
+}  // namespace
+
+void UseToolFormatter(CLI::App& app) {
+    app.formatter(std::make_shared<CToolFormatter>());
+}
+
+EParsed ParseArguments(CLI::App& app, const std::vector<std::string>& args, std::string* text) {
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
+        // Help asked of a subcommand ("kavroctl login --help") is that subcommand's.
+        *text = app.help();
+        return EParsed::kHelp;
     } catch (const CLI::CallForAllHelp&) {
-        out << app.help("", CLI::AppFormatMode::All);
-        return 0;
+        *text = app.help("", CLI::AppFormatMode::All);
+        return EParsed::kHelp;
     } catch (const CLI::ParseError& e) {
         // A check of an option hidden from the help names the option itself.
         std::string what = e.what();
         if (what.compare(0, 2, ": ") == 0) {
             what.erase(0, 2);
         }
-        return UsageError(app, what, err);
+        *text = Reworded(what);
+        return EParsed::kError;
     }
-    // Help asked of a subcommand ("kavroctl login --help") is thrown by it, above; what is left
-    // over here is a mistake.
+    // What is left over is a mistake.
     const std::vector<std::string> left = app.remaining();
     if (left.empty()) {
-        return -1;
+        return EParsed::kGo;
     }
     const std::string& first = left.front();
     const CLI::App* command = GivenCommand(app);
     if (first.size() > 1 && first[0] == '-') {
-        return UsageError(app,
-                          "unknown option '" + first + "'" +
-                              (command != &app ? " for " + command->get_name() : std::string()),
-                          err);
+        *text = "unknown argument '" + first + "'" +
+                (command != &app ? " for " + command->get_name() : std::string());
+    } else if (command == &app && !app.get_subcommands({}).empty()) {
+        *text = "unknown command '" + first + "'";
+    } else {
+        *text = "unexpected argument '" + first + "'" +
+                (command != &app ? " after " + command->get_name() : std::string());
     }
-    if (command == &app && !app.get_subcommands({}).empty()) {
-        return UsageError(app, "unknown command '" + first + "'", err);
+    return EParsed::kError;
+}
+
+int ParseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
+    std::string text;
+    switch (ParseArguments(app, args, &text)) {
+        case EParsed::kGo:
+            return -1;
+        case EParsed::kHelp:
+            out << text;
+            return 0;
+        case EParsed::kError:
+            break;
     }
-    return UsageError(app,
-                      "unexpected argument '" + first + "'" +
-                          (command != &app ? " after " + command->get_name() : std::string()),
-                      err);
+    return UsageError(app, text, err);
 }
 
 }  // namespace kavro::tools

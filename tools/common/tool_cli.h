@@ -6,7 +6,12 @@
 // "-h") prints the usage on stdout and ends it with 0.
 #pragma once
 
+// GCC's flow analysis, run over CLI11's inlined string splitting, reports a null dereference
+// that cannot happen; the header is a system one and its code is not ours to change.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #include <CLI/CLI.hpp>
+#pragma GCC diagnostic pop
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +31,18 @@ CLI::Validator WholeNumber(long lo, long hi, const std::string& what);
 bool IsDottedIpv4(const std::string& text);
 // Parses a whole decimal number from lo to hi (no sign, blanks or other characters).
 bool ParseWholeNumber(const std::string& text, long lo, long hi, long* value);
+
+enum class EParsed {
+    kGo,     // parsed; the tool goes on
+    kHelp,   // --help: text holds the usage
+    kError,  // a usage error: text says what is wrong (without the tool's name)
+};
+
+// Parses args (without the program name) into app, as ParseCommandLine, printing nothing.
+EParsed ParseArguments(CLI::App& app, const std::vector<std::string>& args, std::string* text);
+
+// Gives app the tools' help layout ("usage: NAME [options] ..."); subcommands inherit it.
+void UseToolFormatter(CLI::App& app);
 
 // Parses args (without the program name) into app. Returns -1 when the tool goes on; otherwise
 // the exit status, with the help (on out) or the usage error (on err) printed. Arguments that

@@ -39,9 +39,12 @@ std::string ExpandPath(const std::string& value, const std::string& base,
     return path.lexically_normal().string();
 }
 
-bool LoadToolConfig(const std::string& path, const std::set<std::string>& extraKeys,
-                    const std::string& homeDir, CToolConfig* config, CConfigFile* values,
-                    std::string* error) {
+bool IsPathKey(const CToolKeys& own, const std::string& key) {
+    return kPathKeys.count(key) != 0 || own.pathKeys.count(key) != 0;
+}
+
+bool LoadToolConfig(const std::string& path, const CToolKeys& own, const std::string& homeDir,
+                    CToolConfig* config, CConfigFile* values, std::string* error) {
     CConfigFile file;
     if (!file.Load(path, error)) {
         return false;
@@ -49,14 +52,14 @@ bool LoadToolConfig(const std::string& path, const std::set<std::string>& extraK
     const std::string base = fs::path(path).parent_path().string();
     CConfigFile expanded;
     for (const auto& [key, value] : file.Values()) {
-        if (kCommonConfigKeys.count(key) == 0 && extraKeys.count(key) == 0) {
+        if (kCommonConfigKeys.count(key) == 0 && own.keys.count(key) == 0) {
             *error = path + ": unknown key '" + key + "'";
             if (kSecretKeys.count(key) != 0) {
                 *error += " (it belongs in the secrets file named by secrets_file)";
             }
             return false;
         }
-        expanded.Set(key, kPathKeys.count(key) != 0 ? ExpandPath(value, base, homeDir) : value);
+        expanded.Set(key, IsPathKey(own, key) ? ExpandPath(value, base, homeDir) : value);
     }
     CToolConfig out;
     out.strFile = path;

@@ -29,13 +29,21 @@ struct CToolConfig {
     std::string strSecretsFile;  // secrets_file, empty when not given
 };
 
-// Reads path as a configuration file. Keys outside kCommonConfigKeys and extraKeys are refused;
+// The keys a tool takes beside the common ones, and which of them are paths.
+struct CToolKeys {
+    std::set<std::string> keys;
+    std::set<std::string> pathKeys;
+};
+
+// Reads path as a configuration file. Keys outside kCommonConfigKeys and own.keys are refused;
 // values are checked (a dotted IPv4 address, a port 1-65535); paths are taken from the file's
 // folder and "~/" is homeDir. The whole file is also returned in values (paths expanded), for
 // the tool's own keys. False with a message naming the file and the key.
-bool LoadToolConfig(const std::string& path, const std::set<std::string>& extraKeys,
-                    const std::string& homeDir, CToolConfig* config, CConfigFile* values,
-                    std::string* error);
+bool LoadToolConfig(const std::string& path, const CToolKeys& own, const std::string& homeDir,
+                    CToolConfig* config, CConfigFile* values, std::string* error);
+
+// True for the keys whose values LoadToolConfig takes as paths.
+bool IsPathKey(const CToolKeys& own, const std::string& key);
 
 // Reads a secrets file: private to its owner (chmod 600), only the keys of kSecretKeys. False
 // with a message naming the file (never a value of it).

@@ -31,6 +31,7 @@ CCtlEnvironment CurrentCtlEnvironment() {
 namespace {
 
 namespace fs = std::filesystem;
+namespace tools = kavro::tools;
 
 constexpr const char* kDescription =
     "kavroctl: a scriptable check of a KAVRO server from the command line.\n"
@@ -58,7 +59,7 @@ constexpr const char* kFooter =
     "reason on stderr), 2 bad usage.\n";
 
 // Keys of kavroctl's own in a configuration file, beside the common ones.
-const std::set<std::string> kCtlConfigKeys = {"key_file"};
+const tools::CToolKeys kCtlConfigKeys = {{"key_file"}, {"key_file"}};
 
 // Options given before, after or around the command.
 struct CGlobalOptions {
@@ -224,6 +225,7 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     app.allow_extras();  // reported by ParseCommandLine, naming what is left over
     app.fallthrough();   // the options above may also follow the command
     app.footer(kFooter);
+    tools::UseToolFormatter(app);
     CGlobalOptions o;
     DefineGlobalOptions(app, &o);
     std::vector<std::unique_ptr<CCtlCommand>> commands = MakeCommands();

@@ -5,13 +5,13 @@
 // list of kavroctl_cli.cpp (MakeCommands).
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/config_file.h"
+#include "tools/common/tool_cli.h"
 
 namespace kavro::ctl {
 
