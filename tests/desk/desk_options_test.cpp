@@ -170,8 +170,8 @@ TEST_F(DeskOptionsTest, TheHelpNamesEveryOption) {
 // Repeated options add up; the last value of a key wins.
 TEST_F(DeskOptionsTest, RepeatedOptionsAddUpAndTheLastValueWins) {
     ASSERT_EQ(Parse({"--jvm-option", "-Xcheck:jni", "--jvm-option=-verbose:gc", "--set",
-                     "phone_number=0101", "--set", "device_ip=10.0.0.9", "--port", "7200",
-                     "--port", "7300"}),
+                     "phone_number=0101", "--set", "device_ip=10.0.0.9", "--port", "7200", "--port",
+                     "7300"}),
               EParseResult::kRun)
         << m_message;
     EXPECT_EQ(m_options.vtJvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-verbose:gc"}));
