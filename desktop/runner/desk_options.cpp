@@ -86,9 +86,11 @@ bool ParseWindowSize(const std::string& text, int* width, int* height) {
 // Turns the merged configuration into options; source names where a bad value came from.
 bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>>& values,
                  CDeskOptions* o, std::string* message) {
-    for (const auto& [key, entry] : values) {
-        const std::string& value = entry.first;
-        const std::string& source = entry.second;
+    for (const auto& item : values) {
+        // Named, not a structured binding: the lambda below refers to it.
+        const std::string& key = item.first;
+        const std::string& value = item.second.first;
+        const std::string& source = item.second.second;
         auto bad = [&](const std::string& what) {
             *message = source + ": " + key + " " + what;
             return false;
