@@ -164,7 +164,7 @@ std::vector<std::unique_ptr<CCtlCommand>> MakeCommands() {
 
 // "help [TOPIC]": the usage of kavroctl, of a command, or of a request type.
 int RunHelp(const CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
-    if (topic.empty()) {
+    if (topic.empty() || topic == "--help" || topic == "-h") {
         out << app.help();
         return 0;
     }
