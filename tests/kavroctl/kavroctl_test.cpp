@@ -162,7 +162,9 @@ TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
     const std::vector<CCase> cases{
         {{"--help"}, {"usage: kavroctl [options] COMMAND", "login", "--token-file", "\\xHH"}},
         {{"help"}, {"usage: kavroctl [options] COMMAND", "Exit status"}},
-        {{"help", "login"}, {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--password-file", "--save-token"}},
+        {{"help", "login"},
+         {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--password-file",
+          "--save-token"}},
         {{"login", "--help"}, {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--ignore"}},
         {{"help", "request"}, {"usage: kavroctl request", "  4  1006  reserved calls"}},
         {{"--server", "127.0.0.1", "help", "4"}, {"request 4: work code 1006", "3 2 1"}},
@@ -227,6 +229,16 @@ TEST_F(KavroctlTest, RefusalCodeShowsMessageAndExitsZero) {
     ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010", "--password-file",
                                      m_passwordFile, "--ignore"})));
     EXPECT_EQ("", m_err.str());
+    // A refused login leaves a token file as it was.
+    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010", "--password-file",
+                                     m_passwordFile, "--ignore", "--save-token", m_tokenFile})));
+    EXPECT_NE(std::string::npos, m_err.str().find("--save-token: the login gave no session token "
+                                                  "(result 9915)"))
+        << m_err.str();
+    std::ifstream token(m_tokenFile);
+    std::string kept;
+    std::getline(token, kept);
+    EXPECT_EQ("TKN", kept);
 }
 
 // Every request type round-trips: the peer answers in the form its work code is read in. The

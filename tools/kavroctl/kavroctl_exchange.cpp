@@ -117,8 +117,13 @@ class CLoginCommand : public CCtlCommand {
             err << "kavroctl: the agent has a session open elsewhere; log in again with --ignore "
                    "to take it over\n";
         }
-        if (login.m_strResult == "0000" && !m_strSaveToken.empty()) {
-            if (!SaveToken(m_strSaveToken, login.m_LoginInfo.Field(kLoginTokenField), &error)) {
+        if (!m_strSaveToken.empty()) {
+            const std::string& token = login.m_LoginInfo.Field(kLoginTokenField);
+            if (login.m_strResult != "0000" || token.empty()) {
+                err << "kavroctl: --save-token: the login gave no session token (result "
+                    << EscapeField(login.m_strResult) << "); " << m_strSaveToken
+                    << " is left as it was\n";
+            } else if (!SaveToken(m_strSaveToken, token, &error)) {
                 err << "kavroctl: " << error << "\n";
                 return 1;
             }
