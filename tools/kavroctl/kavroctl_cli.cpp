@@ -182,6 +182,14 @@ int RunHelp(const CLI::App& app, const std::string& topic, std::ostream& out, st
                              err);
 }
 
+// $KAVRO_HOME/secrets.conf when it exists, else empty.
+std::string DefaultSecretsFile(const CCtlEnvironment& env) {
+    const fs::path home = !env.strKavroHome.empty() ? fs::path(env.strKavroHome)
+                                                    : fs::path(env.strHomeDir) / ".kavro";
+    std::error_code ec;
+    return fs::exists(home / "secrets.conf", ec) ? (home / "secrets.conf").string() : "";
+}
+
 // The protocol key: --key-file, else key_file of the configuration, else protocol_key of the
 // secrets file.
 bool KeyTheCipher(const CGlobalOptions& o, const CConfigFile& config, const CConfigFile& secrets,
@@ -276,14 +284,7 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     context.pIn = &in;
     std::string secretsFile = !o.strSecretsFile.empty() ? o.strSecretsFile : config.strSecretsFile;
     if (secretsFile.empty()) {
-        const std::string home = !env.strKavroHome.empty()
-                                     ? env.strKavroHome
-                                     : (std::filesystem::path(env.strHomeDir) / ".kavro").string();
-        const std::string fallback = (std::filesystem::path(home) / "secrets.conf").string();
-        std::error_code ec;
-        if (std::filesystem::exists(fallback, ec)) {
-            secretsFile = fallback;
-        }
+        secretsFile = DefaultSecretsFile(env);
     }
     if (!secretsFile.empty() && !tools::LoadSecrets(secretsFile, &context.secrets, &error)) {
         err << "kavroctl: " << error << "\n";
