@@ -214,11 +214,16 @@ class CRequestCommand : public CCtlCommand {
         return sub;
     }
     int Run(const CCtlContext& context, std::ostream& out, std::ostream& err) override {
-        for (const auto& [n, value] : m_vtParams) {
-            if (n < 1 || n > 19) {
-                err << "kavroctl: --p: parameter number " << n << " is not 1-19\n";
+        // --p N VALUE: pairs, as given.
+        std::vector<std::pair<int, std::string>> params;
+        for (size_t i = 0; i + 1 < m_vtParams.size(); i += 2) {
+            long n = 0;
+            if (!tools::ParseWholeNumber(m_vtParams[i], 1, 19, &n)) {
+                err << "kavroctl: --p: '" << EscapeField(m_vtParams[i])
+                    << "' is not a parameter number from 1 to 19\n";
                 return tools::kExitUsage;
             }
+            params.emplace_back(static_cast<int>(n), m_vtParams[i + 1]);
         }
         std::string token;
         std::string error;
@@ -233,7 +238,7 @@ class CRequestCommand : public CCtlCommand {
         g_strToken.Set(token);
         CRequestProcess req;
         req.m_eReq = type;
-        for (const auto& [n, value] : m_vtParams) {
+        for (const auto& [n, value] : params) {
             req.Param(n) = value;
         }
         out << "sent\t" << EscapeField(req.PlainText()) << "\n";
@@ -267,7 +272,7 @@ class CRequestCommand : public CCtlCommand {
     std::string m_strType;
     std::vector<std::string> m_vtIdent;
     std::string m_strTokenFile;
-    std::vector<std::pair<int, std::string>> m_vtParams;
+    std::vector<std::string> m_vtParams;  // N, VALUE, N, VALUE ...
 };
 
 }  // namespace
