@@ -152,6 +152,7 @@ void DefineGlobalOptions(CLI::App& app, CGlobalOptions* o) {
             "--password: passwords are read from a file: use --password-file FILE (mode 0600)"));
 }
 
+// Every subcommand, in the order of the help. A new one is a CCtlCommand and a line here.
 std::vector<std::unique_ptr<CCtlCommand>> MakeCommands() {
     std::vector<std::unique_ptr<CCtlCommand>> commands;
     commands.push_back(MakeEncryptCommand());
@@ -264,8 +265,11 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
         }
     }
     if (command == nullptr) {
-        return tools::UsageError(
-            app, "a command is needed: encrypt, decrypt, login, logout, request or help", err);
+        std::string names;
+        for (const auto& [s, c] : defined) {
+            names += s->get_name() + ", ";
+        }
+        return tools::UsageError(app, "a command is needed: " + names + "help", err);
     }
 
     // The configuration file, then the secrets file it (or the command line) names.
