@@ -4,15 +4,18 @@
 #
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
+#                   [--then FILE]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
 # --screenshot      runs CHECKER on the screenshot PNG (relative to the output folder)
 # --no-sim          no simulator (the script is to be refused before any exchange)
+# --then FILE       afterwards a second scenario against the same simulator and home, which must
+#                   pass (what the first run left behind on the server is met by the second)
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
-checker="" shot=""
+checker="" shot="" then=""
 stderr_texts=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -25,6 +28,7 @@ while [[ $# -gt 0 ]]; do
     --not-started) not_started=1; shift ;;
     --screenshot) checker="$2"; shot="$3"; shift 3 ;;
     --no-sim) use_sim=0; shift ;;
+    --then) then="$2"; shift 2 ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -86,5 +90,14 @@ fi
 if [[ -n "$checker" ]]; then
   "$checker" "$tmp/out/$shot" || fail "screenshot check of $shot"
 fi
+if [[ -n "$then" ]]; then
+  for i in "${!cmd[@]}"; do [[ ${cmd[$i]} == "$scenario" ]] && cmd[$i]="$then"; done
+  timeout -k 5 180 "${cmd[@]}" >"$tmp/then.txt" 2>&1
+  then_status=$?
+  if [[ $then_status -ne 0 ]]; then
+    cat "$tmp/then.txt" >&2
+    fail "the following $(basename "$then") ended with status $then_status"
+  fi
+fi
 cat "$tmp/out.txt"
-echo "PASS: $(basename "$scenario") (exit status $status)"
+echo "PASS: $(basename "$scenario") (exit status $status)${then:+, then $(basename "$then")}"

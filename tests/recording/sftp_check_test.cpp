@@ -92,10 +92,12 @@ TEST(SftpCheckUsageTest, BadArgumentsAreUsageErrors) {
 }
 
 TEST(SftpCheckUsageTest, KavroctlRunsTheCommand) {
+    std::istringstream in;
     std::ostringstream out, err;
-    EXPECT_EQ(RunKavroctl({"sftp-check", "--help"}, out, err), 0);
+    const kavro::ctl::CCtlEnvironment env{"", "/nonexistent-home"};
+    EXPECT_EQ(RunKavroctl({"sftp-check", "--help"}, in, out, err, env), 0);
     EXPECT_NE(out.str().find("usage: kavroctl sftp-check"), std::string::npos);
-    EXPECT_EQ(RunKavroctl({"sftp-check", "127.0.0.1"}, out, err), 2);
+    EXPECT_EQ(RunKavroctl({"sftp-check", "127.0.0.1"}, in, out, err, env), 2);
 }
 
 }  // namespace
