@@ -12,6 +12,7 @@
 #include "desktop/runner/desk_options.h"
 #include "desktop/runner/desk_run.h"
 #include "protocol/server_env.h"
+#include "recording/sftp_account.h"
 
 namespace kavro::desk::test {
 namespace {
@@ -30,6 +31,7 @@ class DeskOptionsTest : public ::testing::Test {
         m_env.strNativeLibrary = "/build/libkavro_native.so";
     }
     void TearDown() override {
+        ClearSftpAccount();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -189,8 +191,8 @@ TEST_F(DeskOptionsTest, TheSecretsFileGivesTheProtocolKeyAndTheRecordingAccount)
     Write("conf/secrets.conf",
           "protocol_key = " + key +
               "\n"
-              "sftp_user = rec\nsftp_password = pw\nsftp_host_fingerprint = SHA256:abc\n"
-              "sftp_private_key = id_ed25519\n",
+              "sftp_user = rec\nsftp_password = pw\nsftp_host_fingerprint = "
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE\n",
           0600);
     const std::string config = Write("conf/desk.conf",
                                      "server_address = 127.0.0.1\n"
@@ -204,8 +206,13 @@ TEST_F(DeskOptionsTest, TheSecretsFileGivesTheProtocolKeyAndTheRecordingAccount)
     EXPECT_EQ(run.options.strSecretsFile, (m_dir / "conf/secrets.conf").string());
     EXPECT_EQ(g_SrvEnv.Cipher().Encrypt("0000&x&"), expected.Encrypt("0000&x&"));
     EXPECT_EQ(run.secrets.Get("sftp_user"), "rec");
-    EXPECT_EQ(run.secrets.Get("sftp_host_fingerprint"), "SHA256:abc");
+    EXPECT_EQ(run.secrets.Get("sftp_host_fingerprint"),
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE");
     EXPECT_FALSE(run.secrets.Has("protocol_key"));
+    // The uploads of the run use that account and pinned key.
+    EXPECT_EQ(GetSftpAccount().strUser, "rec");
+    EXPECT_EQ(GetSftpAccount().strHostFingerprint,
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE");
 
     // A named key file is taken over the secrets file's key.
     const std::string keyFile = Write("other.key", "OtherKeyFile0001\n", 0600);
