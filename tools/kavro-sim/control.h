@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/server.h"
 
 namespace kavro::sim {
@@ -18,7 +19,8 @@ std::vector<std::string> ExecuteControl(const std::string& line, const ServeCont
                                         bool* quit);
 
 // Serves a control connection until the client closes it, sends "quit" or the server stops.
-void ServeControl(int fd, const std::string& peer, const ServeContext& ctx,
-                  const std::function<void()>& requestStop);
+// The socket's executor is a strand of its own.
+void ServeControl(asio::ip::tcp::socket socket, const std::string& peer, const ServeContext& ctx,
+                  std::function<void()> requestStop);
 
 }  // namespace kavro::sim

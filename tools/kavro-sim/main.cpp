@@ -13,6 +13,7 @@
 
 #include "foundation/config_file.h"
 #include "protocol/aes_encrypt.h"
+#include "tools/kavro-sim/block_cipher.h"
 #include "tools/kavro-sim/key_file.h"
 #include "tools/kavro-sim/password_hash.h"
 #include "tools/kavro-sim/server.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     CAESEncrypt wrongCipher;
     cipher.Initialize(key);
     wrongCipher.Initialize(OtherKey(key));
+    const BlockCipher blocks(key);
     key.assign(key.size(), '\0');
 
     Journal journal;
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
         SimLog("fault %s %s", code.c_str(), DescribeFault(fault).c_str());
     }
     SimState state(std::move(data), std::move(sftpPassword));
-    SimServer server(options.server, &state, &faults, &journal, &cipher, &wrongCipher);
+    SimServer server(options.server, &state, &faults, &journal, &cipher, &wrongCipher, &blocks);
     if (!server.Start(&error)) {
         std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
         return 1;
