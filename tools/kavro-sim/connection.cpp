@@ -396,7 +396,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
         CloseAfterReply();
     }
 
-    tcp::socket m_socket;  // everything below: owned by the connection's strand
+    tcp::socket m_socket;  // everything below: owned by the thread of the socket's loop
     asio::steady_timer m_timer;
     const std::string m_peer;
     const ServeContext& m_ctx;

@@ -1,5 +1,5 @@
 // One KAVRO connection: read one request, answer it (or misbehave as a fault says), close.
-// Every step is asynchronous on the connection's own strand; limits are timers.
+// Every step is asynchronous on the event loop that owns the socket; limits are timers.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace kavro::sim {
 
-// Serves an accepted connection (its socket's executor is a strand of its own). The
+// Serves an accepted connection on the loop its socket belongs to. The
 // connection asks the admission table for its place first; refused is logged through
 // refusedLog.
 void ServeConnection(asio::ip::tcp::socket socket, const std::string& peer, uint32_t peerIp,

@@ -182,7 +182,7 @@ class ControlSession : public std::enable_shared_from_this<ControlSession> {
             });
     }
 
-    asio::ip::tcp::socket m_socket;  // all members: owned by the session's strand
+    asio::ip::tcp::socket m_socket;  // all members: owned by the thread of the first loop
     const std::string m_peer;
     const ServeContext& m_ctx;
     std::function<void()> m_requestStop;

@@ -19,7 +19,7 @@ std::vector<std::string> ExecuteControl(const std::string& line, const ServeCont
                                         bool* quit);
 
 // Serves a control connection until the client closes it, sends "quit" or the server stops.
-// The socket's executor is a strand of its own.
+// Runs on the loop the socket belongs to.
 void ServeControl(asio::ip::tcp::socket socket, const std::string& peer, const ServeContext& ctx,
                   std::function<void()> requestStop);
 

@@ -58,27 +58,32 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
     return fd;
 }
 
-// The event loop, its listeners and its workers: lives for one Run.
+// The event loops, their listeners and their workers: lives for one Run. Each worker runs an
+// event loop of its own (no lock shared between workers on the hot path); the first one also
+// accepts, and hands each new connection to the loops in turn.
 class Loop {
   public:
-    Loop(const ServeContext& ctx, LogLimiter* refusedLog, std::function<void()> requestStop)
-        : m_ctx(ctx),
-          m_refusedLog(refusedLog),
-          m_requestStop(std::move(requestStop)),
-          m_acceptStrand(asio::make_strand(m_io)),
-          m_listener(m_acceptStrand),
-          m_control(m_acceptStrand),
-          m_stop(m_io),
-          m_flushTimer(m_io) {}
+    Loop(const ServeContext& ctx, LogLimiter* refusedLog, std::function<void()> requestStop,
+         int workers)
+        : m_ctx(ctx), m_refusedLog(refusedLog), m_requestStop(std::move(requestStop)) {
+        for (int i = 0; i < workers; ++i) {
+            m_contexts.push_back(std::make_unique<asio::io_context>(1));
+            m_guards.push_back(asio::make_work_guard(*m_contexts.back()));
+        }
+        m_listener = std::make_unique<tcp::acceptor>(*m_contexts[0]);
+        m_control = std::make_unique<tcp::acceptor>(*m_contexts[0]);
+        m_stop = std::make_unique<asio::posix::stream_descriptor>(*m_contexts[0]);
+        m_flushTimer = std::make_unique<asio::steady_timer>(*m_contexts[0]);
+    }
 
     bool Adopt(int listenFd, int controlFd, int stopFd) {
         asio::error_code ec;
-        m_listener.assign(tcp::v4(), listenFd, ec);
+        m_listener->assign(tcp::v4(), listenFd, ec);
         if (!ec && controlFd >= 0) {
-            m_control.assign(tcp::v4(), controlFd, ec);
+            m_control->assign(tcp::v4(), controlFd, ec);
         }
         if (!ec) {
-            m_stop.assign(::dup(stopFd), ec);
+            m_stop->assign(::dup(stopFd), ec);
         }
         if (ec) {
             SimLog("cannot start the event loop: %s", ec.message().c_str());
@@ -86,21 +91,21 @@ class Loop {
         return !ec;
     }
 
-    void Run(int workers) {
+    void Run() {
         for (int i = 0; i < kAcceptsInFlight; ++i) {
             Accept();
         }
-        if (m_control.is_open()) {
+        if (m_control->is_open()) {
             AcceptControl();
         }
-        m_stop.async_wait(asio::posix::stream_descriptor::wait_read,
-                          [this](const asio::error_code&) { Shutdown(); });
+        m_stop->async_wait(asio::posix::stream_descriptor::wait_read,
+                           [this](const asio::error_code&) { Shutdown(); });
         Flush();
         std::vector<std::thread> threads;
-        for (int i = 1; i < workers; ++i) {
-            threads.emplace_back([this] { m_io.run(); });
+        for (size_t i = 1; i < m_contexts.size(); ++i) {
+            threads.emplace_back([this, i] { m_contexts[i]->run(); });
         }
-        m_io.run();
+        m_contexts[0]->run();
         for (std::thread& t : threads) {
             t.join();
         }
@@ -109,20 +114,25 @@ class Loop {
     }
 
   private:
+    // Runs on the first loop.
     void Shutdown() {
-        asio::post(m_acceptStrand, [this] {
-            asio::error_code ignored;
-            m_listener.close(ignored);
-            m_control.close(ignored);
-            m_io.stop();  // connections in flight end with the loop
-        });
+        asio::error_code ignored;
+        m_listener->close(ignored);
+        m_control->close(ignored);
+        m_flushTimer->cancel();
+        for (auto& guard : m_guards) {
+            guard.reset();
+        }
+        for (auto& context : m_contexts) {
+            context->stop();  // connections in flight end with the loops
+        }
     }
 
     void Flush() {
         m_refusedLog->Flush();
         m_ctx.quietLog->Flush();
-        m_flushTimer.expires_after(std::chrono::seconds(1));
-        m_flushTimer.async_wait([this](const asio::error_code& ec) {
+        m_flushTimer->expires_after(std::chrono::seconds(1));
+        m_flushTimer->async_wait([this](const asio::error_code& ec) {
             if (!ec) {
                 Flush();
             }
@@ -134,10 +144,15 @@ class Loop {
         return peer.address().to_string() + ":" + std::to_string(peer.port());
     }
 
+    asio::io_context& NextContext() {
+        m_nNext = (m_nNext + 1) % m_contexts.size();
+        return *m_contexts[m_nNext];
+    }
+
     void Accept() {
-        m_listener.async_accept(
-            asio::make_strand(m_io), [this](const asio::error_code& ec, tcp::socket socket) {
-                if (ec == asio::error::operation_aborted || !m_listener.is_open()) {
+        m_listener->async_accept(
+            NextContext(), [this](const asio::error_code& ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !m_listener->is_open()) {
                     return;
                 }
                 if (ec) {
@@ -156,9 +171,9 @@ class Loop {
     }
 
     void AcceptControl() {
-        m_control.async_accept(
-            asio::make_strand(m_io), [this](const asio::error_code& ec, tcp::socket socket) {
-                if (ec == asio::error::operation_aborted || !m_control.is_open()) {
+        m_control->async_accept(
+            *m_contexts[0], [this](const asio::error_code& ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !m_control->is_open()) {
                     return;
                 }
                 if (ec) {
@@ -179,7 +194,7 @@ class Loop {
     template <typename Again>
     void Failed(const asio::error_code& ec, Again again) {
         m_refusedLog->Note("accept failed: " + ec.message());
-        auto timer = std::make_shared<asio::steady_timer>(m_acceptStrand);
+        auto timer = std::make_shared<asio::steady_timer>(*m_contexts[0]);
         timer->expires_after(std::chrono::milliseconds(50));
         timer->async_wait([timer, again](const asio::error_code& wec) {
             if (!wec) {
@@ -191,12 +206,14 @@ class Loop {
     const ServeContext& m_ctx;
     LogLimiter* m_refusedLog;
     std::function<void()> m_requestStop;
-    asio::io_context m_io;
-    asio::strand<asio::io_context::executor_type> m_acceptStrand;  // the listeners' handlers
-    tcp::acceptor m_listener;
-    tcp::acceptor m_control;
-    asio::posix::stream_descriptor m_stop;
-    asio::steady_timer m_flushTimer;
+    // The loops outlive everything below them; all of it but the loops is the first loop's.
+    std::vector<std::unique_ptr<asio::io_context>> m_contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
+    std::unique_ptr<tcp::acceptor> m_listener;
+    std::unique_ptr<tcp::acceptor> m_control;
+    std::unique_ptr<asio::posix::stream_descriptor> m_stop;
+    std::unique_ptr<asio::steady_timer> m_flushTimer;
+    size_t m_nNext = 0;
 };
 
 int WorkerCount(int configured) {
@@ -274,14 +291,15 @@ void SimServer::RequestStop() {
 }
 
 void SimServer::Run() {
-    Loop loop(m_context, &m_refusedLog, [this] { RequestStop(); });
+    Loop loop(
+        m_context, &m_refusedLog, [this] { RequestStop(); }, WorkerCount(m_config.workers));
     // The loop's acceptors own the listening sockets from here on.
     const int listenFd = std::exchange(m_listenFd, -1);
     const int controlFd = std::exchange(m_controlFd, -1);
     if (!loop.Adopt(listenFd, controlFd, m_stopPipe[0])) {
         return;
     }
-    loop.Run(WorkerCount(m_config.workers));
+    loop.Run();
 }
 
 }  // namespace kavro::sim
