@@ -254,7 +254,8 @@ class Abuse {
 
 }  // namespace
 
-int main() {
+// sim_bench [WORKERS]: the simulator's worker count (default: its own choice).
+int main(int argc, char** argv) {
     RaiseOpenFileLimit();
     SimData data;
     std::string error;
@@ -272,6 +273,7 @@ int main() {
     Journal journal;
     ServerConfig config;
     config.port = 0;
+    config.workers = argc > 1 ? std::atoi(argv[1]) : 0;
     SimServer server(config, &state, &faults, &journal, &cipher, &wrongCipher, &blocks);
     // The simulator logs a line per request, as it does in use, into /dev/null.
     const int savedErr = ::dup(STDERR_FILENO);

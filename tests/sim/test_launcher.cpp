@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
+#include "foundation/config_file.h"
 #include "tests/sim/sim_process.h"
 
 namespace kavro::simtest {
@@ -80,6 +82,35 @@ TEST(SimLauncher, ASimulatorDiesWithItsCrashedTestAndItsFolderGoesAtTheNextStart
 #else
     GTEST_SKIP() << "needs Linux process descriptors";
 #endif
+}
+
+TEST(SimLauncher, ProgramsRunBehindTheEmulatorOfTheEnvironment) {
+    TempDir dir;
+    // An "emulator" that notes what it was asked to run, then runs it (behind the emulator
+    // these tests themselves may run under).
+    const char* outer = std::getenv("KAVRO_TEST_EMULATOR");
+    const std::string previous = outer != nullptr ? outer : "";
+    const std::string marker = dir.Path() + "/ran";
+    const std::string wrapper = dir.Write(
+        "emulate", "#!/bin/sh\necho \"$@\" > '" + marker + "'\nexec " + previous + " \"$@\"\n",
+        0700);
+    ASSERT_EQ(::setenv("KAVRO_TEST_EMULATOR", (wrapper + " ").c_str(), 1), 0);
+    const RunResult r = RunProgram({SimBinary(), "--help"}, "");
+    SimProcess sim;
+    std::string error;
+    const bool started = sim.Start({}, &error);
+    if (outer != nullptr) {
+        ::setenv("KAVRO_TEST_EMULATOR", previous.c_str(), 1);
+    } else {
+        ::unsetenv("KAVRO_TEST_EMULATOR");
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("--listen"), std::string::npos);
+    ASSERT_TRUE(started) << error;
+    EXPECT_EQ(sim.Stop(), 0);
+    std::string noted;
+    ASSERT_TRUE(ReadWholeFile(marker, &noted, &error)) << error;
+    EXPECT_EQ(noted.rfind(SimBinary() + " --port 0", 0), 0u) << noted;
 }
 
 TEST(SimLauncher, FoldersOfLiveTestsStay) {

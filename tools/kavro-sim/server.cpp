@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,7 +104,12 @@ class Loop {
         Flush();
         std::vector<std::thread> threads;
         for (size_t i = 1; i < m_contexts.size(); ++i) {
-            threads.emplace_back([this, i] { m_contexts[i]->run(); });
+            threads.emplace_back([this, i] {
+#if defined(__linux__)
+                ::pthread_setname_np(::pthread_self(), "kavro-sim-work");  // for top and perf
+#endif
+                m_contexts[i]->run();
+            });
         }
         m_contexts[0]->run();
         for (std::thread& t : threads) {
