@@ -6,9 +6,11 @@
 //    simulator closes it), how many of 35 normal requests are answered, and how fast.
 // The simulator runs in this process on port 0; its log lines go to /dev/null.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,26 +72,100 @@ std::string Exchange(int port, const std::string& wire) {
     return reply;
 }
 
-// Requests per second that `clients` threads get answered with "0000" in `seconds`.
-double Throughput(int port, const std::string& wire, int clients, double seconds, long* failed) {
+// Requests per second answered with `expected` when `clients` requests are kept in flight at
+// all times, each on a connection of its own (connect, send, read to the end, close), by a few
+// client threads with an event loop each: the clients cost little, so the server is measured.
+double Throughput(int port, const std::string& wire, const std::string& expected, int clients,
+                  double seconds, long* failed) {
+    constexpr int kThreads = 4;
     std::atomic<long> ok{0};
     std::atomic<long> bad{0};
     std::atomic<bool> stop{false};
+    struct sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::vector<std::thread> threads;
     const auto start = Clock::now();
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&] {
-            CAESEncrypt cipher;
-            cipher.Initialize(kKey);
-            while (!stop.load(std::memory_order_relaxed)) {
-                const std::string reply = Exchange(port, wire);
-                bool good = false;
-                try {
-                    good = !reply.empty() && cipher.Decrypt(reply).compare(0, 5, "0000&") == 0;
-                } catch (const CAESException&) {
+    for (int t = 0; t < kThreads; ++t) {
+        const int slots = clients / kThreads + (t < clients % kThreads ? 1 : 0);
+        threads.emplace_back([&, slots] {
+            struct Slot {
+                int fd = -1;
+                bool sent = false;
+                std::string reply;
+            };
+            const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+            std::vector<Slot> slot(static_cast<size_t>(slots));
+            long good = 0;
+            long wrong = 0;
+            auto open = [&](size_t i) {
+                Slot& s = slot[i];
+                s = Slot{};
+                s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 &&
+                    errno != EINPROGRESS) {
+                    ++wrong;
                 }
-                (good ? ok : bad).fetch_add(1, std::memory_order_relaxed);
+                struct epoll_event e {};
+                e.events = EPOLLOUT;
+                e.data.u64 = i;
+                ::epoll_ctl(ep, EPOLL_CTL_ADD, s.fd, &e);
+            };
+            auto finish = [&](size_t i, bool success) {
+                ::close(slot[i].fd);  // also leaves the epoll set
+                (success ? good : wrong)++;
+                if (!stop.load(std::memory_order_relaxed)) {
+                    open(i);
+                } else {
+                    slot[i].fd = -1;
+                }
+            };
+            for (size_t i = 0; i < slot.size(); ++i) {
+                open(i);
             }
+            size_t live = slot.size();
+            struct epoll_event events[64];
+            while (live > 0) {
+                const int n = ::epoll_wait(ep, events, 64, 100);
+                for (int k = 0; k < n; ++k) {
+                    const size_t i = events[k].data.u64;
+                    Slot& s = slot[i];
+                    if (!s.sent) {
+                        int err = 0;
+                        socklen_t len = sizeof err;
+                        ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                        if (err != 0 || ::send(s.fd, wire.data(), wire.size(), MSG_NOSIGNAL) !=
+                                            static_cast<ssize_t>(wire.size())) {
+                            finish(i, false);
+                            continue;
+                        }
+                        s.sent = true;
+                        struct epoll_event e {};
+                        e.events = EPOLLIN;
+                        e.data.u64 = i;
+                        ::epoll_ctl(ep, EPOLL_CTL_MOD, s.fd, &e);
+                        continue;
+                    }
+                    char buffer[16384];
+                    ssize_t got;
+                    while ((got = ::recv(s.fd, buffer, sizeof buffer, 0)) > 0) {
+                        s.reply.append(buffer, static_cast<size_t>(got));
+                    }
+                    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        finish(i, got == 0 && s.reply == expected);
+                    }
+                }
+                if (stop.load(std::memory_order_relaxed)) {
+                    live = 0;
+                    for (const Slot& s : slot) {
+                        live += s.fd >= 0 ? 1 : 0;
+                    }
+                }
+            }
+            ::close(ep);
+            ok += good;
+            bad += wrong;
         });
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -301,7 +377,8 @@ int main(int argc, char** argv) {
     }
     const std::string request =
         "1017&" + cipher.Encrypt("0000&agent01svc01김상담&" + fields[2] + "&");
-    const std::string replyPlain = cipher.Decrypt(Exchange(port, request));
+    const std::string replyHex = Exchange(port, request);
+    const std::string replyPlain = cipher.Decrypt(replyHex);
 
     constexpr int kClients = 64;
     constexpr double kSeconds = 2.0;
@@ -314,9 +391,10 @@ int main(int argc, char** argv) {
         // Interleaved, best of two rounds each: the machine is shared.
         for (int round = 0; round < 2; ++round) {
             long f = 0;
-            sim = std::max(sim, Throughput(port, request, kClients, kSeconds, &f));
+            sim = std::max(sim, Throughput(port, request, replyHex, kClients, kSeconds, &f));
             simFailed += f;
-            peer = std::max(peer, Throughput(peerServer.Port(), request, kClients, kSeconds, &f));
+            peer = std::max(
+                peer, Throughput(peerServer.Port(), request, replyHex, kClients, kSeconds, &f));
             peerFailed += f;
         }
     }

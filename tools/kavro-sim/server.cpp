@@ -26,7 +26,7 @@ namespace {
 
 using asio::ip::tcp;
 
-// Accepts waiting at once on the KAVRO port: a burst of connections is taken in one pass.
+// Accepts waiting at once in each loop: a burst of connections is taken in one pass.
 constexpr int kAcceptsInFlight = 4;
 // Open files kept apart from connections (log, journal, data, the loop's own descriptors).
 constexpr long kSpareFiles = 64;
@@ -60,8 +60,9 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
 }
 
 // The event loops, their listeners and their workers: lives for one Run. Each worker runs an
-// event loop of its own (no lock shared between workers on the hot path); the first one also
-// accepts, and hands each new connection to the loops in turn.
+// event loop of its own and accepts on its own copy of the listening socket, so a connection
+// is accepted, served and closed by one thread (no hand-over between threads on the hot path).
+// The first loop also serves the control port and the stop pipe.
 class Loop {
   public:
     Loop(const ServeContext& ctx, LogLimiter* refusedLog, std::function<void()> requestStop,
@@ -71,7 +72,9 @@ class Loop {
             m_contexts.push_back(std::make_unique<asio::io_context>(1));
             m_guards.push_back(asio::make_work_guard(*m_contexts.back()));
         }
-        m_listener = std::make_unique<tcp::acceptor>(*m_contexts[0]);
+        for (auto& context : m_contexts) {
+            m_listeners.push_back(std::make_unique<tcp::acceptor>(*context));
+        }
         m_control = std::make_unique<tcp::acceptor>(*m_contexts[0]);
         m_stop = std::make_unique<asio::posix::stream_descriptor>(*m_contexts[0]);
         m_flushTimer = std::make_unique<asio::steady_timer>(*m_contexts[0]);
@@ -79,7 +82,9 @@ class Loop {
 
     bool Adopt(int listenFd, int controlFd, int stopFd) {
         asio::error_code ec;
-        m_listener->assign(tcp::v4(), listenFd, ec);
+        for (size_t i = 0; i < m_listeners.size() && !ec; ++i) {
+            m_listeners[i]->assign(tcp::v4(), i == 0 ? listenFd : ::dup(listenFd), ec);
+        }
         if (!ec && controlFd >= 0) {
             m_control->assign(tcp::v4(), controlFd, ec);
         }
@@ -93,8 +98,10 @@ class Loop {
     }
 
     void Run() {
-        for (int i = 0; i < kAcceptsInFlight; ++i) {
-            Accept();
+        for (size_t i = 0; i < m_listeners.size(); ++i) {
+            for (int k = 0; k < kAcceptsInFlight; ++k) {
+                Accept(i);
+            }
         }
         if (m_control->is_open()) {
             AcceptControl();
@@ -123,7 +130,13 @@ class Loop {
     // Runs on the first loop.
     void Shutdown() {
         asio::error_code ignored;
-        m_listener->close(ignored);
+        for (size_t i = 0; i < m_listeners.size(); ++i) {
+            // Each acceptor belongs to its own loop: closed there.
+            asio::post(*m_contexts[i], [this, i] {
+                asio::error_code closeError;
+                m_listeners[i]->close(closeError);
+            });
+        }
         m_control->close(ignored);
         m_flushTimer->cancel();
         for (auto& guard : m_guards) {
@@ -150,30 +163,26 @@ class Loop {
         return peer.address().to_string() + ":" + std::to_string(peer.port());
     }
 
-    asio::io_context& NextContext() {
-        m_nNext = (m_nNext + 1) % m_contexts.size();
-        return *m_contexts[m_nNext];
-    }
-
-    void Accept() {
-        m_listener->async_accept(
-            NextContext(), [this](const asio::error_code& ec, tcp::socket socket) {
-                if (ec == asio::error::operation_aborted || !m_listener->is_open()) {
-                    return;
-                }
-                if (ec) {
-                    Failed(ec, [this] { Accept(); });
-                    return;
-                }
-                asio::error_code peerError;
-                const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
-                if (!peerError) {
-                    uint32_t ip = 0;
-                    const std::string peer = PeerText(endpoint, &ip);
-                    ServeConnection(std::move(socket), peer, ip, m_ctx, m_refusedLog);
-                }
-                Accept();
-            });
+    // Every loop accepts for itself: no connection is handed between threads.
+    void Accept(size_t loop) {
+        tcp::acceptor& listener = *m_listeners[loop];
+        listener.async_accept([this, loop](const asio::error_code& ec, tcp::socket socket) {
+            if (ec == asio::error::operation_aborted || !m_listeners[loop]->is_open()) {
+                return;
+            }
+            if (ec) {
+                Failed(*m_contexts[loop], ec, [this, loop] { Accept(loop); });
+                return;
+            }
+            asio::error_code peerError;
+            const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
+            if (!peerError) {
+                uint32_t ip = 0;
+                const std::string peer = PeerText(endpoint, &ip);
+                ServeConnection(std::move(socket), peer, ip, m_ctx, m_refusedLog);
+            }
+            Accept(loop);
+        });
     }
 
     void AcceptControl() {
@@ -183,7 +192,7 @@ class Loop {
                     return;
                 }
                 if (ec) {
-                    Failed(ec, [this] { AcceptControl(); });
+                    Failed(*m_contexts[0], ec, [this] { AcceptControl(); });
                     return;
                 }
                 asio::error_code peerError;
@@ -197,10 +206,11 @@ class Loop {
     }
 
     // An accept that failed (out of descriptors, for instance): logged, retried shortly.
+    // The retry runs on the loop of the acceptor that failed.
     template <typename Again>
-    void Failed(const asio::error_code& ec, Again again) {
+    void Failed(asio::io_context& loop, const asio::error_code& ec, Again again) {
         m_refusedLog->Note("accept failed: " + ec.message());
-        auto timer = std::make_shared<asio::steady_timer>(*m_contexts[0]);
+        auto timer = std::make_shared<asio::steady_timer>(loop);
         timer->expires_after(std::chrono::milliseconds(50));
         timer->async_wait([timer, again](const asio::error_code& wec) {
             if (!wec) {
@@ -212,14 +222,13 @@ class Loop {
     const ServeContext& m_ctx;
     LogLimiter* m_refusedLog;
     std::function<void()> m_requestStop;
-    // The loops outlive everything below them; all of it but the loops is the first loop's.
+    // The loops outlive everything below them; the rest but the listeners is the first loop's.
     std::vector<std::unique_ptr<asio::io_context>> m_contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
-    std::unique_ptr<tcp::acceptor> m_listener;
+    std::vector<std::unique_ptr<tcp::acceptor>> m_listeners;  // one per loop, owned by it
     std::unique_ptr<tcp::acceptor> m_control;
     std::unique_ptr<asio::posix::stream_descriptor> m_stop;
     std::unique_ptr<asio::steady_timer> m_flushTimer;
-    size_t m_nNext = 0;
 };
 
 int WorkerCount(int configured) {
