@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -405,6 +406,35 @@ int main(int argc, char** argv) {
     std::printf("ratio  kavro-sim / peer                 %8.3f (goal: kavro-sim >= 50000/s)\n",
                 sim / peer);
     std::fflush(stdout);
+
+    // Reading one long request that arrives in 64-byte pieces: the simulator's reader decrypts
+    // each block once; the peer (the framing as it was) classifies everything so far again on
+    // every piece.
+    {
+        const std::string half(CAESEncrypt::kMaxPlain - 16, 'x');
+        const std::string longWire =
+            "1014&" + cipher.Encrypt("0000&agent01svc01김상담&T&" + half.substr(0, 20000));
+        auto cpu = [] {
+            return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        };
+        const double t0 = cpu();
+        RequestFramer framer(&blocks);
+        for (size_t at = 0; at < longWire.size(); at += 64) {
+            framer.Append(std::string_view(longWire).substr(at, 64));
+        }
+        const double t1 = cpu();
+        std::string sofar;
+        for (size_t at = 0; at < longWire.size(); at += 64) {
+            sofar += longWire.substr(at, 64);
+            (void)EvaluateFrame(sofar, cipher, false);
+        }
+        const double t2 = cpu();
+        std::printf(
+            "sim: a %zu-byte request in 64-byte pieces: read block by block %.0f us, re-read "
+            "whole on every piece %.0f us (ratio %.4f)\n",
+            longWire.size(), (t1 - t0) * 1e6, (t2 - t1) * 1e6, (t1 - t0) / (t2 - t1));
+        std::fflush(stdout);
+    }
 
     constexpr int kIdle = 1000;
     constexpr int kSlow = 100;
