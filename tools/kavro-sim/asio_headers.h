@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wtsan"
 #endif
 #endif
+#include <asio/dispatch.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>

@@ -70,8 +70,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
             return;
         }
         m_phase = Phase::kReading;
-        ArmTimer(ReadingExpiry());
-        WaitReadable();
+        // Most clients send at once: read what is there before waiting (and arming a timer).
+        OnReadable(asio::error_code());
     }
 
     void Evict() override {
@@ -352,10 +352,22 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
             SendSplitPart();
             return;
         }
+        // A reply fits the socket's buffer as a rule: written at once, no timer needed.
+        asio::error_code ec;
+        const size_t written = m_socket.write_some(asio::buffer(m_hex.data(), length), ec);
+        if (!ec && written == length) {
+            Sent(true);
+            return;
+        }
+        if (ec && ec != asio::error::would_block) {
+            Sent(false);
+            return;
+        }
+        const size_t from = ec ? 0 : written;
         ArmTimer(m_sendDeadline);
         asio::async_write(
-            m_socket, asio::buffer(m_hex.data(), length),
-            [self = shared_from_this()](const asio::error_code& ec, size_t) { self->Sent(!ec); });
+            m_socket, asio::buffer(m_hex.data() + from, length - from),
+            [self = shared_from_this()](const asio::error_code& wec, size_t) { self->Sent(!wec); });
     }
 
     void SendSplitPart() {
@@ -439,7 +451,8 @@ void ServeConnection(tcp::socket socket, const std::string& peer, uint32_t peerI
         admission.evicted->Evict();
     }
     connection->SetTicket(admission.id);
-    asio::post(connection->Executor(), [connection] { connection->Start(); });
+    // Accepted on the connection's own loop: it starts at once.
+    asio::dispatch(connection->Executor(), [connection] { connection->Start(); });
 }
 
 }  // namespace kavro::sim

@@ -166,23 +166,21 @@ class Loop {
     // Every loop accepts for itself: no connection is handed between threads.
     void Accept(size_t loop) {
         tcp::acceptor& listener = *m_listeners[loop];
-        listener.async_accept([this, loop](const asio::error_code& ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted || !m_listeners[loop]->is_open()) {
-                return;
-            }
-            if (ec) {
-                Failed(*m_contexts[loop], ec, [this, loop] { Accept(loop); });
-                return;
-            }
-            asio::error_code peerError;
-            const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
-            if (!peerError) {
+        auto endpoint = std::make_shared<tcp::endpoint>();  // filled by the accept itself
+        listener.async_accept(
+            *endpoint, [this, loop, endpoint](const asio::error_code& ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !m_listeners[loop]->is_open()) {
+                    return;
+                }
+                if (ec) {
+                    Failed(*m_contexts[loop], ec, [this, loop] { Accept(loop); });
+                    return;
+                }
                 uint32_t ip = 0;
-                const std::string peer = PeerText(endpoint, &ip);
+                const std::string peer = PeerText(*endpoint, &ip);
                 ServeConnection(std::move(socket), peer, ip, m_ctx, m_refusedLog);
-            }
-            Accept(loop);
-        });
+                Accept(loop);
+            });
     }
 
     void AcceptControl() {

@@ -128,7 +128,8 @@ void Build(CLI::App& app, Parsed* p) {
               "1-65536: connections at once in all (4096)");
     AddNumber(app, "--max-per-peer", &s.maxPerPeer, 1, 65536,
               "1-65536: connections at once from one address (512)");
-    app.add_option("--max-request-bytes", p->maxRequestBytes, "64-1048576: longest request accepted (65536)")
+    app.add_option("--max-request-bytes", p->maxRequestBytes,
+                   "64-1048576: longest request accepted (65536)")
         ->check(kDecimal)
         ->check(CLI::Range(64L, 1048576L).description(""))
         ->type_name("N")
