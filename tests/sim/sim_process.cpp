@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -164,6 +165,33 @@ void RemoveStaleDirs() {
         }
     }
     ::closedir(dir);
+}
+
+// Waits up to ms for the child pid to end and reaps it; false when it is still running. On
+// Linux the wait is on a process descriptor; elsewhere the child is looked at every 5 ms.
+bool WaitForExit(pid_t pid, int ms, int* status) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        struct pollfd p {
+            pidfd, POLLIN, 0
+        };
+        while (::poll(&p, 1, MsLeft(deadline)) < 0 && errno == EINTR) {
+        }
+        ::close(pidfd);
+        return ::waitpid(pid, status, WNOHANG) == pid;
+    }
+#endif
+    while (true) {
+        if (::waitpid(pid, status, WNOHANG) == pid) {
+            return true;
+        }
+        if (MsLeft(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int ConnectLoopback(int port) {
@@ -342,19 +370,11 @@ int SimProcess::Stop() {
     }
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (true) {
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid) {
-            break;
-        }
-        if (MsLeft(deadline) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitForExit(m_pid, 15000, &status)) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return -1;
     }
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

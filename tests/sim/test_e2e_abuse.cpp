@@ -183,5 +183,35 @@ TEST_F(CapTest, ConnectionsBeingAnsweredDoNotGiveWayAndNewcomersAreRefused) {
     }
 }
 
+TEST_F(SimTest, ControlConnectionsAreCappedAndTheFirstOnesKeepWorking) {
+    std::vector<int> open;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = Connect(sim.ControlPort());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, "ping\n", 5, MSG_NOSIGNAL), 5);
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        ASSERT_EQ(::poll(&p, 1, 10000), 1);
+        char answer[64] = {};
+        ASSERT_GT(::recv(fd, answer, sizeof answer - 1, 0), 0);
+        EXPECT_EQ(std::string(answer), "ok pong\n");
+        open.push_back(fd);
+    }
+    EXPECT_TRUE(sim.Control("ping").empty()) << "a 17th control connection was served";
+    EXPECT_NE(sim.Stderr().find("16 control connections are open"), std::string::npos);
+    ASSERT_EQ(::send(open[0], "faults\n", 7, MSG_NOSIGNAL), 7);
+    struct pollfd p {
+        open[0], POLLIN, 0
+    };
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    char answer[64] = {};
+    ASSERT_GT(::recv(open[0], answer, sizeof answer - 1, 0), 0);
+    EXPECT_EQ(std::string(answer), "ok 0 faults\n");
+    for (int fd : open) {
+        ::close(fd);
+    }
+}
+
 }  // namespace
 }  // namespace kavro::simtest

@@ -125,11 +125,17 @@ namespace {
 class ControlSession : public std::enable_shared_from_this<ControlSession> {
   public:
     ControlSession(asio::ip::tcp::socket socket, std::string peer, const ServeContext& ctx,
-                   std::function<void()> requestStop)
+                   std::function<void()> requestStop, int* active)
         : m_socket(std::move(socket)),
           m_peer(std::move(peer)),
           m_ctx(ctx),
-          m_requestStop(std::move(requestStop)) {}
+          m_requestStop(std::move(requestStop)),
+          m_active(active) {
+        ++*m_active;
+    }
+    ~ControlSession() { --*m_active; }
+    ControlSession(const ControlSession&) = delete;
+    ControlSession& operator=(const ControlSession&) = delete;
 
     asio::ip::tcp::socket::executor_type Executor() { return m_socket.get_executor(); }
 
@@ -186,6 +192,7 @@ class ControlSession : public std::enable_shared_from_this<ControlSession> {
     const std::string m_peer;
     const ServeContext& m_ctx;
     std::function<void()> m_requestStop;
+    int* m_active;  // sessions open; owned by the thread of the first loop
     char m_buffer[1024];
     std::string m_pending;
     std::string m_answer;
@@ -194,10 +201,15 @@ class ControlSession : public std::enable_shared_from_this<ControlSession> {
 }  // namespace
 
 void ServeControl(asio::ip::tcp::socket socket, const std::string& peer, const ServeContext& ctx,
-                  std::function<void()> requestStop) {
+                  std::function<void()> requestStop, int* active) {
+    if (*active >= kMaxControlSessions) {
+        SimLog("control connection from %s refused: %d control connections are open", peer.c_str(),
+               *active);
+        return;  // the socket closes with this call
+    }
     SimLog("control connection from %s", peer.c_str());
-    auto session =
-        std::make_shared<ControlSession>(std::move(socket), peer, ctx, std::move(requestStop));
+    auto session = std::make_shared<ControlSession>(std::move(socket), peer, ctx,
+                                                    std::move(requestStop), active);
     asio::post(session->Executor(), [session] { session->Read(); });
 }
 

@@ -197,7 +197,8 @@ class Loop {
                 const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
                 if (!peerError) {
                     uint32_t ip = 0;
-                    ServeControl(std::move(socket), PeerText(endpoint, &ip), m_ctx, m_requestStop);
+                    ServeControl(std::move(socket), PeerText(endpoint, &ip), m_ctx, m_requestStop,
+                                 &m_nControlSessions);
                 }
                 AcceptControl();
             });
@@ -220,6 +221,7 @@ class Loop {
     const ServeContext& m_ctx;
     LogLimiter* m_refusedLog;
     std::function<void()> m_requestStop;
+    int m_nControlSessions = 0;  // owned by the first loop; outlives the sessions
     // The loops outlive everything below them; the rest but the listeners is the first loop's.
     std::vector<std::unique_ptr<asio::io_context>> m_contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
