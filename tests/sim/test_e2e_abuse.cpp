@@ -131,7 +131,10 @@ class CapTest : public SimTest {
   protected:
     SimStart Options() override {
         SimStart s;
-        s.extraArgs = {"--max-per-peer", "2", "--hold-ms", "20000", "--first-byte-ms", "20000"};
+        // One worker: connections are taken in the order they were made, so which one is
+        // the oldest is known to the test.
+        s.extraArgs = {"--max-per-peer",  "2",     "--hold-ms", "20000",
+                       "--first-byte-ms", "20000", "--workers", "1"};
         return s;
     }
 };
