@@ -122,10 +122,17 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
         Close();
     }
 
+    // At most one wait is pending: a request answered from its timer is still being waited on.
     void WaitReadable() {
-        m_socket.async_wait(
-            tcp::socket::wait_read,
-            [self = shared_from_this()](const asio::error_code& ec) { self->OnReadable(ec); });
+        if (m_bWaiting) {
+            return;
+        }
+        m_bWaiting = true;
+        m_socket.async_wait(tcp::socket::wait_read,
+                            [self = shared_from_this()](const asio::error_code& ec) {
+                                self->m_bWaiting = false;
+                                self->OnReadable(ec);
+                            });
     }
 
     void OnTimer(const asio::error_code& ec) {
@@ -415,6 +422,7 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     RequestFramer m_framer;
     uint64_t m_nTicket = 0;
     Phase m_phase = Phase::kStarting;
+    bool m_bWaiting = false;  // a wait for input is pending
     const Clock::time_point m_accepted;
     Clock::time_point m_lastByte{};
     Clock::time_point m_deadline;  // the request (and a fault's pause) must end by then
