@@ -78,7 +78,7 @@ std::string Exchange(int port, const std::string& wire) {
 // client threads with an event loop each: the clients cost little, so the server is measured.
 double Throughput(int port, const std::string& wire, const std::string& expected, int clients,
                   double seconds, long* failed) {
-    constexpr int kThreads = 4;
+    constexpr int kThreads = 8;
     std::atomic<long> ok{0};
     std::atomic<long> bad{0};
     std::atomic<bool> stop{false};
