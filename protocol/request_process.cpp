@@ -177,9 +177,8 @@ bool CRequestProcess::Query() {
     AddLog("CRequestProcess::Query.SendAndRecv m_strReqWorkGubun(%s)", workCode.c_str());
     std::string plain;
     int recvLen = 0;
-    bool decryptFailed = false;
-    if (!ExchangeAndDecrypt(&plain, &recvLen, &decryptFailed)) {
-        if (decryptFailed) {
+    if (!ExchangeAndDecrypt(&plain, &recvLen)) {
+        if (m_eRefusal != EReplyRefusal::kNone) {
             AddLog("CRequestProcess::Query.SendAndRecv true m_strReqWorkGubun(%s) szRecv.len(%d)",
                    workCode.c_str(), recvLen);
             AddLog("CRequestProcess::Query.SendAndRecv exception m_strReqWorkGubun(%s)",

@@ -47,10 +47,11 @@ void RunLoginWorker(CLoginForm form) {
     Wipe(login.m_LoginInfo.m_strPassword);
     if (!exchanged) {
         AddLog("Login Failed (Connect error)");
-        PerformInUiThread([] {
+        // The connection text, or the refused reply's own (wrong key, incomplete login reply).
+        PerformInUiThread([text = std::string(login.FailureMessage())] {
             if (g_pKavroMobile != nullptr) {
                 g_pKavroMobile->m_bLoginRunning = false;
-                g_pKavroMobile->CallbackMsg("연결 시간이 초과되었습니다. 다시 시도해 주세요.");
+                g_pKavroMobile->CallbackMsg(text);
             }
         });
         return;
