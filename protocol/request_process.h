@@ -58,10 +58,14 @@ class CRequestProcess : public CBaseProcess {
     // Column c of a reply row, or an empty text when the row is shorter.
     static const std::string& RowColumn(const std::vector<std::string>& row, size_t c);
 
-    // The busy flag shared by every work request of the process.
+    // The busy flag shared by every work request of the process. Wait takes it once it is
+    // free and the previous exchange ended at least nBusyReleaseSleepMs (100 ms) ago, waiting
+    // on a condition (never polling) for at most nBusyWaitTries x nBusyWaitSleepMs (5 s); then
+    // it logs the time-out, takes the flag anyway and returns false. Finish records the end of
+    // the exchange and releases the flag at once, so the caller is not held for the spacing.
     static bool WaitSocketProcessing(const std::string& workCode);
     static void FinishSocketProcessing(const std::string& workCode);
-    static std::atomic<bool> m_bSocketProcessing;
+    static std::atomic<bool> m_bSocketProcessing;  // set while an exchange runs
 
     int m_eReq = 0;
     CBasicInfo m_ReplyInfo;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,6 +355,51 @@ TEST_F(ExchangeTest, BusyFlagSerialisesConcurrentWorkers) {
     EXPECT_EQ(kWorkers, ok.load());
     EXPECT_EQ(1, peak.load());
     EXPECT_FALSE(CRequestProcess::m_bSocketProcessing);
+}
+
+// The server still sees 100 ms between the end of one exchange and the start of the next, but
+// the caller has its reply as soon as it is read: it is not held for the spacing.
+TEST_F(ExchangeTest, BusyFlagSpacesExchangesWithoutHoldingTheCaller) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> seen;  // guarded by mutex
+    ServeRaw([&](int fd) {
+        const auto begin = Clock::now();
+        kavro::test::TestServer::ReadRequest(fd, 20);
+        kavro::test::TestServer::WriteAll(fd, Enc("0000&ok&3"));
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.emplace_back(begin, Clock::now());  // the connection closes after this
+    });
+    TimeLimits().nBusyReleaseSleepMs = 100;
+    for (int i = 0; i < 3; ++i) {
+        CRequestProcess req;
+        req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+        ASSERT_TRUE(req.Query());
+        EXPECT_EQ("3", req.m_strParam17);
+        EXPECT_FALSE(CRequestProcess::m_bSocketProcessing);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(3u, seen.size());
+        for (size_t i = 1; i < seen.size(); ++i) {
+            EXPECT_GE(seen[i].first - seen[i - 1].second, std::chrono::milliseconds(100)) << i;
+        }
+    }
+    // The spacing grows to a minute while an exchange runs (after its wait): its caller still
+    // has the reply at once, since the spacing is kept by the next waiter.
+    ServeRaw([&](int fd) {
+        kavro::test::TestServer::ReadRequest(fd, 20);
+        TimeLimits().nBusyReleaseSleepMs = 60000;
+        kavro::test::TestServer::WriteAll(fd, Enc("0000&ok&4"));
+    });
+    TimeLimits().nBusyReleaseSleepMs = 0;
+    const auto start = Clock::now();
+    CRequestProcess req;
+    req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+    ASSERT_TRUE(req.Query());
+    EXPECT_EQ("4", req.m_strParam17);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    TimeLimits().nBusyReleaseSleepMs = 1;
 }
 
 TEST_F(ExchangeTest, BusyFlagGivesUpAfterItsWaitsAndGoesOn) {
