@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kBlock = CAESEncrypt::kBlock;
-
 constexpr int DigitValue(int c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
