@@ -402,6 +402,40 @@ TEST_F(ExchangeTest, BusyFlagSpacesExchangesWithoutHoldingTheCaller) {
     TimeLimits().nBusyReleaseSleepMs = 1;
 }
 
+// A login runs beside a work request (it takes no busy flag): both encrypt and decrypt at the
+// same time on their own threads, and each gets its own reply whole.
+TEST_F(ExchangeTest, LoginBesideAWorkRequest) {
+    Serve([&](const std::string& code, const std::string&) {
+        return Enc(code == "1001" ? "0000&welcome&TOKEN42&127.0.0.1&2222&/rec&ftpuser&ftppw&1&30"
+                                  : "0000&ok&" + std::string(300, 'r') + "^x");
+    });
+    constexpr int kRounds = 15;
+    std::atomic<int> loginsOk{0};
+    std::atomic<int> requestsOk{0};
+    std::thread logins([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            CLoginProcess login;
+            if (login.Query(true) && login.m_strToken == "TOKEN42" &&
+                login.m_strNoAnswerTime == "30") {
+                ++loginsOk;
+            }
+        }
+    });
+    std::thread requests([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            CRequestProcess req;
+            req.m_eReq = CRequestProcess::REQ_CONSULT_CODE;
+            if (req.Query() && req.m_vtReplyItems == Items{std::string(300, 'r'), "x"}) {
+                ++requestsOk;
+            }
+        }
+    });
+    logins.join();
+    requests.join();
+    EXPECT_EQ(kRounds, loginsOk.load());
+    EXPECT_EQ(kRounds, requestsOk.load());
+}
+
 TEST_F(ExchangeTest, BusyFlagGivesUpAfterItsWaitsAndGoesOn) {
     Serve([&](const std::string&, const std::string&) { return Enc("0000&ok&5"); });
     TimeLimits().nBusyWaitTries = 3;
