@@ -4,7 +4,9 @@
 //
 // Every iteration starts after the busy flag's spacing has passed, outside the measured time,
 // so the figures are the caller's latency: the spacing is what the server sees between two
-// exchanges, not what the agent waits for (a test checks the spacing itself).
+// exchanges, not what the agent waits for (a test checks the spacing itself). The spacing is
+// shortened to 1 ms here: a longer pause between iterations only lets other processes evict
+// the caches, which weighs on the longer code path and blurs the comparison.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -29,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSpacingMs = 2;
+constexpr int kSpacingMs = 1;
 
 struct Wire {
     std::string request;
@@ -117,7 +119,7 @@ void Measure(benchmark::State& state, Exchange exchange) {
     g_SrvEnv.SetAddress("127.0.0.1");
     g_SrvEnv.SetPort(SharedListener().Port());
     for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSpacingMs + 1));
+        std::this_thread::sleep_for(std::chrono::microseconds(kSpacingMs * 1000 + 100));
         const auto start = Clock::now();
         const bool ok = exchange();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
