@@ -15,10 +15,10 @@ TEST_F(LoginReplyRefusalTest, WrongKeyAndBadTextHaveTheirOwnMessage) {
         FillLogin(kAgent01);
         ASSERT_TRUE(Settle()) << fault;
         EXPECT_EQ(MessageText(), kUnreadableReplyText) << fault;
-        EXPECT_TRUE(m_pScene->m_Login.pRoot->IsVisible()) << fault;
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible()) << fault;
         EXPECT_FALSE(m_pScene->m_bLoggedIn) << fault;
         EXPECT_TRUE(g_strToken.Get().empty()) << fault;
-        Touch(m_pScene->m_pMsgConfirm);
+        Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
         ASSERT_TRUE(Settle()) << fault;
     }
 }
