@@ -138,9 +138,9 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
     std::vector<std::string> args = {SimBinary(), "--port", "0", "--key-file", keyFile};
     if (!start.bundledSeed) {
         args.insert(args.end(),
-                    {"--data", m_dir.Write("data.txt",
-                                           start.dataText.empty() ? MakeTestData() : start.dataText,
-                                           0644)});
+                    {"--data",
+                     m_dir.Write("data.txt",
+                                 start.dataText.empty() ? MakeTestData() : start.dataText, 0644)});
     }
     if (start.control) {
         args.insert(args.end(), {"--control-port", "0"});
