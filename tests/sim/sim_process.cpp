@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/debug_log.h"
 #include "foundation/time_limits.h"
@@ -62,6 +63,23 @@ std::vector<char*> CArray(std::vector<std::string>& texts) {
     }
     out.push_back(nullptr);
     return out;
+}
+
+// The command line that runs args: as it is, or behind the emulator that KAVRO_TEST_EMULATOR
+// names (words separated by blanks, the first an absolute path). The cross test stage sets it to
+// qemu-user, since the programs under test are built for another architecture.
+std::vector<std::string> ThroughEmulator(std::vector<std::string> args) {
+    const char* emulator = std::getenv("KAVRO_TEST_EMULATOR");
+    if (emulator == nullptr || *emulator == '\0') {
+        return args;
+    }
+    std::vector<std::string> command;
+    std::istringstream words(emulator);
+    for (std::string word; words >> word;) {
+        command.push_back(word);
+    }
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
 }
 
 int ConnectLoopback(int port) {
@@ -151,6 +169,7 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
     }
     args.insert(args.end(), start.extraArgs.begin(), start.extraArgs.end());
     std::vector<std::string> env = MergedEnv({"KAVRO_HOME=" + m_dir.Path() + "/home"});
+    args = ThroughEmulator(std::move(args));
     std::vector<char*> argv = CArray(args);
     std::vector<char*> envp = CArray(env);
     const std::string errPath = m_dir.Path() + "/stderr.log";
@@ -302,7 +321,7 @@ std::vector<std::string> SimProcess::Control(const std::string& command) {
 RunResult RunProgram(const std::vector<std::string>& argvIn, const std::string& input,
                      const std::vector<std::string>& envOverrides, int timeoutMs) {
     RunResult result;
-    std::vector<std::string> args = argvIn;
+    std::vector<std::string> args = ThroughEmulator(argvIn);
     std::vector<std::string> env = MergedEnv(envOverrides);
     std::vector<char*> argv = CArray(args);
     std::vector<char*> envp = CArray(env);
