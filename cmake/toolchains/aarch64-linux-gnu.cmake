@@ -6,8 +6,13 @@
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
 #     -DKAVRO_BUILD_JAVA=OFF -DKAVRO_BUILD_RENDERER=OFF -DKAVRO_BUILD_BENCH=OFF
 #
-# Left out of such a build: the Java desktop host and the JVM tests (no arm64 JVM runs under
-# qemu-user here), the SDL renderer and the desktop runner (desktop only), the benchmarks.
+# scripts/test cross does this and runs CTest; by hand, export KAVRO_TEST_EMULATOR (the emulator
+# command below, words separated by blanks) so that the tests run kavro-sim and kavroctl through
+# it too.
+#
+# Left out of such a build: the Java desktop host and the JVM tests (the desktop's stand-in for
+# the phone's Java side; they would need an arm64 JDK under the emulator), the SDL renderer and
+# the desktop runner (desktop only), the benchmarks.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
