@@ -14,7 +14,8 @@ struct CTimeLimits {
     std::atomic<int> nBusyWaitSleepMs{10};      // busy flag: unit of the wait (logged count)
     std::atomic<int> nBusyReleaseSleepMs{100};  // least time from one exchange's end to the next
     std::atomic<int> nAutoCallPauseMs{5000};    // automatic calling: history shown, next call
-    std::atomic<int> nNoAnswerGraceMs{3000};    // automatic calling: hang-up after the limit plus this
+    std::atomic<int> nNoAnswerGraceMs{
+        3000};  // automatic calling: hang-up after the limit plus this
 
     // Recording upload (SFTP). Every blocking step of one upload (handshake, authentication,
     // each write, stat, close, disconnect) must finish within nSftpSessionMs, so a dead or
