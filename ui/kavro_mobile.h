@@ -300,6 +300,13 @@ class kavro_mobile : public kavro::engine::Scene,
     // The remembered key of a side-menu list kind; nullptr for other kinds.
     std::string* RememberedKey(int kind);
 
+  public:
+    // ---- version check and update download (kavro_mobile_update.cpp) -------------------
+    void BlockInput(bool bBlock) override;
+    void SetMessageOkButton(const std::string& label, bool bEnabled) override;
+    void ShowDownloadProgress(int percent) override;
+
+  private:
     // ---- options and maintenance commands (kavro_mobile_option_commands.cpp) ------------
     // Runs the option, erase-records or in-option command of tag; false when it is none.
     bool RunOptionCommand(int tag, Widget* widget);

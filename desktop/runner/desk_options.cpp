@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/config_file.h"
+#include "foundation/update_endpoints.h"
 
 namespace kavro::desk {
 
@@ -55,7 +56,7 @@ const std::set<std::string> kOtherKeys = {"server_address", "server_port", "key_
                                           "control_port",   "verbose"};
 
 bool IsKnownKey(const std::string& key) {
-    return kOtherKeys.count(key) != 0 || kHostKeys.count(key) != 0;
+    return kOtherKeys.count(key) != 0 || kHostKeys.count(key) != 0 || IsUpdateEndpointKey(key);
 }
 
 std::string ExpandPath(const std::string& value, const std::string& base,
@@ -141,6 +142,12 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
                 return bad("must be true or false");
             }
             o->bVerbose = value == "true";
+        } else if (IsUpdateEndpointKey(key)) {
+            std::string why;
+            if (!IsValidUpdateUrl(value, &why)) {
+                return bad(why + ", got '" + value + "'");
+            }
+            o->mapUpdateEndpoints[key] = value;
         } else {
             o->mapHostProperties[kHostKeys.at(key)] = value;
         }

@@ -3,6 +3,7 @@
 
 #include "desktop/runner/desk_run.h"
 #include "foundation/config_file.h"
+#include "foundation/update_endpoints.h"
 #include "protocol/protocol_config.h"
 
 namespace kavro::desk {
@@ -39,6 +40,9 @@ int PrepareDesk(const std::vector<std::string>& args, const CDeskEnvironment& en
                      "--key-file FILE)\n",
                      message.c_str());
         return kExitBadInput;
+    }
+    for (const auto& [endpointKey, url] : o.mapUpdateEndpoints) {
+        SetUpdateEndpoint(endpointKey, url, &message);  // checked when the options were read
     }
     CConfigFile server;
     server.Set("server_port", std::to_string(o.nPort));

@@ -4,15 +4,18 @@
 #
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
+#                   [--update-server SERVER [--versions TEXT]]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
 # --screenshot      runs CHECKER on the screenshot PNG (relative to the output folder)
 # --no-sim          no simulator (the script is to be refused before any exchange)
+# --update-server   serves the version list (TEXT, default the desk's own version "3.1.0") for
+#                   the start-up version check
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
-checker="" shot=""
+checker="" shot="" update_server="" versions="3.1.0"
 stderr_texts=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -25,14 +28,17 @@ while [[ $# -gt 0 ]]; do
     --not-started) not_started=1; shift ;;
     --screenshot) checker="$2"; shot="$3"; shift 3 ;;
     --no-sim) use_sim=0; shift ;;
+    --update-server) update_server="$2"; shift 2 ;;
+    --versions) versions="$2"; shift 2 ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 tmp="$(mktemp -d /tmp/kavro-desk-test-XXXXXX)"
-sim_pid=""
+sim_pid="" update_pid=""
 cleanup() {
   if [[ -n "$sim_pid" ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
+  if [[ -n "$update_pid" ]]; then kill "$update_pid" 2>/dev/null; wait "$update_pid" 2>/dev/null; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -59,6 +65,19 @@ fi
 
 cmd=("$desk" --server 127.0.0.1 --port "$port" --scenario "$scenario" --output-dir "$tmp/out"
      --jvm-option -Xcheck:jni)
+if [[ -n "$update_server" ]]; then
+  mkdir -p "$tmp/update"
+  printf '%s' "$versions" >"$tmp/update/version.htm"
+  "$update_server" --folder "$tmp/update" --port-file "$tmp/update.port" >/dev/null 2>"$tmp/update.err" &
+  update_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$tmp/update.port" ]] && break
+    kill -0 "$update_pid" 2>/dev/null || { cat "$tmp/update.err" >&2; echo "FAIL: update server ended" >&2; exit 1; }
+    sleep 0.1
+  done
+  [[ -s "$tmp/update.port" ]] || { echo "FAIL: update server did not start" >&2; exit 1; }
+  cmd+=(--set "update_version_url=http://127.0.0.1:$(cat "$tmp/update.port")/pdscrmv3/version.htm")
+fi
 if [[ $window -eq 1 ]]; then
   cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}" --window --window-size 360x640)
 else
