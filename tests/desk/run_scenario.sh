@@ -4,18 +4,23 @@
 #
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
-#                   [--update-server SERVER [--versions TEXT]]
+#                   [--update-server SERVER [--versions TEXT] [--package]] [--journal TEXT]...
+#                   [--then FILE]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
 # --screenshot      runs CHECKER on the screenshot PNG (relative to the output folder)
 # --no-sim          no simulator (the script is to be refused before any exchange)
 # --update-server   serves the version list (TEXT, default the desk's own version "3.1.0") for
-#                   the start-up version check
+#                   the start-up version check; --package also serves a package to download
+# --journal TEXT    TEXT must appear in the desktop host's journal (repeatable)
+# --then FILE       after the first scenario has ended, a second one in the same KAVRO_HOME:
+#                   the console restarted on the same settings and data
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
-checker="" shot="" update_server="" versions="3.1.0"
+checker="" shot="" update_server="" versions="3.1.0" package=0 then=""
+journal_texts=()
 stderr_texts=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -30,6 +35,9 @@ while [[ $# -gt 0 ]]; do
     --no-sim) use_sim=0; shift ;;
     --update-server) update_server="$2"; shift 2 ;;
     --versions) versions="$2"; shift 2 ;;
+    --package) package=1; shift ;;
+    --journal) journal_texts+=("$2"); shift 2 ;;
+    --then) then="$2"; shift 2 ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -68,6 +76,9 @@ cmd=("$desk" --server 127.0.0.1 --port "$port" --scenario "$scenario" --output-d
 if [[ -n "$update_server" ]]; then
   mkdir -p "$tmp/update"
   printf '%s' "$versions" >"$tmp/update/version.htm"
+  if [[ $package -eq 1 ]]; then
+    head -c 262144 /dev/urandom >"$tmp/update/KAVRO_MOBILE_V3.1-release.apk"
+  fi
   "$update_server" --folder "$tmp/update" --port-file "$tmp/update.port" >/dev/null 2>"$tmp/update.err" &
   update_pid=$!
   for _ in $(seq 100); do
@@ -76,12 +87,28 @@ if [[ -n "$update_server" ]]; then
     sleep 0.1
   done
   [[ -s "$tmp/update.port" ]] || { echo "FAIL: update server did not start" >&2; exit 1; }
-  cmd+=(--set "update_version_url=http://127.0.0.1:$(cat "$tmp/update.port")/pdscrmv3/version.htm")
+  update_base="http://127.0.0.1:$(cat "$tmp/update.port")"
+  cmd+=(--set "update_version_url=$update_base/pdscrmv3/version.htm"
+        --set "update_package_url=$update_base/crm/KAVRO_MOBILE_V3.1-release.apk")
 fi
 if [[ $window -eq 1 ]]; then
   cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}" --window --window-size 360x640)
 else
   cmd+=(--headless)
+fi
+if [[ -n "$then" ]]; then
+  timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt" || fail "first scenario failed"
+  cat "$tmp/out.txt"
+  # The restarted console keeps the server address it stored (no --server this time).
+  next=()
+  for ((i = 0; i < ${#cmd[@]}; i++)); do
+    case "${cmd[$i]}" in
+      --server) i=$((i + 1)) ;;
+      "$scenario") next+=("$then") ;;
+      *) next+=("${cmd[$i]}") ;;
+    esac
+  done
+  cmd=("${next[@]}")
 fi
 timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt"
 status=$?
@@ -98,6 +125,9 @@ fi
 if grep -qE 'WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$tmp/err.txt"; then
   fail "a sanitizer reported an error"
 fi
+for text in "${journal_texts[@]}"; do
+  grep -qF -- "$text" "$KAVRO_HOME/desk/journal.txt" 2>/dev/null || fail "host journal lacks: $text"
+done
 if [[ $not_started -eq 1 ]]; then
   grep -q '^kavro-desk: server' "$tmp/out.txt" && fail "the console started"
   [[ ! -e "$KAVRO_HOME/desk" ]] || fail "the host created its data folder"
