@@ -47,7 +47,8 @@ class Listing : public ::testing::Test {
     std::string AppLog() {
         std::ifstream in(CurrentLogFilePath());
         std::string all;
-        for (std::string line; std::getline(in, line);) all += line + "\n";
+        for (std::string line; std::getline(in, line);)
+            all += line + "\n";
         return all;
     }
     fs::path m_dir;
@@ -143,14 +144,16 @@ TEST_F(Listing, APathTooLongIsSkippedNotCut) {
         ASSERT_GE(file, 0);
         close(file);
         p /= part;
-        if ((p / "f").string().size() <= kMaxListedPath) expected.push_back((p / "f").string());
+        if ((p / "f").string().size() <= kMaxListedPath)
+            expected.push_back((p / "f").string());
     }
     close(fd);
     ASSERT_GT(p.string().size(), kMaxListedPath);
     std::vector<std::string> list;
     ASSERT_TRUE(GetFindFile((m_dir / "long").string(), list));
     EXPECT_EQ(list, expected);
-    for (const auto& s : list) EXPECT_LE(s.size(), kMaxListedPath);
+    for (const auto& s : list)
+        EXPECT_LE(s.size(), kMaxListedPath);
     std::error_code ec;
     fs::remove_all(m_dir / "long", ec);  // may fail on the deepest levels; TearDown retries
 }
