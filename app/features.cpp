@@ -7,6 +7,9 @@
 //                                                                 QueryCallHistory,
 //                                                                 QueryInformationQuery,
 //                                                                 QueryCallCompletedTitle
+//   version check and update   CSceneHooks                        CheckUpdate, GetApk
+//   (app/version_check.h,      (the package goes to the host
+//   app/update_download.h)     through UpdatePort, default host)
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
 //   outbound call              CSceneHooks                        CallAction (call button)
 //                              CWorkflowSeams                     CallAction (next customer)
@@ -29,9 +32,10 @@
 //                                                                 ResetDiskCheck
 //   storage housekeeping       CSceneHooks                        RemoveOldLogs,
 //                                                                 StartFreeDiskWatch
-//   version check and update   CSceneHooks                        CheckUpdate, GetApk
 #include "app/features.h"
 
+#include "app/update_download.h"
+#include "app/version_check.h"
 #include "host/entry_handlers.h"
 #include "ui/scene_hooks.h"
 #include "workflow/calls.h"
@@ -73,6 +77,11 @@ void InstallCallEntries() {
     });
 }
 
+void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
+    hooks.CheckUpdate = &CheckUpdate;
+    hooks.GetApk = &GetApk;
+}
+
 }  // namespace
 
 void InstallFeatures() {
@@ -80,11 +89,13 @@ void InstallFeatures() {
         InstallSession(hooks);
         InstallListQueries(hooks);
         InstallCalls(hooks);
+        InstallUpdate(hooks);
     });
     InstallCallEntries();
 }
 
 void RemoveFeatures() {
+    StopUpdateDownload();
     kavro::ui::SceneHooks().Uninstall();
     kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
         handlers.IncomingNumber = nullptr;

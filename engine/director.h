@@ -2,14 +2,24 @@
 //
 // One frame is Step(dt): run the UI-thread queue (UiThreadQueue::RunPending), then the
 // scheduler, then the actions; finally the autorelease pool is drained. Nothing else happens in
-// a step, so tests drive the whole engine deterministically with Step. MainLoop calls Step at
-// the animation interval with the real elapsed time while the animation runs (it is stopped in
-// the background), until End() is requested.
+// a step, so tests drive the whole engine deterministically with Step. MainLoop calls the frame
+// callback and Step with the real elapsed time while the animation runs (it is stopped in the
+// background), until End() is requested.
+//
+// The loop sleeps while nothing is going on (LoopMode::kIdle, the default): after a frame in
+// which nothing happened (no closure ran, nothing was scheduled or unscheduled, no action runs,
+// no widget write was counted, nobody asked for a frame at once), it blocks until the UI-thread
+// queue gets a post, End() is called, the next scheduled callback is due (the 0.1-second screen
+// refresh) or a frame was asked for within some time (RequestFrameWithin: a blinking caret), at
+// most kMaxIdleWait. Busy, it runs a frame per animation interval. LoopMode::kFixedRate is the
+// plain loop that runs a frame per animation interval always (the environment variable
+// KAVRO_FRAME_LOOP=fixed chooses it for a comparison).
 //
 // Threads: everything is UI thread, except End(), which any thread may call.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -45,6 +55,28 @@ class Director {
     void RunWithScene(Scene* scene);
     Scene* GetRunningScene() const { return m_pRunningScene; }
 
+    enum class LoopMode { kIdle, kFixedRate };
+    // Longest sleep of the idle loop: flags polled by the frame callback (a signal, a script's
+    // time-out) are seen within this time.
+    static constexpr double kMaxIdleWait = 0.25;
+    void SetLoopMode(LoopMode mode) {
+        m_eLoopMode = mode;
+        m_bLoopModeSet = true;
+    }
+    LoopMode GetLoopMode() const { return m_eLoopMode; }
+    // The idle loop runs the next frame no later than `seconds` from now (0: at the next
+    // animation interval). For the frame callback: a caret that blinks, input being handled, a
+    // bounded run. UI thread.
+    void RequestFrameWithin(double seconds);
+    void RequestFrame() { RequestFrameWithin(0.0); }
+    // Replaces the idle loop's sleep (a window system's event wait that also returns on
+    // UiThreadQueue's wake listener); empty: UiThreadQueue::WaitUntil. Kept by Reset: its
+    // owner (the renderer) removes it when it goes.
+    using IdleWait = std::function<void(std::chrono::steady_clock::time_point deadline)>;
+    void SetIdleWait(IdleWait wait) { m_idleWait = std::move(wait); }
+    // Frames the loop slept before (for benchmarks and tests).
+    uint64_t GetIdleWaitCount() const { return m_nIdleWaits; }
+
     void StartAnimation() { m_bAnimating = true; }
     void StopAnimation() { m_bAnimating = false; }
     bool IsAnimating() const { return m_bAnimating; }
@@ -57,8 +89,8 @@ class Director {
     // once per animation interval, until End(). Returns 0.
     int MainLoop();
     void SetFrameCallback(std::function<void()> callback) { m_frameCallback = std::move(callback); }
-    // Asks the loop to end after the current frame; any thread.
-    void End() { m_bEndRequested.store(true); }
+    // Asks the loop to end after the current frame (waking it); any thread.
+    void End();
     bool IsEndRequested() const { return m_bEndRequested.load(); }
 
     // Touch input in design coordinates, delivered to the running scene.
@@ -75,6 +107,8 @@ class Director {
 
   private:
     Director() = default;
+    // Whether a frame did anything that may lead to more (see the class comment).
+    bool StepWasBusy(size_t ranClosures, size_t entriesBefore, uint64_t writesBefore) const;
 
     // All UI thread except m_bEndRequested.
     Surface* m_pSurface = nullptr;
@@ -84,6 +118,12 @@ class Director {
     bool m_bAnimating = true;
     uint64_t m_nFrames = 0;
     std::function<void()> m_frameCallback;
+    LoopMode m_eLoopMode = LoopMode::kIdle;
+    bool m_bLoopModeSet = false;
+    double m_dFrameWithin = -1.0;  // seconds asked for by RequestFrameWithin; -1 none
+    IdleWait m_idleWait;
+    uint64_t m_nIdleWaits = 0;
+    size_t m_nLastClosures = 0;  // closures run by the last Step
     std::atomic<bool> m_bEndRequested{false};
     Scheduler m_scheduler;
     ActionManager m_actionManager;

@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kavro::engine {
 
@@ -68,6 +69,18 @@ bool Scheduler::IsScheduled(const std::string& key, const void* target) const {
 size_t Scheduler::Count() const {
     return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
                                              [](const Entry& e) { return !e.removed; }));
+}
+
+double Scheduler::SecondsUntilNextCall() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const Entry& entry : m_entries) {
+        if (entry.removed) {
+            continue;
+        }
+        const float due = entry.delayDone ? entry.interval : entry.delay;
+        next = std::min(next, std::max(0.0, static_cast<double>(due) - entry.elapsed));
+    }
+    return next;
 }
 
 Scheduler::Entry* Scheduler::Find(const std::string& key, const void* target) {

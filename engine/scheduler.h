@@ -29,6 +29,9 @@ class Scheduler {
     void UnscheduleAll();
     bool IsScheduled(const std::string& key, const void* target) const;
     size_t Count() const;
+    // Seconds of Update time until the next entry is due (0: at the next Update; infinity:
+    // nothing is scheduled). The frame loop sleeps that long when nothing else is going on.
+    double SecondsUntilNextCall() const;
 
     void Update(float dt);
 

@@ -9,6 +9,8 @@ void CTimeLimits::Reset() {
     nBusyReleaseSleepMs = 100;
     nAutoCallPauseMs = 5000;
     nNoAnswerGraceMs = 3000;
+    nSftpConnectSeconds = 10;
+    nSftpSessionMs = 60000;
 }
 
 CTimeLimits& TimeLimits() {

@@ -71,16 +71,28 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
             OnMessageBoxCancel();
             break;
 
-        // ---- in-option popup ----
+        // ---- options, erase-records and in-option popups (kavro_mobile_option_commands.cpp) ----
+        case tags::kCloseOptions:
+        case tags::kOpenEraseRecords:
+        case tags::kAlarmCheck:
+        case tags::kUseDataCheck:
+        case tags::kInboundCheck:
+        case tags::kAlarmDiskCheck:
+        case tags::kFreeSpaceSlider:
+        case tags::kEraseRecords:
+        case tags::kEraseRecordsClose:
+        case tags::kDeleteAllLogs:
+        case tags::kDeleteErrorLogs:
+        case tags::kCopyLogs:
         case tags::kInOptionsClose:
-            OpenInOptionPopup(false);
+            RunOptionCommand(tag, widget);
             break;
 
         // The call screen's commands: call, SMS, register, quick results, the two check boxes
         // (kavro_mobile_call_commands.cpp); the login button, the lists, their rows and
         // searches, the information query and the exit/logout confirmation
-        // (kavro_mobile_commands.cpp). The option commands (10100 to 10300, 11100, 11101,
-        // 12100 to 12103) join with the options.
+        // (kavro_mobile_commands.cpp). The log upload (12100) is dispatched here when it joins
+        // the scene; until then it does nothing.
         default:
             if (!RunCallCommand(tag, widget)) {
                 RunListCommand(tag, widget);
@@ -95,6 +107,9 @@ void kavro_mobile::OnMessageBoxConfirm() {
         // Two buttons: close, keeping the layout, and do what the opener asked for.
         m_MessageBox.pRoot->SetVisible(false);
         switch (m_nConfirmAction) {
+            case CONFIRM_DELETE_RECORDS:
+                DeleteChosenRecordings();
+                break;
             case CONFIRM_RELOGIN:
                 m_bRelogin = true;
                 kavro::ui::CallIfSet(hooks->SetLogin, *this);
@@ -107,7 +122,6 @@ void kavro_mobile::OnMessageBoxConfirm() {
                 m_strRegKind = "3";
                 kavro::ui::CallIfSet(hooks->AddCallResult, *this);
                 break;
-            // CONFIRM_DELETE_RECORDS (record erasing) joins with its workflow.
             default:
                 break;
         }

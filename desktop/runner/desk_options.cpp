@@ -1,12 +1,14 @@
 #include "desktop/runner/desk_options.h"
 
-#include <arpa/inet.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "foundation/config_file.h"
+#include "foundation/update_endpoints.h"
+#include "tools/common/tool_cli.h"
+#include "tools/common/tool_config.h"
 
 namespace kavro::desk {
 
@@ -14,32 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: kavro-desk [options]\n"
-    "  --config FILE        configuration file (default: $KAVRO_HOME/kavro-desk.conf if present)\n"
-    "  --home DIR           KAVRO_HOME (default: $KAVRO_HOME, else ~/.kavro)\n"
-    "  --server ADDR        KAVRO server address (IPv4); stored like the options popup's\n"
-    "  --port N             KAVRO server port (default 7108)\n"
-    "  --key-file FILE      protocol key file, private to its owner\n"
-    "                       (default: $KAVRO_HOME/demo/protocol.key)\n"
-    "  --data-dir DIR       the simulated phone's data folder (default: $KAVRO_HOME/desk)\n"
-    "  --window             show the console in a window (default)\n"
-    "  --headless           run without a display\n"
-    "  --window-size WxH    window size (default 450x800; the 720x1280 screen is scaled)\n"
-    "  --scenario FILE      run a scenario script (see scenarios/README.md)\n"
-    "  --output-dir DIR     where relative screenshot paths of a scenario go\n"
-    "                       (default: $KAVRO_HOME/screenshots)\n"
-    "  --control-port N     the host's control port: 0 any free port (default), -1 none\n"
-    "  --set KEY=VALUE      any configuration key, e.g. --set phone_number=01012345678\n"
-    "  --jvm-option OPT     an extra option for the Java VM (repeatable)\n"
-    "  --verbose            show the engine's debug channel on stderr\n"
-    "  --help               this text\n"
+constexpr const char* kDescription =
+    "kavro-desk: the console on a desktop, in a window or headless, against a KAVRO server\n"
+    "(normally kavro-sim on 127.0.0.1); see desktop/runner/README.md.";
+
+constexpr const char* kFooter =
+    "Configuration file keys: server_address, server_port, data_dir, secrets_file, key_file,\n"
+    "mode, window_size, scenario, output_dir, control_port, verbose and the simulated phone's\n"
+    "phone_number, device_name, os_version, version_name, version_code, sim_operator,\n"
+    "device_company, device_ip, host_script. The command line overrides the file.\n"
     "exit status: 0 done, 1 a scenario step failed, 2 bad options or script, 3 start-up failed\n";
 
 // Configuration keys whose values are paths, resolved against the folder of the file that
 // gives them (or the current folder for the command line).
-const std::set<std::string> kPathKeys = {"key_file", "data_dir", "scenario", "output_dir",
-                                         "host_script"};
+const std::set<std::string> kPathKeys = {"key_file",   "data_dir",    "scenario",
+                                         "output_dir", "host_script", "secrets_file"};
 
 // Keys of the simulated phone, with the host property each one sets.
 const std::map<std::string, std::string> kHostKeys = {
@@ -50,26 +41,30 @@ const std::map<std::string, std::string> kHostKeys = {
     {"host_script", "kavro.control.script"},
 };
 
-const std::set<std::string> kOtherKeys = {"server_address", "server_port", "key_file", "data_dir",
-                                          "mode",           "window_size", "scenario", "output_dir",
-                                          "control_port",   "verbose"};
+const std::set<std::string> kOtherKeys = {"key_file",   "mode",         "window_size", "scenario",
+                                          "output_dir", "control_port", "verbose"};
+
+// The keys of kavro-desk beside the ones every tool takes (tools/common/tool_config.h).
+tools::CToolKeys DeskKeys() {
+    tools::CToolKeys keys;
+    keys.keys = kOtherKeys;
+    for (const auto& [key, property] : kHostKeys) {
+        keys.keys.insert(key);
+    }
+    keys.keys.insert(kUpdateVersionUrlKey);
+    keys.keys.insert(kUpdatePackageUrlKey);
+    keys.pathKeys = kPathKeys;
+    return keys;
+}
 
 bool IsKnownKey(const std::string& key) {
-    return kOtherKeys.count(key) != 0 || kHostKeys.count(key) != 0;
+    return tools::kCommonConfigKeys.count(key) != 0 || kOtherKeys.count(key) != 0 ||
+           kHostKeys.count(key) != 0 || IsUpdateEndpointKey(key);
 }
 
 std::string ExpandPath(const std::string& value, const std::string& base,
                        const std::string& homeDir) {
-    if (value.empty()) {
-        return value;
-    }
-    fs::path path(value);
-    if (value == "~" || value.compare(0, 2, "~/") == 0) {
-        path = fs::path(homeDir) / value.substr(value.size() > 1 ? 2 : 1);
-    } else if (path.is_relative() && !base.empty()) {
-        path = fs::path(base) / path;
-    }
-    return path.lexically_normal().string();
+    return tools::ExpandPath(value, base, homeDir);
 }
 
 bool ParseInt(const std::string& text, int lo, int hi, int* value) {
@@ -91,23 +86,20 @@ bool ParseWindowSize(const std::string& text, int* width, int* height) {
            ParseInt(text.substr(x + 1), 100, 8000, height);
 }
 
-bool IsIpv4(const std::string& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
 // Turns the merged configuration into options; source names where a bad value came from.
 bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>>& values,
                  CDeskOptions* o, std::string* message) {
-    for (const auto& [key, entry] : values) {
-        const std::string& value = entry.first;
-        const std::string& source = entry.second;
+    for (const auto& item : values) {
+        // Named, not a structured binding: the lambda below refers to it.
+        const std::string& key = item.first;
+        const std::string& value = item.second.first;
+        const std::string& source = item.second.second;
         auto bad = [&](const std::string& what) {
             *message = source + ": " + key + " " + what;
             return false;
         };
         if (key == "server_address") {
-            if (!IsIpv4(value)) {
+            if (!tools::IsDottedIpv4(value)) {
                 return bad("must be a dotted IPv4 address, got '" + value + "'");
             }
             o->strServer = value;
@@ -117,8 +109,12 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
             }
         } else if (key == "key_file") {
             o->strKeyFile = value;
+            o->bKeyFileGiven = true;
         } else if (key == "data_dir") {
             o->strDataDir = value;
+        } else if (key == "secrets_file") {
+            o->strSecretsFile = value;
+            o->bSecretsFileGiven = true;
         } else if (key == "mode") {
             if (value != "window" && value != "headless") {
                 return bad("must be window or headless");
@@ -141,6 +137,12 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
                 return bad("must be true or false");
             }
             o->bVerbose = value == "true";
+        } else if (IsUpdateEndpointKey(key)) {
+            std::string why;
+            if (!IsValidUpdateUrl(value, &why)) {
+                return bad(why + ", got '" + value + "'");
+            }
+            o->mapUpdateEndpoints[key] = value;
         } else {
             o->mapHostProperties[kHostKeys.at(key)] = value;
         }
@@ -148,10 +150,112 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
     return true;
 }
 
+// What the command line gives, before the configuration file is read.
+struct CDeskCommandLine {
+    std::map<std::string, std::string> given;  // configuration key: value
+    std::string strHome;
+    std::string strConfig;
+    std::string strError;  // a --set that is not KEY=VALUE of a known key
+};
+
+void DefineOptions(CLI::App& app, CDeskOptions* o, CDeskCommandLine* line,
+                   const CDeskEnvironment& env) {
+    tools::UseToolFormatter(app);
+    app.allow_extras();  // reported by ParseArguments, naming what is left over
+    app.footer(kFooter);
+    // A single-value option given twice takes the later value, as a key of the file does.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // An option that sets a configuration key; paths are taken from the current folder.
+    const auto setter = [line, &env](const char* key) {
+        return [line, key, home = env.strHomeDir](const std::string& value) {
+            line->given[key] = kPathKeys.count(key) ? ExpandPath(value, "", home) : value;
+        };
+    };
+    const auto flag = [line](const char* key, const char* value) {
+        return [line, key, value](std::int64_t) { line->given[key] = value; };
+    };
+    app.add_option("--config", line->strConfig,
+                   "configuration file (default: $KAVRO_HOME/kavro-desk.conf if present)")
+        ->type_name("FILE");
+    app.add_option("--home", line->strHome, "KAVRO_HOME (default: $KAVRO_HOME, else ~/.kavro)")
+        ->type_name("DIR");
+    app.add_option_function<std::string>("--server", setter("server_address"),
+                                         "KAVRO server address (IPv4); stored like the options "
+                                         "popup's")
+        ->type_name("ADDR");
+    app.add_option_function<std::string>("--port", setter("server_port"),
+                                         "KAVRO server port (default 7108)")
+        ->type_name("N");
+    app.add_option_function<std::string>(
+           "--key-file", setter("key_file"),
+           "protocol key file, private to its owner (default: protocol_key of the secrets file, "
+           "else $KAVRO_HOME/demo/protocol.key)")
+        ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--secrets-file", setter("secrets_file"),
+           "secrets file, private to its owner (default: $KAVRO_HOME/secrets.conf if present)")
+        ->type_name("FILE");
+    app.add_option_function<std::string>("--data-dir", setter("data_dir"),
+                                         "the simulated phone's data folder (default: "
+                                         "$KAVRO_HOME/desk)")
+        ->type_name("DIR");
+    app.add_flag_function("--window", flag("mode", "window"),
+                          "show the console in a window (default)");
+    app.add_flag_function("--headless", flag("mode", "headless"), "run without a display");
+    app.add_option_function<std::string>("--window-size", setter("window_size"),
+                                         "window size (default 450x800; the 720x1280 screen is "
+                                         "scaled)")
+        ->type_name("WxH");
+    app.add_option_function<std::string>("--scenario", setter("scenario"),
+                                         "run a scenario script (see scenarios/README.md)")
+        ->type_name("FILE");
+    app.add_option_function<std::string>("--output-dir", setter("output_dir"),
+                                         "where relative screenshot paths of a scenario go "
+                                         "(default: $KAVRO_HOME/screenshots)")
+        ->type_name("DIR");
+    app.add_option_function<std::string>("--control-port", setter("control_port"),
+                                         "the host's control port: 0 any free port (default), "
+                                         "-1 none")
+        ->type_name("N");
+    app.add_option_function<std::vector<std::string>>(
+           "--set",
+           [line, home = env.strHomeDir](const std::vector<std::string>& values) {
+               for (const std::string& v : values) {
+                   const size_t eq = v.find('=');
+                   if (eq == std::string::npos || eq == 0) {
+                       line->strError = "--set takes KEY=VALUE, got '" + v + "'";
+                       return;
+                   }
+                   const std::string key = v.substr(0, eq);
+                   if (!IsKnownKey(key)) {
+                       line->strError = "--set: unknown configuration key '" + key + "'";
+                       return;
+                   }
+                   const std::string val = v.substr(eq + 1);
+                   line->given[key] = kPathKeys.count(key) ? ExpandPath(val, "", home) : val;
+               }
+           },
+           "any configuration key, e.g. --set phone_number=01012345678 (repeatable)")
+        ->type_name("KEY=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app.add_option("--jvm-option", o->vtJvmOptions,
+                   "an extra option for the Java VM (repeatable), e.g. -Xcheck:jni")
+        ->type_name("OPT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app.add_flag_function("--verbose", flag("verbose", "true"),
+                          "show the engine's debug channel on stderr");
+}
+
 }  // namespace
 
-const char* DeskUsage() {
-    return kUsage;
+std::string DeskUsage() {
+    CDeskOptions options;
+    CDeskCommandLine line;
+    CLI::App app(kDescription, "kavro-desk");
+    DefineOptions(app, &options, &line, CDeskEnvironment());
+    return app.help();
 }
 
 CDeskEnvironment CurrentEnvironment() {
@@ -174,86 +278,24 @@ EParseResult ParseDeskOptions(const std::vector<std::string>& args, const CDeskE
 
     // The command line first, into key = value form (paths against the current folder), so
     // that --home and --config are known before the file is read.
-    std::map<std::string, std::string> given;
-    std::string home;
-    std::string configFile;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) {
-                *message = a + " needs a value";
-                return false;
-            }
-            *out = args[++i];
-            return true;
-        };
-        auto set = [&](const char* key) {
-            std::string v;
-            if (!value(&v)) {
-                return false;
-            }
-            given[key] = kPathKeys.count(key) ? ExpandPath(v, "", env.strHomeDir) : v;
-            return true;
-        };
-        bool ok = true;
-        if (a == "--help" || a == "-h") {
-            *message = kUsage;
+    CDeskCommandLine line;
+    CLI::App app(kDescription, "kavro-desk");
+    DefineOptions(app, &o, &line, env);
+    switch (tools::ParseArguments(app, args, message)) {
+        case tools::EParsed::kGo:
+            break;
+        case tools::EParsed::kHelp:
             return EParseResult::kHelp;
-        } else if (a == "--config") {
-            ok = value(&configFile);
-        } else if (a == "--home") {
-            ok = value(&home);
-        } else if (a == "--server") {
-            ok = set("server_address");
-        } else if (a == "--port") {
-            ok = set("server_port");
-        } else if (a == "--key-file") {
-            ok = set("key_file");
-        } else if (a == "--data-dir") {
-            ok = set("data_dir");
-        } else if (a == "--window") {
-            given["mode"] = "window";
-        } else if (a == "--headless") {
-            given["mode"] = "headless";
-        } else if (a == "--window-size") {
-            ok = set("window_size");
-        } else if (a == "--scenario") {
-            ok = set("scenario");
-        } else if (a == "--output-dir") {
-            ok = set("output_dir");
-        } else if (a == "--control-port") {
-            ok = set("control_port");
-        } else if (a == "--verbose") {
-            given["verbose"] = "true";
-        } else if (a == "--jvm-option") {
-            std::string v;
-            ok = value(&v);
-            o.vtJvmOptions.push_back(v);
-        } else if (a == "--set") {
-            std::string v;
-            ok = value(&v);
-            const size_t eq = v.find('=');
-            if (ok && (eq == std::string::npos || eq == 0)) {
-                *message = "--set takes KEY=VALUE, got '" + v + "'";
-                return EParseResult::kError;
-            }
-            if (ok) {
-                const std::string key = v.substr(0, eq);
-                if (!IsKnownKey(key)) {
-                    *message = "--set: unknown configuration key '" + key + "'";
-                    return EParseResult::kError;
-                }
-                const std::string val = v.substr(eq + 1);
-                given[key] = kPathKeys.count(key) ? ExpandPath(val, "", env.strHomeDir) : val;
-            }
-        } else {
-            *message = "unknown argument '" + a + "' (see --help)";
+        case tools::EParsed::kError:
             return EParseResult::kError;
-        }
-        if (!ok) {
-            return EParseResult::kError;
-        }
     }
+    if (!line.strError.empty()) {
+        *message = line.strError;
+        return EParseResult::kError;
+    }
+    std::map<std::string, std::string>& given = line.given;
+    std::string home = line.strHome;
+    std::string configFile = line.strConfig;
 
     if (home.empty()) {
         home = !env.strKavroHome.empty() ? env.strKavroHome
@@ -262,6 +304,7 @@ EParseResult ParseDeskOptions(const std::vector<std::string>& args, const CDeskE
     o.strHome = ExpandPath(home, "", env.strHomeDir);
     o.strDataDir = (fs::path(o.strHome) / "desk").string();
     o.strKeyFile = (fs::path(o.strHome) / "demo" / "protocol.key").string();
+    o.strSecretsFile = (fs::path(o.strHome) / "secrets.conf").string();
     o.strOutputDir = (fs::path(o.strHome) / "screenshots").string();
 
     // The configuration file: named, or the default one when it exists.
@@ -275,18 +318,14 @@ EParseResult ParseDeskOptions(const std::vector<std::string>& args, const CDeskE
     }
     if (!configFile.empty()) {
         configFile = ExpandPath(configFile, "", env.strHomeDir);
+        tools::CToolConfig common;
         CConfigFile config;
-        if (!config.Load(configFile, message)) {
+        if (!tools::LoadToolConfig(configFile, DeskKeys(), env.strHomeDir, &common, &config,
+                                   message)) {
             return EParseResult::kError;
         }
-        const std::string base = fs::path(configFile).parent_path().string();
         for (const auto& [key, value] : config.Values()) {
-            if (!IsKnownKey(key)) {
-                *message = configFile + ": unknown key '" + key + "'";
-                return EParseResult::kError;
-            }
-            values[key] = {kPathKeys.count(key) ? ExpandPath(value, base, env.strHomeDir) : value,
-                           configFile};
+            values[key] = {value, configFile};
         }
         o.strConfigFile = configFile;
     }

@@ -14,10 +14,15 @@ namespace kavro::desk {
 
 struct CDeskOptions {
     // Where things are.
-    std::string strHome;        // KAVRO_HOME (default ~/.kavro)
-    std::string strConfigFile;  // the configuration file read, empty when none
-    std::string strDataDir;     // the host's data folder (default <home>/desk)
-    std::string strKeyFile;     // protocol key file (default <home>/demo/protocol.key)
+    std::string strHome;         // KAVRO_HOME (default ~/.kavro)
+    std::string strConfigFile;   // the configuration file read, empty when none
+    std::string strDataDir;      // the host's data folder (default <home>/desk)
+    std::string strKeyFile;      // protocol key file (default <home>/demo/protocol.key)
+    bool bKeyFileGiven = false;  // named by the command line or the file (not the default)
+    // The secrets file (default <home>/secrets.conf, read when it exists): its protocol_key
+    // stands in for the default key file; the recording server's account is kept for the run.
+    std::string strSecretsFile;
+    bool bSecretsFileGiven = false;
 
     // The KAVRO server. An address given here replaces the stored one (the options popup's);
     // without one the stored address is kept, or 127.0.0.1 when nothing is stored.
@@ -33,6 +38,8 @@ struct CDeskOptions {
 
     // The simulated phone: the desktop host's system properties (kavro.*), by property name.
     std::map<std::string, std::string> mapHostProperties;
+    // update_version_url, update_package_url (foundation/update_endpoints.h), when given.
+    std::map<std::string, std::string> mapUpdateEndpoints;
     int nControlPort = 0;  // the host's control port: 0 any free port, -1 none
 
     // Diagnostics: the engine's debug channel to stderr, extra JVM options.
@@ -65,7 +72,7 @@ EParseResult ParseDeskOptions(const std::vector<std::string>& args, const CDeskE
                               CDeskOptions* options, std::string* message);
 
 // The usage text.
-const char* DeskUsage();
+std::string DeskUsage();
 
 // The JVM options that start the desktop host with these settings (class path, native library,
 // data folder, the simulated phone's properties, control port).

@@ -15,6 +15,7 @@
 
 #include "desktop/runner/desk_options.h"
 #include "desktop/scenario/scenario_script.h"
+#include "foundation/config_file.h"
 
 namespace kavro::desk {
 
@@ -27,9 +28,13 @@ inline constexpr int kExitStartFailed = 3;
 struct CDeskRun {
     CDeskOptions options;
     std::optional<CScenario> scenario;
+    // The secrets file's values other than the protocol key (the recording server's account
+    // sftp_user, sftp_password, sftp_host_fingerprint, sftp_private_key; the update hosts),
+    // empty without a secrets file. UI thread, read-only once the run has started.
+    CConfigFile secrets;
 };
 
-// Reads options, configuration, scenario and protocol key (which keys the server
+// Reads options, configuration, scenario, secrets file and protocol key (which keys the server
 // environment). Returns -1 when the run can go on; otherwise the exit status, with the usage
 // or the error already printed.
 int PrepareDesk(const std::vector<std::string>& args, const CDeskEnvironment& env, CDeskRun* run);

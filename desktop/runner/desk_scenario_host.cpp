@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/session_globals.h"
+#include "protocol/login_process.h"
+
 namespace kavro::desk {
 
 double CDeskScenarioHost::NowSeconds() const {
@@ -44,6 +47,58 @@ bool CDeskScenarioHost::StartHostCommand(const std::string& line, std::string* e
 
 std::optional<std::string> CDeskScenarioHost::TakeHostReply() {
     return m_pChannel != nullptr ? m_pChannel->TakeReply() : std::nullopt;
+}
+
+CDeskScenarioHost::~CDeskScenarioHost() {
+    if (m_Logout.joinable()) {
+        m_Logout.join();
+    }
+}
+
+bool CDeskScenarioHost::StartServerLogout(std::string* error) {
+    if (m_Logout.joinable()) {
+        *error = "a logout is still under way";
+        return false;
+    }
+    const std::string token = g_strToken.Get();
+    if (token.empty()) {
+        std::lock_guard<std::mutex> lock(m_LogoutMutex);
+        m_LogoutResult = CLogoutResult{true, "no session was opened"};
+        return true;
+    }
+    CLoginProcess logout;
+    logout.m_LoginInfo.m_strUserID = g_strUserID.Get();
+    logout.m_LoginInfo.m_strSvcID = g_strSVCID.Get();
+    logout.m_LoginInfo.m_strAgentNm = g_strAgentNm.Get();
+    logout.m_strToken = token;
+    logout.m_strConnectSec = "0";
+    logout.m_bLogin = false;
+    const std::string who = logout.m_LoginInfo.m_strUserID;
+    m_Logout = std::thread([this, logout, who]() mutable {
+        CLogoutResult result;
+        if (logout.Query(false)) {
+            result = {true,
+                      "agent " + who + " logged out on the server, result " + logout.m_strResult};
+        } else {
+            result = {false, logout.m_strError.empty() ? "the reply could not be read"
+                                                       : logout.m_strError};
+        }
+        std::lock_guard<std::mutex> lock(m_LogoutMutex);
+        m_LogoutResult = result;
+    });
+    return true;
+}
+
+std::optional<IScenarioHost::CLogoutResult> CDeskScenarioHost::TakeServerLogoutResult() {
+    std::optional<CLogoutResult> result;
+    {
+        std::lock_guard<std::mutex> lock(m_LogoutMutex);
+        result.swap(m_LogoutResult);
+    }
+    if (result && m_Logout.joinable()) {
+        m_Logout.join();
+    }
+    return result;
 }
 
 void CDeskScenarioHost::Print(const std::string& line) {

@@ -30,6 +30,16 @@ class IScenarioHost {
     virtual bool StartHostCommand(const std::string& line, std::string* error) = 0;
     virtual std::optional<std::string> TakeHostReply() = 0;
 
+    // Ends the agent's session on the server, past the screens: the logout request with the
+    // session's identity and token, as the console sends it. The outcome arrives later through
+    // TakeServerLogoutResult. False at once, with the reason, when it cannot be started.
+    virtual bool StartServerLogout(std::string* error) = 0;
+    struct CLogoutResult {
+        bool bDone = false;   // the server answered, or no session was open
+        std::string strText;  // what happened, for the progress line or the failure
+    };
+    virtual std::optional<CLogoutResult> TakeServerLogoutResult() = 0;
+
     // A progress line (stdout) and a failure line (stderr).
     virtual void Print(const std::string& line) = 0;
     virtual void Report(const std::string& line) = 0;

@@ -59,17 +59,34 @@ int CScenarioPlayer::ExitCode() const {
     return 0;
 }
 
+const std::vector<CScenarioStep>& CScenarioPlayer::Steps() const {
+    return m_bCleaningUp ? m_Scenario.vtOnFailure : m_Scenario.vtSteps;
+}
+
+void CScenarioPlayer::ResetStepState() {
+    m_bStepStarted = false;
+    m_bHostAsked = false;
+    m_bLifecycleAsked = false;
+    m_bLogoutAsked = false;
+    if (m_nScrollStep > 0) {
+        // A finger still down from a failed scroll is lifted off, not dropped as a tap.
+        Director::Instance().DispatchTouch(TouchPhase::kCancelled, kTouchId, m_ScrollStart);
+    }
+    m_nScrollStep = 0;
+}
+
 void CScenarioPlayer::Tick(Node* scene) {
     const double now = m_Host.NowSeconds();
     if (m_fScriptStart < 0.0) {
         m_fScriptStart = now;
     }
     while (m_eState == EState::kRunning) {
-        if (m_nNext >= m_Scenario.vtSteps.size()) {
-            m_eState = EState::kPassed;
+        if (m_nNext >= Steps().size()) {
+            // The end of the script, or of the on-failure block after a failed step.
+            m_eState = m_bCleaningUp ? EState::kFailed : EState::kPassed;
             return;
         }
-        const CScenarioStep& step = m_Scenario.vtSteps[m_nNext];
+        const CScenarioStep& step = Steps()[m_nNext];
         if (!m_bStepStarted) {
             m_bStepStarted = true;
             m_fStepStart = now;
@@ -83,8 +100,22 @@ void CScenarioPlayer::Tick(Node* scene) {
         }
         const EResult result = Run(step, scene, (now - m_fStepStart) * 1000.0);
         if (result == EResult::kFail) {
-            m_eState = EState::kFailed;
+            ResetStepState();
+            if (m_bCleaningUp) {
+                m_Host.Report(Where(step) + ": " + m_strFailure + " (in on-failure)");
+                m_eState = EState::kFailed;
+                return;
+            }
             m_Host.Report(Where(step) + ": " + m_strFailure);
+            if (m_Scenario.vtOnFailure.empty()) {
+                m_eState = EState::kFailed;
+                return;
+            }
+            // The block runs from the next turn: the failed step's frame is over first.
+            m_bCleaningUp = true;
+            m_nNext = 0;
+            m_Host.Print("on-failure: " + std::to_string(m_Scenario.vtOnFailure.size()) +
+                         " step(s)");
             return;
         }
         if (result == EResult::kWait) {
@@ -108,11 +139,20 @@ void CScenarioPlayer::EndedEarly() {
     if (m_eState != EState::kRunning) {
         return;
     }
-    if (m_nNext >= m_Scenario.vtSteps.size()) {
+    if (m_bCleaningUp) {
+        // The failure has been reported; what the block did not get to is said.
+        if (m_nNext < Steps().size()) {
+            m_Host.Report(Where(Steps()[m_nNext]) + ": the console ended before this step" +
+                          " (in on-failure)");
+        }
+        m_eState = EState::kFailed;
+        return;
+    }
+    if (m_nNext >= Steps().size()) {
         m_eState = EState::kPassed;
         return;
     }
-    const CScenarioStep& step = m_Scenario.vtSteps[m_nNext];
+    const CScenarioStep& step = Steps()[m_nNext];
     m_eState = EState::kFailed;
     m_Host.Report(Where(step) + ": the console ended before this step");
 }
@@ -149,6 +189,8 @@ CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* s
             return Lifecycle(step, elapsedMs);
         case EStepKind::kScreenshot:
             return Screenshot(step);
+        case EStepKind::kLogout:
+            return Logout(step, elapsedMs);
         case EStepKind::kExpectReply:
             if (m_strLastReply.find(step.strText) == std::string::npos) {
                 return Fail("expected a host reply holding " + Quote(step.strText) +
@@ -170,6 +212,8 @@ CScenarioPlayer::EResult CScenarioPlayer::Run(const CScenarioStep& step, Node* s
             }
             return Tap(step, scene, target, true);
         }
+        case EStepKind::kScroll:
+            return Scroll(step, scene);
         case EStepKind::kTapText: {
             Node* target = FindVisibleText(scene, step.strText, true);
             if (target == nullptr) {
@@ -229,6 +273,88 @@ CScenarioPlayer::EResult CScenarioPlayer::Tap(const CScenarioStep& step, Node* s
     Director& director = Director::Instance();
     director.DispatchTouch(TouchPhase::kBegan, kTouchId, *point);
     director.DispatchTouch(TouchPhase::kEnded, kTouchId, *point);
+    return EResult::kYield;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Scroll(const CScenarioStep& step, Node* scene) {
+    Director& director = Director::Instance();
+    const engine::Vec2 drag(step.fDx, step.fDy);
+    if (m_nScrollStep > 0) {
+        // One move a frame, so that the list sees a finger that travels.
+        ++m_nScrollStep;
+        const float part = static_cast<float>(m_nScrollStep) / kScrollSteps;
+        const engine::Vec2 at = m_ScrollStart + drag * part;
+        if (m_nScrollStep < kScrollSteps) {
+            director.DispatchTouch(TouchPhase::kMoved, kTouchId, at);
+            return EResult::kWait;
+        }
+        director.DispatchTouch(TouchPhase::kMoved, kTouchId, at);
+        director.DispatchTouch(TouchPhase::kEnded, kTouchId, at);
+        m_nScrollStep = 0;
+        return EResult::kYield;
+    }
+    if (m_Host.IsInBackground()) {
+        return Fail("the application is in the background");
+    }
+    Node* target = FindVisible(scene, step.selector);
+    if (target == nullptr) {
+        return Fail("no visible widget " + step.selector.strText + "; " + ShownScreens(scene));
+    }
+    const std::optional<engine::Vec2> point = TouchPoint(target);
+    if (!point) {
+        return Fail(Describe(target) + " is scrolled or clipped out of sight");
+    }
+    // The finger lands on the widget or on something of its own (a row of a list); anything
+    // else on top that keeps the touch covers it.
+    bool reached = false;
+    for (Widget* candidate : engine::TouchDispatcher::CollectCandidates(scene, *point)) {
+        bool own = false;
+        for (Node* n = candidate; n != nullptr && !own; n = n->GetParent()) {
+            own = n == target;
+        }
+        if (own) {
+            reached = true;
+            break;
+        }
+        if (candidate->IsSwallowTouches()) {
+            return Fail(step.selector.strText + " is covered by " + Describe(candidate) + "; " +
+                        ShownScreens(scene));
+        }
+    }
+    if (!reached || director.DispatchTouch(TouchPhase::kBegan, kTouchId, *point) == 0) {
+        return Fail(step.selector.strText + " (" + Describe(target) +
+                    ") does not take touches (not touchable or disabled)");
+    }
+    m_ScrollStart = *point;
+    m_nScrollStep = 1;
+    director.DispatchTouch(TouchPhase::kMoved, kTouchId,
+                           m_ScrollStart + drag * (1.0f / kScrollSteps));
+    return EResult::kWait;
+}
+
+CScenarioPlayer::EResult CScenarioPlayer::Logout(const CScenarioStep& /*step*/, double elapsedMs) {
+    if (!m_bLogoutAsked) {
+        std::string error;
+        if (!m_Host.StartServerLogout(&error)) {
+            return Fail(error);
+        }
+        m_bLogoutAsked = true;
+        return EResult::kWait;
+    }
+    std::optional<IScenarioHost::CLogoutResult> result = m_Host.TakeServerLogoutResult();
+    if (!result) {
+        if (elapsedMs >= kHostReplyMs) {
+            m_bLogoutAsked = false;
+            return Fail("the logout had no answer within " + std::to_string(kHostReplyMs / 1000) +
+                        " s");
+        }
+        return EResult::kWait;
+    }
+    m_bLogoutAsked = false;
+    if (!result->bDone) {
+        return Fail("the logout failed: " + result->strText);
+    }
+    m_Host.Print("  logout: " + result->strText);
     return EResult::kYield;
 }
 
@@ -327,13 +453,13 @@ CScenarioPlayer::EResult CScenarioPlayer::WaitFor(const CScenarioStep& step, Nod
         case EStepKind::kWaitVisible:
             done = FindVisible(scene, step.selector) != nullptr;
             what = step.selector.strText + " to be visible";
-            shown = ShownScreens(scene);
+            shown = ShownScreens(scene) + "; " + ShownTexts(scene);
             break;
         case EStepKind::kWaitHidden: {
             Node* still = FindVisible(scene, step.selector);
             done = still == nullptr;
             what = step.selector.strText + " to be hidden";
-            shown = "still shown: " + Describe(still);
+            shown = "still shown: " + Describe(still) + "; " + ShownTexts(scene);
             break;
         }
         case EStepKind::kWaitScreen: {

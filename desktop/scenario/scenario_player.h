@@ -9,14 +9,16 @@
 // cannot be tapped, and the step fails saying so.
 //
 // A failed step reports "<source>:<line>: <step>: <what was expected>, <what is shown>" and
-// ends the scenario with exit status 1; "quit" ends it with its status; the end of the script
-// ends it with 0.
+// ends the scenario with exit status 1, after the steps of the script's on-failure block (if it
+// has one) have run; "quit" ends it with its status; the end of the script ends it with 0.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "desktop/scenario/scenario_host.h"
 #include "desktop/scenario/scenario_script.h"
+#include "engine/geometry.h"
 #include "engine/node.h"
 
 namespace kavro::desk {
@@ -48,6 +50,8 @@ class CScenarioPlayer {
     static constexpr double kPollSeconds = 0.1;
     // Touch id used for the script's taps (the mouse is touch 0).
     static constexpr int kTouchId = 9;
+    // A scroll moves the finger in this many steps, one a frame.
+    static constexpr int kScrollSteps = 10;
 
   private:
     enum class EResult {
@@ -59,6 +63,8 @@ class CScenarioPlayer {
 
     EResult Run(const CScenarioStep& step, engine::Node* scene, double elapsedMs);
     EResult Tap(const CScenarioStep& step, engine::Node* scene, engine::Node* target, bool strict);
+    EResult Scroll(const CScenarioStep& step, engine::Node* scene);
+    EResult Logout(const CScenarioStep& step, double elapsedMs);
     EResult Type(const CScenarioStep& step, engine::Node* scene);
     EResult Expect(const CScenarioStep& step, engine::Node* scene);
     EResult WaitFor(const CScenarioStep& step, engine::Node* scene, double elapsedMs);
@@ -74,6 +80,10 @@ class CScenarioPlayer {
     // Shown screens and texts, for the message of a step that did not find what it wanted.
     static std::string ShownScreens(engine::Node* scene);
     static std::string ShownTexts(engine::Node* scene);
+    // The steps being played: the script's, or its on-failure block after a failure.
+    const std::vector<CScenarioStep>& Steps() const;
+    // Forgets what the step in progress had started.
+    void ResetStepState();
 
     // All UI thread.
     CScenario m_Scenario;
@@ -89,6 +99,10 @@ class CScenarioPlayer {
     double m_fScriptStart = -1.0;    // when the first step started
     bool m_bHostAsked = false;       // the host step in progress has handed its command over
     bool m_bLifecycleAsked = false;  // the background step in progress has asked for it
+    bool m_bLogoutAsked = false;     // the logout step in progress has started the logout
+    int m_nScrollStep = 0;           // moves made by the scroll in progress (0: not touched yet)
+    engine::Vec2 m_ScrollStart;      // where its finger came down
+    bool m_bCleaningUp = false;      // a step failed: the on-failure block is being played
     std::string m_strLastCommand;    // the last host command given
     std::string m_strLastReply;      // its reply
     double m_fLastPoll = 0.0;        // when "wait reply" last had its answer (seconds)

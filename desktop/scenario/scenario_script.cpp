@@ -17,6 +17,7 @@ enum class EArgs {
     kSelector,        // tap SELECTOR
     kText,            // tap-text TEXT (non-empty)
     kSelectorText,    // type SELECTOR TEXT
+    kSelectorOffset,  // scroll SELECTOR DX DY
     kSelectorWait,    // wait visible SELECTOR [TIMEOUT]
     kScreenWait,      // wait screen NAME [TIMEOUT]
     kTextWait,        // wait text TEXT [TIMEOUT]
@@ -36,6 +37,7 @@ struct CCommand {
 constexpr CCommand kCommands[] = {
     {"tap", EStepKind::kTap, EArgs::kSelector},
     {"tap-text", EStepKind::kTapText, EArgs::kText},
+    {"scroll", EStepKind::kScroll, EArgs::kSelectorOffset},
     {"type", EStepKind::kType, EArgs::kSelectorText},
     {"type-secret", EStepKind::kTypeSecret, EArgs::kSelectorText},
     {"wait visible", EStepKind::kWaitVisible, EArgs::kSelectorWait},
@@ -57,6 +59,7 @@ constexpr CCommand kCommands[] = {
     {"screenshot", EStepKind::kScreenshot, EArgs::kPath},
     {"echo", EStepKind::kEcho, EArgs::kRest},
     {"quit", EStepKind::kQuit, EArgs::kOptionalStatus},
+    {"logout", EStepKind::kLogout, EArgs::kNone},
 };
 
 const CCommand* FindCommand(const std::string& word) {
@@ -85,6 +88,36 @@ bool ParseWholeNumber(const std::string& text, long lo, long hi, long* value) {
     }
     *value = std::strtol(text.c_str(), nullptr, 10);
     return *value >= lo && *value <= hi;
+}
+
+// "120", "-300", "+2.5": a distance in the screen's points, at most kMaxScrollPoints each way.
+bool ParseOffset(const std::string& text, float* value) {
+    size_t i = text.size() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == digits) {
+        return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const size_t fraction = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        if (i == fraction) {
+            return false;
+        }
+    }
+    if (i != text.size() || text.size() > 12) {
+        return false;
+    }
+    const float v = std::strtof(text.c_str(), nullptr);
+    if (v < -kMaxScrollPoints || v > kMaxScrollPoints) {
+        return false;
+    }
+    *value = v;
+    return true;
 }
 
 bool ParsePart(const std::string& text, CSelectorPart* part, std::string* error) {
@@ -178,6 +211,22 @@ bool ReadArguments(const CCommand& command, const std::vector<CToken>& args,
                 return false;
             }
             step->strText = args[1].strText;
+            return true;
+        case EArgs::kSelectorOffset:
+            if (!count(3, 3) || !selector(args[0])) {
+                return false;
+            }
+            for (size_t i = 1; i <= 2; ++i) {
+                if (!ParseOffset(args[i].strText, i == 1 ? &step->fDx : &step->fDy)) {
+                    *error = std::string("scroll: ") + (i == 1 ? "DX" : "DY") + " '" +
+                             args[i].strText + "' is not a distance in points from -5000 to 5000";
+                    return false;
+                }
+            }
+            if (step->fDx == 0.0f && step->fDy == 0.0f) {
+                *error = "scroll: DX and DY are both 0, the finger would not move";
+                return false;
+            }
             return true;
         case EArgs::kSelectorWait:
             return count(1, 2) && selector(args[0]) && timeout(1);
@@ -332,6 +381,7 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
                    std::string* error) {
     scenario->strSource = source;
     scenario->vtSteps.clear();
+    scenario->vtOnFailure.clear();
     if (text.size() > kMaxScriptBytes) {
         *error =
             source + ": the script is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
@@ -339,6 +389,8 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
     }
     int number = 0;
     size_t start = 0;
+    int blockLine = 0;     // line of the on-failure block
+    bool inBlock = false;  // between on-failure and its end
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) {
@@ -350,6 +402,7 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
         auto fail = [&](const std::string& what) {
             *error = source + ":" + std::to_string(number) + ": " + what;
             scenario->vtSteps.clear();
+            scenario->vtOnFailure.clear();
             return false;
         };
         if (raw.size() > kMaxLineBytes) {
@@ -362,6 +415,26 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
         if (line.empty() || line[0] == '#') {
             continue;
         }
+        if (line == "on-failure") {
+            if (inBlock) {
+                return fail("on-failure inside on-failure (opened at line " +
+                            std::to_string(blockLine) + ")");
+            }
+            if (blockLine != 0) {
+                return fail("a script has one on-failure block (the first at line " +
+                            std::to_string(blockLine) + ")");
+            }
+            inBlock = true;
+            blockLine = number;
+            continue;
+        }
+        if (line == "end") {
+            if (!inBlock) {
+                return fail("'end' without on-failure");
+            }
+            inBlock = false;
+            continue;
+        }
         CScenarioStep step;
         step.nLine = number;
         step.strLine = line;
@@ -369,7 +442,16 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
         if (!ParseLine(line, &step, &what)) {
             return fail(what);
         }
-        scenario->vtSteps.push_back(std::move(step));
+        if (inBlock && step.eKind == EStepKind::kQuit) {
+            return fail("quit has no place in on-failure (the run ends with status 1 after it)");
+        }
+        (inBlock ? scenario->vtOnFailure : scenario->vtSteps).push_back(std::move(step));
+    }
+    if (inBlock) {
+        *error = source + ":" + std::to_string(blockLine) + ": on-failure has no 'end'";
+        scenario->vtSteps.clear();
+        scenario->vtOnFailure.clear();
+        return false;
     }
     return true;
 }
@@ -391,19 +473,22 @@ bool LoadScenario(const std::string& path, CScenario* scenario, std::string* err
     // Secret files are named from the script's folder, and must be private before the script
     // may run (their content is read only when the step types it).
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    for (CScenarioStep& step : scenario->vtSteps) {
-        if (step.eKind != EStepKind::kTypeSecret) {
-            continue;
-        }
-        std::filesystem::path secret(step.strText);
-        if (secret.is_relative()) {
-            step.strText = (folder / secret).string();
-        }
-        std::string why;
-        if (!CheckPrivateFile(step.strText, &why)) {
-            *error = path + ":" + std::to_string(step.nLine) + ": " + why;
-            scenario->vtSteps.clear();
-            return false;
+    for (std::vector<CScenarioStep>* steps : {&scenario->vtSteps, &scenario->vtOnFailure}) {
+        for (CScenarioStep& step : *steps) {
+            if (step.eKind != EStepKind::kTypeSecret) {
+                continue;
+            }
+            std::filesystem::path secret(step.strText);
+            if (secret.is_relative()) {
+                step.strText = (folder / secret).string();
+            }
+            std::string why;
+            if (!CheckPrivateFile(step.strText, &why)) {
+                *error = path + ":" + std::to_string(step.nLine) + ": " + why;
+                scenario->vtSteps.clear();
+                scenario->vtOnFailure.clear();
+                return false;
+            }
         }
     }
     return true;

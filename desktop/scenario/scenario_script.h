@@ -9,6 +9,10 @@
 //
 // Reading stops at the first line that cannot be understood, and the error names the source and
 // the line number; a script with an error runs no step at all.
+//
+// "on-failure" on a line of its own opens the block of steps that run when a step fails; "end"
+// closes it. A script has at most one such block, at any place; it holds ordinary steps except
+// quit.
 #pragma once
 
 #include <string>
@@ -38,6 +42,7 @@ struct CSelector {
 
 enum class EStepKind {
     kTap,            // tap SELECTOR
+    kScroll,         // scroll SELECTOR DX DY: a finger dragged from the widget by DX, DY
     kTapText,        // tap-text TEXT
     kType,           // type SELECTOR TEXT
     kTypeSecret,     // type-secret SELECTOR FILE: the text of a file private to its owner
@@ -60,6 +65,7 @@ enum class EStepKind {
     kScreenshot,     // screenshot PATH
     kEcho,           // echo TEXT
     kQuit,           // quit [STATUS]
+    kLogout,         // logout: the agent's session ended on the server, past the screens
 };
 
 struct CScenarioStep {
@@ -70,6 +76,8 @@ struct CScenarioStep {
     std::string strText;  // text, screen name, host command line, path, echo text
     int nTimeoutMs = 0;   // waits; the pause of sleep
     int nStatus = 0;      // quit
+    float fDx = 0.0f;     // scroll: how far the finger moves right
+    float fDy = 0.0f;     // scroll: how far the finger moves up (the screen's y grows upwards)
 
     bool operator==(const CScenarioStep&) const = default;
 };
@@ -77,12 +85,17 @@ struct CScenarioStep {
 struct CScenario {
     std::string strSource;  // file name used in messages
     std::vector<CScenarioStep> vtSteps;
+    // The steps of the "on-failure" block: run once when a step of vtSteps fails, so that a
+    // failed run can still leave things in order (log the agent out); empty when none.
+    std::vector<CScenarioStep> vtOnFailure;
 };
 
 // Limits of the waits, so that every script ends in bounded time.
 inline constexpr int kDefaultWaitMs = 10000;
 inline constexpr int kMaxWaitMs = 600000;
 inline constexpr int kMaxSleepMs = 60000;
+// Longest drag of a scroll, in the screen's points each way.
+inline constexpr float kMaxScrollPoints = 5000.0f;
 // Longest line and largest script accepted.
 inline constexpr size_t kMaxLineBytes = 4096;
 inline constexpr size_t kMaxScriptBytes = 1 << 20;

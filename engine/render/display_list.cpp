@@ -25,6 +25,14 @@ constexpr float kEditPadding = 6.0f;
 constexpr float kScrollBarWidth = 4.0f;
 constexpr float kScrollBarInset = 2.0f;
 constexpr float kScrollBarMinLength = 20.0f;
+// Scroll indicator: a shade that darkens towards the edge in steps, and an arrow pointing at
+// the hidden content, drawn as strips one unit wide (one pixel at the design resolution).
+constexpr int kShadeSteps = 8;
+constexpr float kShadeStep = 4.0f;
+constexpr uint8_t kShadeEdgeAlpha = 170;
+constexpr int kArrowDepth = 10;
+constexpr float kArrowBase = 22.0f;
+constexpr float kArrowInset = 6.0f;
 
 uint8_t Scale(uint8_t channel, uint8_t by) {
     return static_cast<uint8_t>((static_cast<unsigned>(channel) * by + 127) / 255);
@@ -152,6 +160,7 @@ DrawItem& DisplayListBuilder::Add(ItemKind kind, const Node* node, const Visit& 
     item.local = local;
     item.clip = v.clip;
     item.globalZ = node->GetGlobalZOrder();
+    item.source = node;
     item.color = Tint(Color3B::White(), node->GetColor(), v.opacity);
     return item;
 }
@@ -244,7 +253,9 @@ void DisplayListBuilder::Emit(const Node* node, Kind kind, const Visit& v) {
         case Kind::kSlider: {
             const auto* slider = static_cast<const Slider*>(node);
             const float p = static_cast<float>(slider->GetPercent()) / 100.0f;
-            AddPicture(node, v, slider->GetBarPicture(), bounds, false, Insets());
+            // The bar stretches as a 9-slice picture, so that its border stays as thin as
+            // drawn instead of blurring across its length.
+            AddPicture(node, v, slider->GetBarPicture(), bounds, true, Insets());
             if (!slider->GetProgressBarPicture().empty() && p > 0.0f && size.width > 0) {
                 DrawItem& progress =
                     Add(ItemKind::kPicture, node, v, Rect(0, 0, size.width * p, size.height));
@@ -291,6 +302,9 @@ void DisplayListBuilder::EmitAfterChildren(const Node* node, Kind kind, const Vi
         return;
     }
     const auto* scroll = static_cast<const ScrollView*>(node);
+    if (scroll->IsScrollIndicatorEnabled()) {
+        EmitScrollIndicator(scroll, v);
+    }
     if (!scroll->IsScrollBarEnabled()) {
         return;
     }
@@ -317,6 +331,60 @@ void DisplayListBuilder::EmitAfterChildren(const Node* node, Kind kind, const Vi
         DrawItem& bar =
             Add(ItemKind::kFill, node, v, Rect(left, kScrollBarInset, length, kScrollBarWidth));
         bar.color = barColor;
+    }
+}
+
+void DisplayListBuilder::EmitScrollIndicator(const ScrollView* scroll, const Visit& v) {
+    const ScrollView::HiddenContent hidden = scroll->GetHiddenContent();
+    if (!hidden.left && !hidden.right && !hidden.top && !hidden.bottom) {
+        return;
+    }
+    const Size view = scroll->GetContentSize();
+    // Over the content, inside the view.
+    Visit inside = v;
+    inside.clip = v.clip.Intersect(v.world.ApplyToRect(Rect(0, 0, view.width, view.height)));
+    if (inside.clip.IsEmpty()) {
+        return;
+    }
+    const ItemColor arrowColor = Tint(Color3B(235, 235, 235), scroll->GetColor(), v.opacity, 235);
+    // Each edge as (outward direction along x, along y): shade bands and arrow strips are laid
+    // out from the edge inwards.
+    struct Edge {
+        bool on;
+        int dx;
+        int dy;
+    };
+    const Edge edges[] = {
+        {hidden.left, -1, 0}, {hidden.right, 1, 0}, {hidden.bottom, 0, -1}, {hidden.top, 0, 1}};
+    for (const Edge& edge : edges) {
+        if (!edge.on) {
+            continue;
+        }
+        const bool across = edge.dx != 0;  // a left or right edge: bands are vertical
+        const float length = across ? view.height : view.width;
+        const float extent = across ? view.width : view.height;
+        const bool far = edge.dx > 0 || edge.dy > 0;
+        // A band `depth` units deep at `from` units from the edge, spanning `span` around the
+        // middle of the edge (the whole edge when span is its length).
+        const auto band = [&](float from, float depth, float span) {
+            const float inner = far ? extent - from - depth : from;
+            const float start = (length - span) * 0.5f;
+            return across ? Rect(inner, start, depth, span) : Rect(start, inner, span, depth);
+        };
+        for (int i = 0; i < kShadeSteps; ++i) {
+            const auto alpha =
+                static_cast<uint8_t>(kShadeEdgeAlpha * (kShadeSteps - i) / kShadeSteps);
+            DrawItem& shade =
+                Add(ItemKind::kFill, scroll, inside, band(kShadeStep * i, kShadeStep, length));
+            shade.color = Tint(Color3B(0, 0, 0), Color3B::White(), v.opacity, alpha);
+        }
+        for (int k = 0; k < kArrowDepth; ++k) {
+            const float span =
+                kArrowBase * static_cast<float>(k + 1) / static_cast<float>(kArrowDepth);
+            DrawItem& strip = Add(ItemKind::kFill, scroll, inside,
+                                  band(kArrowInset + static_cast<float>(k), 1.0f, span));
+            strip.color = arrowColor;
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 namespace kavro::engine {
 class EditBox;
 class Node;
+class ScrollView;
 }  // namespace kavro::engine
 
 namespace kavro::engine::render {
@@ -58,6 +59,9 @@ struct DrawItem {
     ItemColor color;        // fill colour, picture tint or text colour; a is the opacity
     ClipBox clip;
     float globalZ = 0.0f;
+    // The widget that emitted the item, for checks of what a layout shows. Valid only as long
+    // as the list is (until the tree changes); never part of the frame's fingerprint.
+    const Node* source = nullptr;
 
     // kPicture
     std::string_view picture;
@@ -136,6 +140,7 @@ class DisplayListBuilder {
     DrawItem& Add(ItemKind kind, const Node* node, const Visit& v, const Rect& local);
     void AddPicture(const Node* node, const Visit& v, const std::string& picture, const Rect& local,
                     bool scale9, const Insets& insets);
+    void EmitScrollIndicator(const ScrollView* scroll, const Visit& v);
     void EmitEditBox(const EditBox* box, const Visit& v);
     std::string_view FontOr(const std::string& font) const;
 

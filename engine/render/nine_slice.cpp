@@ -60,6 +60,13 @@ SliceQuads ComputeNineSlice(float pictureWidth, float pictureHeight, const Inset
     return out;
 }
 
+Insets DefaultCapInsets(float pictureWidth, float pictureHeight) {
+    const float x = std::isfinite(pictureWidth) ? std::floor(std::max(0.0f, pictureWidth) / 3) : 0;
+    const float y =
+        std::isfinite(pictureHeight) ? std::floor(std::max(0.0f, pictureHeight) / 3) : 0;
+    return Insets{x, y, x, y};
+}
+
 SliceQuads ComputeStretch(float pictureWidth, float pictureHeight, const Rect& dest, float u0,
                           float u1) {
     SliceQuads out;

@@ -4,6 +4,8 @@
 // pixel is one design unit), the top and bottom edges stretch across, the left and right edges
 // stretch up and down, the centre both ways. When the destination is narrower (or lower) than
 // the two caps together, both caps shrink in proportion so the picture never folds over.
+// A 9-slice picture without cap insets is cut into thirds (DefaultCapInsets): stretching it
+// whole would blow its border up into a blurred band as wide as a third of the widget.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +30,10 @@ struct SliceQuads {
 // bands of zero width or height are left out. Insets larger than the picture are shrunk to it.
 SliceQuads ComputeNineSlice(float pictureWidth, float pictureHeight, const Insets& insets,
                             const Rect& dest);
+
+// Cap insets of a 9-slice picture that names none: a third of the picture on every side, in
+// whole pixels, so every slice border falls between two picture pixels.
+Insets DefaultCapInsets(float pictureWidth, float pictureHeight);
 
 // The whole picture stretched over `dest`, keeping only the horizontal part u0..u1 (fractions
 // of the width; 0..1 is the whole picture), as a progress bar shows it.

@@ -236,8 +236,9 @@ void Painter::PaintPicture(const DrawItem& item, const PixelTransform& m) {
     if (picture->invisible) {
         return;
     }
-    const bool sliced = item.scale9 && !(item.insets == Insets());
-    const SliceQuads quads = sliced ? ComputeNineSlice(w, h, item.insets, dest)
+    const bool sliced = item.scale9;
+    const Insets insets = item.insets == Insets() ? DefaultCapInsets(w, h) : item.insets;
+    const SliceQuads quads = sliced ? ComputeNineSlice(w, h, insets, dest)
                                     : ComputeStretch(w, h, dest, item.u0, item.u1);
     if (picture->uniform) {
         // One colour however it is cut or stretched: a tinted rectangle.
@@ -252,6 +253,10 @@ void Painter::PaintPicture(const DrawItem& item, const PixelTransform& m) {
     SDL_SetTextureBlendMode(picture->texture, picture->opaque && item.color.a == 255
                                                   ? SDL_BLENDMODE_NONE
                                                   : SDL_BLENDMODE_BLEND);
+    // Slices are drawn with the nearest picture pixel: a smoothing filter would blend each
+    // slice's edge with the pixels of its neighbour slice (a border smeared into the centre).
+    // Whole stretched pictures and those at their own size stay smooth.
+    SDL_SetTextureScaleMode(picture->texture, sliced ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     DrawQuads(picture->texture, picture->width, picture->height, quads, m, item.color);
 }
 

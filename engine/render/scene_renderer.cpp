@@ -20,6 +20,7 @@
 #include "engine/scene.h"
 #include "engine/surface.h"
 #include "engine/text_metrics.h"
+#include "engine/ui_thread_queue.h"
 #include "engine/widgets/edit_box.h"
 
 namespace kavro::engine::render {
@@ -148,11 +149,21 @@ struct SceneRenderer::Impl final : WindowMapping {
 
     void ProcessEvents() {
         SDL_Event e;
+        int handled = 0;
         // Bounded, so a flood of events cannot starve the frame.
-        for (int i = 0; i < 4096 && SDL_PollEvent(&e) != 0; ++i) {
+        for (; handled < 4096 && SDL_PollEvent(&e) != 0; ++handled) {
             HandleEvent(e);
         }
         SyncEditing();
+        Director& director = Director::Instance();
+        if (handled > 0) {
+            director.RequestFrame();  // input tends to come in runs
+        }
+        if (editing.box != nullptr) {
+            // The caret's next change of phase.
+            const double phase = std::fmod(options.clock() - blinkStart, kCaretPeriod * 0.5);
+            director.RequestFrameWithin(kCaretPeriod * 0.5 - phase);
+        }
     }
 
     void SyncEditing() {
@@ -309,6 +320,10 @@ SceneRenderer::SceneRenderer(std::unique_ptr<Impl> impl) : m_pImpl(std::move(imp
 SceneRenderer::~SceneRenderer() {
     // The measurer points into the font cache that goes with the Impl.
     SetTextMeasurer(nullptr);
+    if (!m_pImpl->session->IsHeadless()) {
+        UiThreadQueue::Instance().SetWakeListener(nullptr);
+        Director::Instance().SetIdleWait(nullptr);
+    }
 }
 
 std::unique_ptr<SceneRenderer> SceneRenderer::Create(const RendererOptions& options,
@@ -339,6 +354,24 @@ std::unique_ptr<SceneRenderer> SceneRenderer::Create(const RendererOptions& opti
                                          options.designResolution.height,
                                          ResolutionPolicy::kShowAll);
         director.SetSurface(surface);
+    }
+    if (!options.headless) {
+        // In a window the idle frame loop sleeps in SDL's event wait, so that input wakes it;
+        // a post to the UI-thread queue (or End) wakes it with an event of its own. Headless
+        // there is no input but the engine's own, and the loop sleeps on the queue.
+        director.SetIdleWait([](std::chrono::steady_clock::time_point deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() > 0) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
+            }
+        });
+        UiThreadQueue::Instance().SetWakeListener([] {
+            SDL_Event wake;
+            SDL_zero(wake);
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
     }
     FontCache* fonts = &impl->fonts;
     SetTextMeasurer([fonts](const std::string& text, const std::string& font, float size) {
@@ -406,6 +439,9 @@ int SceneRenderer::Run(const LoopOptions& options) {
     director.SetFrameCallback([&] {
         Frame();
         ++frames;
+        if (options.maxFrames != 0) {
+            director.RequestFrame();  // a run of so many frames does not sleep between them
+        }
         if (options.maxFrames != 0 && frames >= options.maxFrames) {
             if (!options.screenshotPath.empty()) {
                 std::string error;

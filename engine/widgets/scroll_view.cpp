@@ -52,6 +52,30 @@ Vec2 ScrollView::ClampPosition(const Vec2& position) const {
     return Vec2(std::clamp(position.x, minX, 0.0f), std::clamp(position.y, minY, 0.0f));
 }
 
+ScrollView::HiddenContent ScrollView::GetHiddenContent() const {
+    HiddenContent hidden;
+    // An empty list hides nothing, however wide its container is kept for the rows to come.
+    if (m_pInner == nullptr || m_pInner->GetChildren().empty()) {
+        return hidden;
+    }
+    constexpr float kSlack = 0.5f;
+    const Size view = GetContentSize();
+    const Size inner = m_pInner->GetContentSize();
+    const Vec2 at = m_pInner->GetPosition();
+    const bool horizontal =
+        m_direction == Direction::kHorizontal || m_direction == Direction::kBoth;
+    const bool vertical = m_direction == Direction::kVertical || m_direction == Direction::kBoth;
+    if (horizontal) {
+        hidden.left = at.x < -kSlack;
+        hidden.right = at.x + inner.width > view.width + kSlack;
+    }
+    if (vertical) {
+        hidden.bottom = at.y < -kSlack;
+        hidden.top = at.y + inner.height > view.height + kSlack;
+    }
+    return hidden;
+}
+
 void ScrollView::SetInnerContainerSize(const Size& size) {
     if (m_pInner == nullptr) {
         return;

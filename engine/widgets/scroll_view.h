@@ -45,6 +45,21 @@ class ScrollView : public Panel {
     void SetEventListener(EventListener listener) { m_eventListener = std::move(listener); }
     void SetScrollBarEnabled(bool enabled) { m_bScrollBar = enabled; }
     bool IsScrollBarEnabled() const { return m_bScrollBar; }
+    // The scroll indicator: at every edge beyond which content lies (along an allowed
+    // direction), the view shades that edge and shows an arrow pointing at the hidden part.
+    // On by default and independent of the scroll bar, so a list whose scroll bar is switched
+    // off still tells that it scrolls.
+    void SetScrollIndicatorEnabled(bool enabled) { m_bScrollIndicator = enabled; }
+    bool IsScrollIndicatorEnabled() const { return m_bScrollIndicator; }
+    struct HiddenContent {
+        bool left = false;
+        bool right = false;
+        bool top = false;
+        bool bottom = false;
+    };
+    // Which edges have content beyond them that scrolling along an allowed direction shows
+    // (more than half a unit, so rounding never shows an arrow); none while the view is empty.
+    HiddenContent GetHiddenContent() const;
 
     Panel* GetInnerContainer() const { return m_pInner; }
     // Clamped to at least the view's size; keeps the content's top edge where it was.
@@ -103,6 +118,7 @@ class ScrollView : public Panel {
     Direction m_direction = Direction::kVertical;
     EventListener m_eventListener;
     bool m_bScrollBar = true;
+    bool m_bScrollIndicator = true;
     bool m_bDragging = false;
     bool m_bAutoScrolling = false;
     Vec2 m_autoStart;

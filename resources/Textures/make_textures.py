@@ -50,13 +50,33 @@ def dots(lit, count=3):
     return pixel
 
 
-def check(fill, mark):
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return ((px - ax - t * dx) ** 2 + (py - ay - t * dy) ** 2) ** 0.5
+
+
+def check(fill, mark, frame=(200, 200, 200, 255), edge=3):
+    """Check box, drawn at the size it is shown (no stretching blurs it): a light frame around
+    a dark square and, when ticked, a tick mark: a short stroke down to the right, then a long
+    one up to the right, with anti-aliased edges (4 x 4 samples a pixel)."""
     def pixel(x, y, w, h):
-        if x < 2 or y < 2 or x >= w - 2 or y >= h - 2:
-            return (200, 200, 200, 255)
-        if mark is not None and abs((x - 4) - abs(y - 9)) <= 1 and 4 <= x <= 13 and 3 <= y <= 13:
-            return mark
-        return fill
+        if x < edge or y < edge or x >= w - edge or y >= h - edge:
+            return frame
+        if mark is None:
+            return fill
+        # The tick in fractions of the box, y down: (0.24, 0.52) -> (0.42, 0.72) -> (0.78, 0.30).
+        points = [(0.24 * w, 0.52 * h), (0.42 * w, 0.72 * h), (0.78 * w, 0.30 * h)]
+        half = 0.06 * w
+        inside = 0
+        for sy in range(4):
+            for sx in range(4):
+                px, py = x + (sx + 0.5) / 4, y + (sy + 0.5) / 4
+                d = min(_segment_distance(px, py, *points[0], *points[1]),
+                        _segment_distance(px, py, *points[1], *points[2]))
+                inside += d <= half
+        a = inside / 16
+        return tuple(round(fill[i] * (1 - a) + mark[i] * a) for i in range(3)) + (255,)
     return pixel
 
 
@@ -75,15 +95,16 @@ PICTURES = {
     "Img_Button_N.png": (16, 16, flat((40, 110, 200, 255), (70, 140, 230, 255))),
     "Img_Button_P.png": (16, 16, flat((25, 70, 140, 255), (50, 100, 180, 255))),
     "Img_Button_D.png": (16, 16, flat((90, 90, 90, 255), (120, 120, 120, 255))),
-    "Img_Check_Off.png": (16, 16, check((40, 40, 40, 255), None)),
-    "Img_Check_On.png": (16, 16, check((40, 40, 40, 255), (80, 200, 120, 255))),
+    "Img_Check_Off.png": (56, 56, check((40, 40, 40, 255), None)),
+    "Img_Check_On.png": (56, 56, check((40, 40, 40, 255), (80, 200, 120, 255))),
     "Img_Slider_Bar.png": (16, 8, flat((60, 60, 60, 255), (100, 100, 100, 255), 1)),
     "Img_Slider_Progress.png": (16, 8, flat((40, 110, 200, 255))),
     "Img_Slider_Ball.png": (16, 16, disc((230, 230, 230, 255))),
     "Img_Progress_Bar.png": (16, 8, flat((80, 200, 120, 255))),
     "Img_Frame.png": (16, 16, flat((20, 20, 22, 255), (90, 90, 96, 255))),
     "Img_Panel.png": (16, 16, flat((45, 45, 48, 255), (70, 70, 74, 255))),
-    "Img_Popup_Bg.png": (16, 16, flat((35, 35, 38, 245), (150, 150, 156, 255))),
+    # Opaque: a popup hides what lies under it (its dimmed backdrop is a layout panel).
+    "Img_Popup_Bg.png": (16, 16, flat((35, 35, 38, 255), (150, 150, 156, 255))),
     "Img_NewResult.png": (16, 16, disc((255, 60, 60, 255))),
     "Img_Loading.png": (16, 16, disc((255, 255, 255, 255))),
 }

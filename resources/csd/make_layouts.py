@@ -86,10 +86,31 @@ def listview(name, tag, pos, size, margin=4):
                   clipping=True, scrollBar=False, itemsMargin=margin)
 
 
-def titles(captions_and_x, y=20):
+def titles(captions_and_x, y=16):
     """Column titles with tags 0..n-1 at their x positions (x 0: a hidden column)."""
     return [text("Txt_Column_%d" % i, i, (x, y), caption, 24)
             for i, (caption, x) in enumerate(captions_and_x)]
+
+
+def title_strip(tag, pos, width, captions_and_x, hidden=()):
+    """"Panel_Title" over a list: it clips its titles to the list's width (a title scrolled out
+    of the list is not drawn beside it) and stands where the rows' inner container starts, so
+    that title i is exactly above the labels of column i. "Node_Title" (tag 0) follows the
+    horizontal scroll."""
+    column_titles = titles(captions_and_x)
+    for i in hidden:
+        column_titles[i]["visible"] = False
+    return panel("Panel_Title", tag, pos, (width, TITLE_HEIGHT), [node("Node_Title", 0, (0, 0), column_titles)],
+                 clipping=True)
+
+
+# One name per field, on every screen that shows it (the call screen's boxes, the lists, the
+# search forms).
+PHONE, NAME, INFO1, INFO2, INFO3 = "전화번호", "고객명", "고객정보1", "고객정보2", "고객정보3"
+WHEN, AGENT, RESULT, CONSULT, MEMO, DATA = "일시", "상담원", "통화결과", "상담결과", "메모", "데이터"
+TITLE_HEIGHT = 32
+SIDE_HEIGHT = 152  # the lobby's side menu along the bottom
+ROW_HEIGHT, ROW_GAP = 60, 4  # the rows the lists draw (code)
 
 
 def screen(name, content, root_children=None, visible=True):
@@ -100,8 +121,16 @@ def screen(name, content, root_children=None, visible=True):
 
 def dim():
     """Full-screen backdrop under a popup: it takes the touches that miss the popup."""
-    return panel("Panel_Dim", None, (0, 0), (W, H), z=-1, backgroundColor=[0, 0, 0, 150],
+    return panel("Panel_Dim", None, (0, 0), (W, H), z=-1, backgroundColor=[0, 0, 0, 160],
                  touchEnabled=True)
+
+
+def list_backdrop():
+    """Backdrop of a form shown over the list: dims the list's rows and takes the touches that
+    miss the form, so no row behind it is tapped by mistake. The side menu, the list buttons
+    and the preview heading stay free (no full-screen dim here)."""
+    return panel("Panel_Backdrop", None, (0, LIST_BOTTOM), (W, LIST_TOP - LIST_BOTTOM), z=-1,
+                 backgroundColor=[0, 0, 0, 160], touchEnabled=True)
 
 
 def popup_panel(size, children, **props):
@@ -130,69 +159,78 @@ def login_scene():
 
 
 def lobby_scene():
-    # Status strip at the top, side menu at the bottom, the call screen in between.
-    user_info = panel("UserInformationPanel", None, (0, 1180), (W, 100), [
-        text("Txt_Agent", None, (20, 70), "", 28),
-        image("Img_State", None, (20, 10), (36, 36), "Textures/Img_Waiting.png"),
-        text("Txt_State", None, (66, 28), "대기중", 26),
-        image("Img_Record", None, (420, 60), (60, 20), "Textures/Img_Sending_0.png", visible=False),
-        text("Txt_Record_Title", None, (490, 70), "녹취 전송", 24),
-        text("Txt_Record", None, (490, 28), "0/0건", 26),
+    # From the top: status strip, call information, result fields and memo, call buttons,
+    # result counts, call history, side menu.
+    # One line: the agent's name (up to ten characters), the state, the upload animation, and
+    # the record counter under its title at the right.
+    user_info = panel("UserInformationPanel", None, (0, 1210), (W, 70), [
+        text("Txt_Agent", None, (14, 35), "", 24),
+        image("Img_State", None, (262, 17), (36, 36), "Textures/Img_Waiting.png"),
+        text("Txt_State", None, (306, 35), "대기중", 24),
+        image("Img_Record", None, (452, 25), (60, 20), "Textures/Img_Sending_0.png", visible=False),
+        text("Txt_Record_Title", None, (615, 52), "녹취 전송", 18, anchor=(0.5, 0.5), hAlign="center"),
+        text("Txt_Record", None, (615, 21), "0/0건", 22, anchor=(0.5, 0.5), hAlign="center"),
     ], backgroundImage="Textures/Img_Panel.png", scale9=True, capInsets=[4, 4, 4, 4])
 
+    # Two rows of five menu buttons; the automatic-calling switch fills the column at the right.
     side_captions = ["프리뷰", "예약", "가망", "재통화", "통화완료",
-                     "로그아웃", "종료", "설정", "무응답", "다음"]
+                     "로그아웃", "종료", "설정", "무응답", "다음 고객"]
     side_buttons = []
     for i, caption in enumerate(side_captions):
         col, row = i % 5, i // 5
-        side_buttons.append(button("Bt_Side_%d" % (1105 + i), 1105 + i, (4 + col * 143, 96 - row * 90),
-                                   (140, 84), caption))
-    side = panel("SidePanel", None, (0, 0), (W, 250), [
-        image("Img_Selected", None, (4, 96), (140, 84), "Textures/Img_Selected.png", scale9=True,
+        side_buttons.append(button("Bt_Side_%d" % (1105 + i), 1105 + i, (4 + col * 120, 78 - row * 74),
+                                   (116, 70), caption))
+    side = panel("SidePanel", None, (0, 0), (W, SIDE_HEIGHT), [
+        image("Img_Selected", None, (4, 78), (116, 70), "Textures/Img_Selected.png", scale9=True,
               capInsets=[4, 4, 4, 4], visible=False, z=1),
-        checkbox("Ch_AutoCall", 1124, (580, 188)),
-        text("Txt_AutoCall", None, (640, 216), "자동", 24),
+        checkbox("Ch_AutoCall", 1124, (632, 70)),
+        text("Txt_AutoCall", None, (660, 40), "자동", 24, anchor=(0.5, 0.5), hAlign="center"),
     ] + side_buttons, backgroundImage="Textures/Img_Panel.png", scale9=True, capInsets=[4, 4, 4, 4])
 
     list_buttons = [
-        button("Bt_Refresh", 1120, (10, 256), (220, 70), "새로고침", enabled=False, visible=False),
-        button("Bt_Prev", 1121, (250, 256), (220, 70), "이전", enabled=False, visible=False),
-        button("Bt_Next", 1122, (490, 256), (220, 70), "다음", enabled=False, visible=False),
+        button("Bt_Refresh", 1120, (10, SIDE_HEIGHT + 6), (220, 70), "새로고침", enabled=False, visible=False),
+        button("Bt_Prev", 1121, (250, SIDE_HEIGHT + 6), (220, 70), "이전 페이지", enabled=False, visible=False),
+        button("Bt_Next", 1122, (490, SIDE_HEIGHT + 6), (220, 70), "다음 페이지", enabled=False, visible=False),
     ]
 
-    info_rows = [("Img_CallNumber_Bg", "전화번호", 302), ("Img_Customer_0", "고객명", 302),
-                 ("Img_Customer_1", "고객정보1", 478), ("Img_Customer_2", "고객정보2", 478),
-                 ("Img_Customer_3", "고객정보3", 478)]
+    # The edit boxes (code) are 56 high at (10, 2) in their frames.
+    info_rows = [("Img_CallNumber_Bg", PHONE, 302), ("Img_Customer_0", NAME, 302),
+                 ("Img_Customer_1", INFO1, 478), ("Img_Customer_2", INFO2, 478),
+                 ("Img_Customer_3", INFO3, 478)]
     info_children = []
     for i, (name, caption, width) in enumerate(info_rows):
-        y = 260 - i * 64
-        info_children.append(text("Txt_Info_%d" % i, None, (10, y + 30), caption, 24))
-        info_children.append(frame(name, None, (140, y), (width, 60)))
-    call_info = panel("CallInformationPanel", None, (0, 870), (W, 320), info_children)
+        y = 244 - i * 60
+        info_children.append(text("Txt_Info_%d" % i, None, (10, y + 29), caption, 24))
+        info_children.append(frame(name, None, (140, y), (width, 58)))
+    call_info = panel("CallInformationPanel", None, (0, 906), (W, 304), info_children)
 
-    fields = [("Img_CallMainResultType", 1150, (10, 278), 300, "1.통화성공"),
-              ("Img_CallSubResultType", 1151, (320, 278), 390, ""),
+    fields = [("Img_CallMainResultType", 1150, (10, 274), 300, "1.통화성공"),
+              ("Img_CallSubResultType", 1151, (320, 274), 390, ""),
               ("Img_CallResDate", 1152, (10, 214), 300, ""),
               ("Img_CallResHour", 1153, (320, 214), 190, "00시"),
               ("Img_CallResMin", 1154, (520, 214), 190, "00분")]
+    # The memo box (code) is 602 x 208 at (10, 2).
     add_children = [frame("Img_CallResMemo", None, (49, 0), (622, 212))]
     for name, tag, pos, width, value in fields:
-        add_children.append(frame(name, None, pos, (width, 60), [
-            text("Txt_Data", tag, (12, 30), value, 26, size=[width - 24, 56], touchEnabled=True)]))
-    call_add = panel("CallAddResultPanel", None, (0, 530), (W, 340), add_children)
+        add_children.append(frame(name, None, pos, (width, 58), [
+            text("Txt_Data", tag, (12, 29), value, 26, size=[width - 24, 54], touchEnabled=True)]))
+    call_add = panel("CallAddResultPanel", None, (0, 572), (W, 334), add_children)
 
-    call_label = text(None, 0, (70, 40), "전화\n걸기", 26, anchor=(0.5, 0.5), hAlign="center")
-    buttons = panel("ButtonPanel", None, (0, 440), (W, 86), [
-        button("Bt_Clear", 1100, (4, 3), (110, 80), "초기화"),
-        button("Bt_Call", 1101, (118, 3), (140, 80), None, children=[call_label]),
-        button("Bt_SMS", 1102, (262, 3), (110, 80), "문자"),
-        button("Bt_Query", 1103, (376, 3), (110, 80), "조회"),
-        button("Bt_Result", 1104, (490, 3), (130, 80), "결과등록"),
-        checkbox("Ch_TwoNumber", 1123, (636, 30), size=(48, 48)),
-        text("Txt_TwoNumber", None, (660, 15), "투넘버", 16, anchor=(0.5, 0.5), hAlign="center"),
+    call_label = text(None, 0, (70, 36), "전화\n걸기", 24, anchor=(0.5, 0.5), hAlign="center")
+    buttons = panel("ButtonPanel", None, (0, 494), (W, 76), [
+        button("Bt_Clear", 1100, (4, 2), (110, 72), "초기화"),
+        button("Bt_Call", 1101, (118, 2), (140, 72), None, children=[call_label]),
+        button("Bt_SMS", 1102, (262, 2), (110, 72), "문자"),
+        button("Bt_Query", 1103, (376, 2), (110, 72), "조회"),
+        button("Bt_Result", 1104, (490, 2), (130, 72), "결과등록"),
+        checkbox("Ch_TwoNumber", 1123, (646, 24), size=(48, 48)),
+        text("Txt_TwoNumber", None, (670, 12), "투넘버", 16, anchor=(0.5, 0.5), hAlign="center"),
     ])
 
-    count_captions = ["통화", "성공", "예약", "통화시간"]
+    # Row 0 is the result count the 180-second poll compares (its indicator lights when the
+    # server has new results); rows 1 and up show the statistics values in the order the
+    # server sends them: calls, successful calls, the talk time (its reset text is "00:00:00").
+    count_captions = ["신규", "통화", "성공", "통화시간"]
     rows = []
     for i, caption in enumerate(count_captions):
         last = i == len(count_captions) - 1
@@ -200,23 +238,27 @@ def lobby_scene():
         # The call-time row needs room for its longer caption and value.
         box_x, box_w = (104, 106) if last else (80, 80)
         row_children = [
-            text("Txt_Caption", 3, (8, 30), caption, 22),
-            frame("Img_Count", 1, (box_x, 4), (box_w, 52), [
-                text("Txt_Count", 0, (box_w // 2, 26), value, 22, anchor=(0.5, 0.5),
+            text("Txt_Caption", 3, (8, 26), caption, 22),
+            frame("Img_Count", 1, (box_x, 2), (box_w, 48), [
+                text("Txt_Count", 0, (box_w // 2, 24), value, 22, anchor=(0.5, 0.5),
                      hAlign="center")]),
         ]
         if i == 0:
-            row_children.append(image("Img_NewResult", 2, (160, 40), (16, 16),
+            row_children.append(image("Img_NewResult", 2, (160, 34), (16, 16),
                                       "Textures/Img_NewResult.png", visible=False))
         rows.append(node("Row_%d" % i, i, (i * 168, 0), row_children))
-    call_result = panel("CallResultPanel", None, (0, 380), (W, 60), rows)
+    call_result = panel("CallResultPanel", None, (0, 440), (W, 52), rows)
 
-    # The date column holds "YYYY-MM-DD hh:mm:ss": it needs the widest column.
-    history_titles = titles([("일시", 10), ("번호", 300), ("결과", 500), ("상담", 700), ("메모", 900)], 16)
-    history_rows = scroll("ScrollView_Result", 0, (2, 2), (696, 96))
-    history = panel("CallHistory", None, (0, 250), (W, 130), [
-        node("Panel_Title", None, (0, 100), [node("Node_Title", 0, (0, 0), history_titles)]),
-        frame("Img_Border", None, (10, 0), (700, 100), [history_rows]),
+    # Four rows in view; the columns are as wide as their longest texts at the rows' font
+    # (28): a date-time stamp, an agent's name, a call result, a consult result, the memo.
+    history_view = (696, 4 * ROW_HEIGHT + 3 * ROW_GAP)
+    history_columns = [(WHEN, 10), (AGENT, 308), (RESULT, 428), (CONSULT, 573), (MEMO, 795)]
+    history_rows = widget("scrollview", "ScrollView_Result", 0, (2, 2), history_view, (0, 0), None,
+                          direction="both", clipping=True, scrollBar=False, innerSize=[1060, history_view[1]])
+    border = (history_view[0] + 4, history_view[1] + 4)
+    history = panel("CallHistory", None, (0, SIDE_HEIGHT), (W, border[1] + TITLE_HEIGHT), [
+        title_strip(None, (12, border[1]), history_view[0], history_columns),
+        frame("Img_Border", None, (10, 0), border, [history_rows]),
     ])
 
     content = panel(None, 0, (0, 0), (W, H), [call_info, call_add, buttons, call_result, history])
@@ -230,11 +272,14 @@ def no_touch_area():
     return screen("NoTouchArea", content, visible=False)
 
 
-LIST_TOP = 1180  # lists cover the call screen between the menu buttons and the status strip
+# The lists cover the call screen between the list buttons (over the side menu) and the
+# status strip; the preview heading sits on top of them.
+LIST_BOTTOM, LIST_TOP = SIDE_HEIGHT + 82, 1140
+LIST_WIDTH = 708  # the rows' view
 
 
 def preview_data():
-    content = panel(None, 0, (0, 1110), (W, 70), [
+    content = panel(None, 0, (0, LIST_TOP), (W, 1210 - LIST_TOP), [
         frame("Img_Preview", None, (10, 5), (700, 60), [
             text("Txt_Preview", 3150, (12, 30), "데이터를 선택해 주세요.", 26, size=[560, 56],
                  touchEnabled=True),
@@ -245,37 +290,43 @@ def preview_data():
 
 
 def list_data():
-    xs = [0, 10, 130, 250, 470, 690, 910, 1130, 1350, 1570, 1790, 2010]
-    captions = ["키", "순번", "고객명", "전화번호", "정보1", "정보2", "정보3", "정보4",
-                "일시", "상담원", "결과", "상담"]
-    content = panel(None, 0, (0, 330), (W, 780), [
-        node("Panel_Title", None, (0, 740), [node("Node_Title", 0, (0, 0),
-                                                   titles(list(zip(captions, xs))))]),
-        frame("Img_Border", None, (4, 0), (712, 730), [scroll("ScrollView_List", 0, (2, 2), (708, 726))]),
+    # Columns as wide as their longest texts at the rows' font (28); the list kinds show
+    # different sets of them (the preview list and the completed calls leave out 1 and 2 and
+    # close up to the left). Column 0 is the record key, never shown.
+    columns = [("키", 0), (WHEN, 10), (DATA, 266), (PHONE, 530), (NAME, 733), (INFO1, 853),
+               (INFO2, 1033), (INFO3, 1272), (WHEN, 1511), (AGENT, 1767), (RESULT, 1887),
+               (CONSULT, 2032)]
+    height = LIST_TOP - LIST_BOTTOM
+    content = panel(None, 0, (0, LIST_BOTTOM), (W, height), [
+        title_strip(None, (6, height - TITLE_HEIGHT), LIST_WIDTH, columns, hidden=[0]),
+        frame("Img_Border", None, (4, 0), (712, height - TITLE_HEIGHT),
+              [scroll("ScrollView_List", 0, (2, 2), (LIST_WIDTH, height - TITLE_HEIGHT - 4))]),
     ])
     return screen("ListData", content)
 
 
 def select_preview_data():
-    content = panel(None, 0, (112, 360), (496, 740), [
-        text("Txt_Title", None, (248, 710), "데이터 선택", 28, anchor=(0.5, 0.5), hAlign="center"),
-        listview("List_Data", None, (0, 90), (496, 590)),
-        button("Bt_Close", 3101, (148, 10), (200, 70), "닫기"),
+    content = panel(None, 0, (112, 300), (496, 800), [
+        text("Txt_Title", None, (248, 765), "데이터 선택", 28, anchor=(0.5, 0.5), hAlign="center"),
+        listview("List_Data", None, (0, 96), (496, 630)),
+        button("Bt_Close", 3101, (148, 12), (200, 70), "닫기"),
     ], backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
-    return screen("SelectPreviewData", content)
+    return screen("SelectPreviewData", content, [list_backdrop()])
 
 
 def list_popup():
     content = popup_panel((680, 1000), [
-        panel("Panel_Choices", 0, (10, 100), (660, 880)),
+        # Anchored at its centre: the grid (sized by code to its choices) stays in the middle
+        # of the room above the close button.
+        widget("panel", "Panel_Choices", 0, (340, 540), (660, 880), (0.5, 0.5)),
         button("Bt_Close", 2101, (240, 10), (200, 80), "닫기"),
     ])
     return screen("ListPopup", content, [dim()])
 
 
 def call_again():
-    rows = [("시작일", 9, 190), ("종료일", 10, 190), ("전화번호", 11, 424), ("고객명", 12, 424),
-            ("정보1", 13, 424), ("정보2", 14, 424), ("정보3", 15, 424)]
+    rows = [("시작일", 9, 190), ("종료일", 10, 190), (PHONE, 11, 424), (NAME, 12, 424),
+            (INFO1, 13, 424), (INFO2, 14, 424), (INFO3, 15, 424)]
     children = [text("Txt_Title", None, (300, 720), "재통화 검색", 30, anchor=(0.5, 0.5), hAlign="center")]
     for i, (caption, tag, width) in enumerate(rows):
         y = 620 - i * 72
@@ -285,7 +336,7 @@ def call_again():
                  button("Bt_Close", 5102, (320, 20), (220, 80), "닫기")]
     content = panel(None, 0, (60, 340), (600, 760), children,
                     backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
-    return screen("CallAgain", content)
+    return screen("CallAgain", content, [list_backdrop()])
 
 
 def exit_and_logout_popup():
@@ -308,33 +359,38 @@ def call_completed():
         button("Bt_Close", 6102, (450, 615), (120, 90), "닫기"),
         listview("lst_Data", None, (0, 0), (580, 570)),
     ], backgroundImage="Textures/Img_Popup_Bg.png", scale9=True, capInsets=[4, 4, 4, 4])
-    return screen("CallCompleted", content)
+    return screen("CallCompleted", content, [list_backdrop()])
 
 
 def information_query():
-    xs = [0, 10, 90, 310, 530, 750, 970, 1190, 1410, 1630, 1850, 2070, 2290, 2510]
-    captions = ["키", "번호", "전화번호", "고객명", "정보1", "정보2", "정보3", "정보4",
-                "일시", "상담원", "결과", "상담", "예약일", "메모"]
-    query_titles = titles(list(zip(captions, xs)))
-    query_titles[0]["visible"] = False  # the key column is never shown
+    # Label 1 numbers the rows; 2 to 13 are the reply's fields 1 to 12. Columns as wide as
+    # their longest texts at the rows' font (28); the rows are as wide as all of them.
+    # At the left edge the first columns are whole; the next one starts beyond the edge.
+    columns = [("키", 0), ("번호", 10), (PHONE, 72), (NAME, 275), (INFO1, 507), (INFO2, 712),
+               (INFO3, 979), (DATA, 1155), (WHEN, 1419), (RESULT, 1675), (CONSULT, 1820),
+               ("통화수", 2042), (AGENT, 2127), (MEMO, 2247)]
+    rows = widget("scrollview", "ScrollView_Query", 0, (2, 2), (LIST_WIDTH, 992), (0, 0), None,
+                  direction="both", clipping=True, scrollBar=False, innerSize=[2500, 992])
     content = panel(None, 0, (0, 0), (W, H), [
         text("Txt_Title", None, (20, 1230), "번호 조회", 32),
         frame("Img_CallNumber_Bg", None, (20, 1100), (334, 60)),
         button("Bt_Search", 7101, (370, 1095), (160, 70), "조회"),
         button("Bt_Close", 7102, (545, 1095), (160, 70), "닫기"),
-        node("Panel_Title", 1, (0, 1050), [node("Node_Title", 0, (0, 0), query_titles)]),
-        frame("Img_Border", None, (4, 10), (712, 1030), [scroll("ScrollView_Query", 0, (2, 2), (708, 1026))]),
+        title_strip(1, (6, 1006), LIST_WIDTH, columns, hidden=[0]),
+        frame("Img_Border", None, (4, 10), (712, 996), [rows]),
     ], touchEnabled=True, backgroundColor=[25, 25, 25, 255])
     return screen("InformationQuery", content)
 
 
 def message_box():
-    size = (600, 420)
+    # The message area holds the longest message (eight lines at 28); the download's bar and
+    # percentage sit between it and the buttons.
+    size = (600, 480)
     content = popup_panel(size, [
-        text("Txt_Message", 1, (300, 270), "", 28, anchor=(0.5, 0.5), size=[560, 220], hAlign="center"),
-        widget("progressbar", "Bar_Download", 2, (50, 130), (500, 24), (0, 0), None,
+        text("Txt_Message", 1, (300, 318), "", 28, anchor=(0.5, 0.5), size=[560, 290], hAlign="center"),
+        widget("progressbar", "Bar_Download", 2, (50, 142), (500, 24), (0, 0), None,
                picture="Textures/Img_Progress_Bar.png", percent=0, visible=False),
-        text("Txt_Percent", 3, (300, 105), "0%", 22, anchor=(0.5, 0.5), hAlign="center", visible=False),
+        text("Txt_Percent", 3, (300, 120), "0%", 22, anchor=(0.5, 0.5), hAlign="center", visible=False),
         caption_button("Bt_Ok", 9100, (300, 60), (200, 80), "확인", anchor=(0.5, 0.5)),
         button("Bt_Cancel", 9101, (420, 60), (200, 80), "취소", anchor=(0.5, 0.5), visible=False),
     ])

@@ -2,6 +2,7 @@
 // both, and the refusal of bad values with where they came from.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <fstream>
 
 #include "desktop/runner/desk_options.h"
+#include "desktop/runner/desk_run.h"
+#include "protocol/server_env.h"
+#include "recording/sftp_account.h"
 
 namespace kavro::desk::test {
 namespace {
@@ -27,13 +31,15 @@ class DeskOptionsTest : public ::testing::Test {
         m_env.strNativeLibrary = "/build/libkavro_native.so";
     }
     void TearDown() override {
+        ClearSftpAccount();
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string Write(const std::string& name, const std::string& text, mode_t mode = 0644) {
         const fs::path path = m_dir / name;
         fs::create_directories(path.parent_path());
         std::ofstream(path) << text;
+        ::chmod(path.c_str(), mode);
         return path.string();
     }
     EParseResult Parse(const std::vector<std::string>& args) {
@@ -136,6 +142,11 @@ TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
         {{"--set", "colour=red"}, "unknown configuration key 'colour'"},
         {{"--set", "novalue"}, "--set takes KEY=VALUE"},
         {{"--fast"}, "unknown argument '--fast'"},
+        {{"--headless", "demo.scn"}, "unexpected argument 'demo.scn'"},
+        {{"--secrets-file"}, "--secrets-file needs a value"},
+        {{"--set"}, "--set needs a value"},
+        {{"--config", Write("secret.conf", "protocol_key = KavroTestKey0001\n")},
+         "unknown key 'protocol_key' (it belongs in the secrets file named by secrets_file)"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -144,6 +155,86 @@ TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
     }
     EXPECT_EQ(Parse({"--port", "1", "--help"}), EParseResult::kHelp);
     EXPECT_NE(m_message.find("usage: kavro-desk"), std::string::npos);
+}
+
+TEST_F(DeskOptionsTest, TheHelpNamesEveryOption) {
+    ASSERT_EQ(Parse({"-h"}), EParseResult::kHelp);
+    for (const char* option :
+         {"--config FILE", "--home DIR", "--server ADDR", "--port N", "--key-file FILE",
+          "--secrets-file FILE", "--data-dir DIR", "--window", "--headless", "--window-size WxH",
+          "--scenario FILE", "--output-dir DIR", "--control-port N", "--set KEY=VALUE",
+          "--jvm-option OPT", "--verbose", "exit status:"}) {
+        EXPECT_NE(m_message.find(option), std::string::npos) << option << "\n" << m_message;
+    }
+    EXPECT_EQ(DeskUsage(), m_message);
+}
+
+// Repeated options add up; the last value of a key wins.
+TEST_F(DeskOptionsTest, RepeatedOptionsAddUpAndTheLastValueWins) {
+    ASSERT_EQ(Parse({"--jvm-option", "-Xcheck:jni", "--jvm-option=-verbose:gc", "--set",
+                     "phone_number=0101", "--set", "device_ip=10.0.0.9", "--port", "7200", "--port",
+                     "7300"}),
+              EParseResult::kRun)
+        << m_message;
+    EXPECT_EQ(m_options.vtJvmOptions, (std::vector<std::string>{"-Xcheck:jni", "-verbose:gc"}));
+    EXPECT_EQ(m_options.mapHostProperties.at("kavro.phone.number"), "0101");
+    EXPECT_EQ(m_options.mapHostProperties.at("kavro.device.ip"), "10.0.0.9");
+    EXPECT_EQ(m_options.nPort, 7300);
+}
+
+// The secrets file (secrets_file, --secrets-file, or $KAVRO_HOME/secrets.conf when it exists)
+// gives the protocol key unless a key file is named; the recording server's account is kept for
+// the run; a file others may read, or a key that has no place there, stops the run before it
+// starts.
+TEST_F(DeskOptionsTest, TheSecretsFileGivesTheProtocolKeyAndTheRecordingAccount) {
+    const std::string key = "SecretsFileKey01";
+    Write("conf/secrets.conf",
+          "protocol_key = " + key +
+              "\n"
+              "sftp_user = rec\nsftp_password = pw\nsftp_host_fingerprint = "
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE\n",
+          0600);
+    const std::string config = Write("conf/desk.conf",
+                                     "server_address = 127.0.0.1\n"
+                                     "server_port = 7108\n"
+                                     "data_dir = phone\n"
+                                     "secrets_file = secrets.conf\n");
+    CAESEncrypt expected;
+    ASSERT_TRUE(expected.Initialize(key));
+    CDeskRun run;
+    ASSERT_EQ(PrepareDesk({"--config", config}, m_env, &run), -1);
+    EXPECT_EQ(run.options.strSecretsFile, (m_dir / "conf/secrets.conf").string());
+    EXPECT_EQ(g_SrvEnv.Cipher().Encrypt("0000&x&"), expected.Encrypt("0000&x&"));
+    EXPECT_EQ(run.secrets.Get("sftp_user"), "rec");
+    EXPECT_EQ(run.secrets.Get("sftp_host_fingerprint"),
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE");
+    EXPECT_FALSE(run.secrets.Has("protocol_key"));
+    // The uploads of the run use that account and pinned key.
+    EXPECT_EQ(GetSftpAccount().strUser, "rec");
+    EXPECT_EQ(GetSftpAccount().strHostFingerprint,
+              "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAE");
+
+    // A named key file is taken over the secrets file's key.
+    const std::string keyFile = Write("other.key", "OtherKeyFile0001\n", 0600);
+    CAESEncrypt other;
+    ASSERT_TRUE(other.Initialize("OtherKeyFile0001"));
+    CDeskRun named;
+    ASSERT_EQ(PrepareDesk({"--config", config, "--key-file", keyFile}, m_env, &named), -1);
+    EXPECT_EQ(g_SrvEnv.Cipher().Encrypt("0000&x&"), other.Encrypt("0000&x&"));
+
+    // Without any of them, $KAVRO_HOME/secrets.conf is read when it exists.
+    Write("home/secrets.conf", "protocol_key = " + key + "\n", 0600);
+    CDeskRun fallback;
+    ASSERT_EQ(PrepareDesk({}, m_env, &fallback), -1);
+    EXPECT_EQ(g_SrvEnv.Cipher().Encrypt("0000&x&"), expected.Encrypt("0000&x&"));
+
+    const std::string open = Write("open.conf", "protocol_key = " + key + "\n", 0644);
+    const std::string odd = Write("odd.conf", "server_port = 7108\n", 0600);
+    for (const std::string& secrets : {open, odd, (m_dir / "missing.conf").string()}) {
+        SCOPED_TRACE(secrets);
+        CDeskRun refused;
+        EXPECT_EQ(PrepareDesk({"--secrets-file", secrets}, m_env, &refused), kExitBadInput);
+    }
 }
 
 }  // namespace

@@ -4,11 +4,21 @@
 #
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
+#                   [--update-server SERVER [--versions TEXT] [--package]] [--journal TEXT]...
+#                   [--restart FIRST] [--then FILE]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
 # --screenshot      runs CHECKER on the screenshot PNG (relative to the output folder)
 # --no-sim          no simulator (the script is to be refused before any exchange)
+# --update-server   serves the version list (TEXT, default the desk's own version "3.1.0") for
+#                   the start-up version check; --package also serves a package to download
+# --journal TEXT    TEXT must appear in the desktop host's journal (repeatable)
+# --restart FIRST   FIRST runs (and must pass) before the checked scenario, in the same KAVRO_HOME:
+#                   the checked one meets the console restarted on FIRST's settings and data
+#                   (without --server: it keeps the address it stored)
+# --then FILE       afterwards a second scenario against the same simulator and home, which must
+#                   pass (what the first run left behind on the server is met by the second)
 # --sim-data FILE   the simulator's data file (default: its bundled seed)
 # --sim-set K=V     with --sim-data: the data file's "K = ..." line set to V (repeatable)
 # --record-files N  the phone's record-text folder must hold N record information files, each
@@ -17,7 +27,9 @@
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
-checker="" shot="" sim_data="" record_files=""
+checker="" shot="" update_server="" versions="3.1.0" package=0 then="" first=""
+sim_data="" record_files=""
+journal_texts=()
 stderr_texts=()
 sim_sets=()
 while [[ $# -gt 0 ]]; do
@@ -34,14 +46,21 @@ while [[ $# -gt 0 ]]; do
     --sim-data) sim_data="$2"; shift 2 ;;
     --sim-set) sim_sets+=("$2"); shift 2 ;;
     --record-files) record_files="$2"; shift 2 ;;
+    --update-server) update_server="$2"; shift 2 ;;
+    --versions) versions="$2"; shift 2 ;;
+    --package) package=1; shift ;;
+    --journal) journal_texts+=("$2"); shift 2 ;;
+    --then) then="$2"; shift 2 ;;
+    --restart) first="$2"; shift 2 ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 tmp="$(mktemp -d /tmp/kavro-desk-test-XXXXXX)"
-sim_pid=""
+sim_pid="" update_pid=""
 cleanup() {
   if [[ -n "$sim_pid" ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
+  if [[ -n "$update_pid" ]]; then kill "$update_pid" 2>/dev/null; wait "$update_pid" 2>/dev/null; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -76,10 +95,46 @@ fi
 
 cmd=("$desk" --server 127.0.0.1 --port "$port" --scenario "$scenario" --output-dir "$tmp/out"
      --jvm-option -Xcheck:jni)
+if [[ -n "$update_server" ]]; then
+  mkdir -p "$tmp/update"
+  printf '%s' "$versions" >"$tmp/update/version.htm"
+  if [[ $package -eq 1 ]]; then
+    head -c 262144 /dev/urandom >"$tmp/update/KAVRO_MOBILE_V3.1-release.apk"
+  fi
+  "$update_server" --folder "$tmp/update" --port-file "$tmp/update.port" >/dev/null 2>"$tmp/update.err" &
+  update_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$tmp/update.port" ]] && break
+    kill -0 "$update_pid" 2>/dev/null || { cat "$tmp/update.err" >&2; echo "FAIL: update server ended" >&2; exit 1; }
+    sleep 0.1
+  done
+  [[ -s "$tmp/update.port" ]] || { echo "FAIL: update server did not start" >&2; exit 1; }
+  update_base="http://127.0.0.1:$(cat "$tmp/update.port")"
+  cmd+=(--set "update_version_url=$update_base/pdscrmv3/version.htm"
+        --set "update_package_url=$update_base/crm/KAVRO_MOBILE_V3.1-release.apk")
+fi
 if [[ $window -eq 1 ]]; then
   cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}" --window --window-size 360x640)
 else
   cmd+=(--headless)
+fi
+if [[ -n "$first" ]]; then
+  first_cmd=()
+  for ((i = 0; i < ${#cmd[@]}; i++)); do
+    [[ ${cmd[$i]} == "$scenario" ]] && first_cmd+=("$first") || first_cmd+=("${cmd[$i]}")
+  done
+  timeout -k 5 180 "${first_cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt" ||
+    { cat "$tmp/out.txt" "$tmp/err.txt" >&2; fail "the first scenario $(basename "$first") failed"; }
+  cat "$tmp/out.txt"
+  # The restarted console keeps the server address it stored (no --server this time).
+  next=()
+  for ((i = 0; i < ${#cmd[@]}; i++)); do
+    case "${cmd[$i]}" in
+      --server) i=$((i + 1)) ;;
+      *) next+=("${cmd[$i]}") ;;
+    esac
+  done
+  cmd=("${next[@]}")
 fi
 timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt"
 status=$?
@@ -96,6 +151,9 @@ fi
 if grep -qE 'WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$tmp/err.txt"; then
   fail "a sanitizer reported an error"
 fi
+for text in "${journal_texts[@]}"; do
+  grep -qF -- "$text" "$KAVRO_HOME/desk/journal.txt" 2>/dev/null || fail "host journal lacks: $text"
+done
 if [[ $not_started -eq 1 ]]; then
   grep -q '^kavro-desk: server' "$tmp/out.txt" && fail "the console started"
   [[ ! -e "$KAVRO_HOME/desk" ]] || fail "the host created its data folder"
@@ -120,5 +178,14 @@ if [[ -n "$record_files" ]]; then
   done
   [[ $count -eq $record_files ]] || fail "$count record files in $dir, expected $record_files"
 fi
+if [[ -n "$then" ]]; then
+  for i in "${!cmd[@]}"; do [[ ${cmd[$i]} == "$scenario" ]] && cmd[$i]="$then"; done
+  timeout -k 5 180 "${cmd[@]}" >"$tmp/then.txt" 2>&1
+  then_status=$?
+  if [[ $then_status -ne 0 ]]; then
+    cat "$tmp/then.txt" >&2
+    fail "the following $(basename "$then") ended with status $then_status"
+  fi
+fi
 cat "$tmp/out.txt"
-echo "PASS: $(basename "$scenario") (exit status $status)"
+echo "PASS: $(basename "$scenario") (exit status $status)${then:+, then $(basename "$then")}"

@@ -22,6 +22,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/edit_box.h"
 #include "engine/widgets/panel.h"
+#include "engine/widgets/scroll_view.h"
 #include "engine/widgets/text.h"
 
 namespace kavro::desk::test {
@@ -59,6 +60,16 @@ class CFakeHost : public IScenarioHost {
         reply.reset();
         return out;
     }
+    bool StartServerLogout(std::string* /*error*/) override {
+        ++nLogouts;
+        logout = CLogoutResult{bLogoutWorks, bLogoutWorks ? "result 0000" : "connection refused"};
+        return true;
+    }
+    std::optional<CLogoutResult> TakeServerLogoutResult() override {
+        std::optional<CLogoutResult> out;
+        out.swap(logout);
+        return out;
+    }
     void Print(const std::string& line) override { strPrinted += line + "\n"; }
     void Report(const std::string& line) override { strReport += line; }
 
@@ -71,6 +82,9 @@ class CFakeHost : public IScenarioHost {
     std::vector<std::string> vtCommands;
     std::deque<std::string> vtReplies;
     std::optional<std::string> reply;
+    int nLogouts = 0;
+    bool bLogoutWorks = true;
+    std::optional<CLogoutResult> logout;
     std::string strReport;
     std::string strPrinted;
 };
@@ -143,6 +157,21 @@ class ScenarioPlayerTest : public ::testing::Test {
             });
             rows->AddChild(row, 0, 4100);
         }
+
+        // A list of 300 x 900 points seen through 300 x 300, at its top, a tappable row in it.
+        Node* scroller = Screen("Scroller");
+        m_pList = ScrollView::Create();
+        m_pList->SetDirection(ScrollView::Direction::kVertical);
+        Place(m_pList, 400, 700, 300, 300);
+        m_pList->SetInnerContainerSize(Size(300, 900));
+        m_pList->JumpToTop();
+        scroller->AddChild(m_pList, 0, 6000);
+        Button* listRow = Button::Create();
+        Place(listRow, 0, 750, 300, 150);
+        listRow->SetTouchEventListener([this](Ref*, Widget::TouchEventType type) {
+            m_nTaps += type == Widget::TouchEventType::kEnded ? 1 : 0;
+        });
+        m_pList->AddChild(listRow, 0, 6001);
     }
 
     void TearDown() override {
@@ -189,6 +218,7 @@ class ScenarioPlayerTest : public ::testing::Test {
     Node* m_pMessage = nullptr;
     Text* m_pMessageText = nullptr;
     Node* m_pBlockerRoot = nullptr;
+    ScrollView* m_pList = nullptr;
     CRecordingDelegate m_Delegate;
     CFakeHost m_Host;
     std::unique_ptr<CScenarioPlayer> m_pPlayer;
@@ -297,6 +327,94 @@ TEST_F(ScenarioPlayerTest, AFailedExpectationSaysWhatWasExpectedAndWhatIsShown) 
         EXPECT_EQ(Play(c.script), CScenarioPlayer::EState::kFailed);
         EXPECT_NE(m_Host.strReport.find(c.message), std::string::npos) << m_Host.strReport;
     }
+}
+
+// A scroll drags a finger from the widget, over several frames, through the touch dispatch: the
+// list under it moves by the drag and a row the finger started on is not tapped.
+TEST_F(ScenarioPlayerTest, AScrollDragsTheListUnderTheFinger) {
+    const float top = m_pList->GetInnerContainerPosition().y;
+    EXPECT_EQ(Play("scroll Scroller/#6000/#6001 0 200\nexpect visible #100\n"),
+              CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    EXPECT_FLOAT_EQ(m_pList->GetInnerContainerPosition().y, top + 200.0f);
+    EXPECT_EQ(m_nTaps, 0);
+    EXPECT_FALSE(m_pList->IsDragging());
+    // Back down again, from the list itself.
+    EXPECT_EQ(Play("scroll Scroller/#6000 0 -150\n"), CScenarioPlayer::EState::kPassed)
+        << m_Host.strReport;
+    EXPECT_FLOAT_EQ(m_pList->GetInnerContainerPosition().y, top + 50.0f);
+
+    // A list covered by a popup, or not shown, is not scrolled.
+    m_pBlockerRoot->SetVisible(true);
+    EXPECT_EQ(Play("scroll Scroller/#6000 0 200\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("scroll Scroller/#6000 0 200: Scroller/#6000 is covered by #0"),
+              std::string::npos)
+        << m_Host.strReport;
+    m_pBlockerRoot->SetVisible(false);
+    m_Host.strReport.clear();
+    EXPECT_EQ(Play("scroll Rows/#9 0 200\n"), CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("no visible widget Rows/#9"), std::string::npos)
+        << m_Host.strReport;
+    EXPECT_FLOAT_EQ(m_pList->GetInnerContainerPosition().y, top + 50.0f);
+}
+
+// A wait that runs out says what it waited for and which texts the screen shows.
+TEST_F(ScenarioPlayerTest, AWaitThatRunsOutListsTheTextsShown) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"wait visible MessageBox 1s",
+         "waited 1.0 s for MessageBox to be visible; screens shown: \"LoginScene\", \"Rows\", "
+         "\"Scroller\"; texts shown: \"로그인\""},
+        {"wait hidden LoginScene 1s",
+         "waited 1.0 s for LoginScene to be hidden; still shown: LoginScene; texts shown: "
+         "\"로그인\""},
+        {"wait screen MessageBox 1s", "texts shown: \"로그인\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        m_Host.strReport.clear();
+        EXPECT_EQ(Play(c.script), CScenarioPlayer::EState::kFailed);
+        EXPECT_NE(m_Host.strReport.find(c.message), std::string::npos) << m_Host.strReport;
+    }
+}
+
+// When a step fails, the on-failure block runs once (here: a screenshot and the logout), the
+// failure that started it is the one reported and the run ends with status 1; a run that passes
+// or quits does not play it.
+TEST_F(ScenarioPlayerTest, AFailedStepPlaysTheOnFailureBlockAndTheRunStillFails) {
+    const std::string block = "on-failure\nscreenshot failed.png\nlogout\nend\n";
+    EXPECT_EQ(Play(block + "tap #100\nexpect label #100 x\ntap #100\n"),
+              CScenarioPlayer::EState::kFailed);
+    EXPECT_EQ(m_Host.nLogouts, 1);
+    EXPECT_EQ(m_Host.vtShots, std::vector<std::string>{"/out/failed.png"});
+    EXPECT_EQ(m_nTaps, 1);  // the steps after the failed one do not run
+    EXPECT_EQ(m_pPlayer->ExitCode(), 1);
+    EXPECT_NE(m_Host.strReport.find("test.scn:6: expect label #100 x:"), std::string::npos)
+        << m_Host.strReport;
+    EXPECT_NE(m_Host.strPrinted.find("on-failure: 2 step(s)"), std::string::npos);
+    EXPECT_NE(m_Host.strPrinted.find("test.scn:3: logout"), std::string::npos);
+    EXPECT_NE(m_Host.strPrinted.find("  logout: result 0000"), std::string::npos);
+
+    for (const std::string& passing : {block + "tap #100\n", block + "quit 3\nexpect text x\n"}) {
+        SCOPED_TRACE(passing);
+        m_Host.nLogouts = 0;
+        EXPECT_EQ(Play(passing), CScenarioPlayer::EState::kPassed) << m_Host.strReport;
+        EXPECT_EQ(m_Host.nLogouts, 0);
+    }
+
+    // A step of the block that fails ends the block, said as such; the status stays 1.
+    m_Host.strReport.clear();
+    m_Host.bLogoutWorks = false;
+    EXPECT_EQ(Play("on-failure\nlogout\nscreenshot after.png\nend\nexpect text x\n"),
+              CScenarioPlayer::EState::kFailed);
+    EXPECT_NE(m_Host.strReport.find("test.scn:5: expect text x:"), std::string::npos);
+    EXPECT_NE(m_Host.strReport.find(
+                  "test.scn:2: logout: the logout failed: connection refused (in on-failure)"),
+              std::string::npos)
+        << m_Host.strReport;
+    EXPECT_EQ(m_pPlayer->ExitCode(), 1);
 }
 
 TEST_F(ScenarioPlayerTest, HostCommandsWaitForTheirRepliesAndARefusalFails) {

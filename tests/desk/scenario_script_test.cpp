@@ -89,6 +89,16 @@ TEST(ScenarioScript, EachCommandReadsItsArguments) {
     }
     EXPECT_EQ(ParseOne("quit").nStatus, 0);
     EXPECT_EQ(ParseOne("quit 7").nStatus, 7);
+    EXPECT_EQ(ParseOne("logout").eKind, EStepKind::kLogout);
+
+    // scroll SELECTOR DX DY: the finger's travel, right and up, in the screen's points.
+    const CScenarioStep scroll = ParseOne("scroll ListData/#4100[2] 0 -300.5");
+    EXPECT_EQ(scroll.eKind, EStepKind::kScroll);
+    EXPECT_EQ(scroll.selector.vtParts,
+              (std::vector<CSelectorPart>{Name("ListData"), Tag(4100, 2)}));
+    EXPECT_EQ(scroll.fDx, 0.0f);
+    EXPECT_EQ(scroll.fDy, -300.5f);
+    EXPECT_EQ(ParseOne("scroll PreviewData +120 5000").fDx, 120.0f);
 }
 
 TEST(ScenarioScript, CommentsAndBlankLinesKeepTheLineNumbers) {
@@ -134,6 +144,15 @@ TEST(ScenarioScript, ALineThatCannotBeReadRefusesTheScriptWithItsNumber) {
         {"host shutdown", "'shutdown' is not a host command"},
         {"quit 126", "exit status from 0 to 125"},
         {"\"tap\" #1", "a line starts with a command"},
+        {"scroll ListData 0", "needs more arguments"},
+        {"scroll ListData 0 -300 9", "unexpected argument '9'"},
+        {"scroll ListData up 300", "DX 'up' is not a distance in points from -5000 to 5000"},
+        {"scroll ListData 0 5001", "DY '5001' is not a distance"},
+        {"scroll ListData 0 1e3", "DY '1e3' is not a distance"},
+        {"scroll ListData 0 -.5", "DY '-.5' is not a distance"},
+        {"scroll ListData 0 0", "the finger would not move"},
+        {"logout now", "unexpected argument 'now'"},
+        {"end", "'end' without on-failure"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -145,6 +164,50 @@ TEST(ScenarioScript, ALineThatCannotBeReadRefusesTheScriptWithItsNumber) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         // Nothing of a refused script is kept to run.
         EXPECT_TRUE(scenario.vtSteps.empty());
+    }
+}
+
+// The on-failure block: its steps are kept apart from the script's, one block per script,
+// closed by "end", without quit.
+TEST(ScenarioScript, TheOnFailureBlockHoldsTheStepsForAFailedRun) {
+    CScenario scenario;
+    std::string error;
+    ASSERT_TRUE(
+        ParseScenario("on-failure\n"
+                      "  # the session is ended whatever the screen shows\n"
+                      "  screenshot failed.png\n"
+                      "  logout\n"
+                      "end\n"
+                      "tap #100\n"
+                      "wait screen Lobby\n",
+                      "t.scn", &scenario, &error))
+        << error;
+    ASSERT_EQ(scenario.vtSteps.size(), 2u);
+    EXPECT_EQ(scenario.vtSteps[0].nLine, 6);
+    ASSERT_EQ(scenario.vtOnFailure.size(), 2u);
+    EXPECT_EQ(scenario.vtOnFailure[0].eKind, EStepKind::kScreenshot);
+    EXPECT_EQ(scenario.vtOnFailure[1].eKind, EStepKind::kLogout);
+    EXPECT_EQ(scenario.vtOnFailure[1].nLine, 4);
+
+    struct CCase {
+        const char* text;
+        const char* error;
+    };
+    const CCase cases[] = {
+        {"on-failure\nlogout\n", "t.scn:1: on-failure has no 'end'"},
+        {"on-failure\non-failure\nend\n",
+         "t.scn:2: on-failure inside on-failure (opened at line 1)"},
+        {"on-failure\nend\ntap #1\non-failure\nend\n",
+         "t.scn:4: a script has one on-failure block (the first at line 1)"},
+        {"on-failure\nquit 3\nend\n", "t.scn:2: quit has no place in on-failure"},
+        {"on-failure\ntapp #1\nend\n", "t.scn:2: unknown command 'tapp'"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(ParseScenario(c.text, "t.scn", &scenario, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_TRUE(scenario.vtSteps.empty());
+        EXPECT_TRUE(scenario.vtOnFailure.empty());
     }
 }
 
@@ -196,6 +259,15 @@ TEST(ScenarioScript, ASecretFileMustBePrivateBeforeTheScriptRuns) {
     ASSERT_TRUE(LoadScenario(script, &scenario, &error)) << error;
     // Named from the script's folder; its content is not read yet.
     EXPECT_EQ(scenario.vtSteps[1].strText, secret);
+
+    // The steps of the on-failure block are held to the same rule.
+    std::ofstream(script) << "on-failure\ntype-secret #53 password.txt\nend\nwait screen Login\n";
+    ::chmod(secret.c_str(), 0640);
+    EXPECT_FALSE(LoadScenario(script, &scenario, &error));
+    EXPECT_NE(error.find(script + ":2: permissions"), std::string::npos) << error;
+    ::chmod(secret.c_str(), 0600);
+    ASSERT_TRUE(LoadScenario(script, &scenario, &error)) << error;
+    EXPECT_EQ(scenario.vtOnFailure.at(0).strText, secret);
     std::filesystem::remove_all(dir);
 }
 

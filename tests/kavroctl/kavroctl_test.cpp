@@ -1,3 +1,6 @@
+// kavroctl against a real peer on 127.0.0.1: the exchanges and what they print, usage errors
+// that name what is wrong, help, the configuration and secrets files, the session token kept
+// off the command line, and output that a reply cannot forge.
 #include "tools/kavroctl/kavroctl_cli.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 
 #include "foundation/my_format.h"
 #include "tests/protocol/peer_fixture.h"
+#include "tools/kavroctl/kavroctl_output.h"
 
 namespace {
 
@@ -22,6 +26,10 @@ class KavroctlTest : public PeerTest {
         PeerTest::SetUp();
         m_keyFile = WriteFile("protocol.key", kavro::test::kTestKey + "\n", 0600);
         m_passwordFile = WriteFile("password", "s3cret-pw\n", 0600);
+        m_tokenFile = WriteFile("token", "TKN\n", 0600);
+        // No secrets file of the user's own is read by these tests.
+        m_env.strKavroHome = (m_logDir / "home").string();
+        m_env.strHomeDir = m_logDir.string();
     }
     std::string WriteFile(const std::string& name, const std::string& text, mode_t mode) {
         const std::string path = (m_logDir / name).string();
@@ -29,10 +37,11 @@ class KavroctlTest : public PeerTest {
         ::chmod(path.c_str(), mode);
         return path;
     }
-    int Run(Args args) {
+    int Run(Args args, const std::string& input = "") {
         m_out.str("");
         m_err.str("");
-        return RunKavroctl(args, m_out, m_err);
+        std::istringstream in(input);
+        return RunKavroctl(args, in, m_out, m_err, m_env);
     }
     Args Server() const {
         return {"--server",   "127.0.0.1", "--port",    std::to_string(m_server->Port()),
@@ -50,8 +59,19 @@ class KavroctlTest : public PeerTest {
         }
         return lines;
     }
+    // Serves replies encrypted with another key than the one kavroctl is given.
+    void ServeOtherKey() {
+        ServeRaw([](int fd) {
+            kavro::test::TestServer::ReadRequest(fd);
+            CAESEncrypt other;
+            other.Initialize("AnotherKey123456");
+            kavro::test::TestServer::WriteAll(fd, other.Encrypt("0000&ok&TOKEN42&10.1.2.3&22"));
+        });
+    }
     std::string m_keyFile;
     std::string m_passwordFile;
+    std::string m_tokenFile;
+    kavro::ctl::CCtlEnvironment m_env;
     std::ostringstream m_out;
     std::ostringstream m_err;
 };
@@ -63,45 +83,117 @@ TEST_F(KavroctlTest, EncryptAndDecryptRoundTrip) {
     ASSERT_EQ(0, Run({"--key-file", m_keyFile, "decrypt", hex}));
     EXPECT_EQ("0000&상담원& \n", m_out.str());  // 15 bytes and one padding blank
     EXPECT_EQ(1, Run({"--key-file", m_keyFile, "decrypt", "ABCD"}));
-    EXPECT_EQ("Decrypt exception 2\n", m_err.str());
+    EXPECT_EQ(
+        "kavroctl: decrypt: 'ABCD' is not a cipher text (uppercase hexadecimal, whole blocks of "
+        "32 digits)\n",
+        m_err.str());
 }
 
-TEST_F(KavroctlTest, BadUsageExitsTwo) {
+// Every usage error ends with status 2, prints nothing on stdout, names the option or the
+// value at fault, and never shows the key.
+TEST_F(KavroctlTest, BadUsageExitsTwoNamingWhatIsWrong) {
     const std::string openKey = WriteFile("open.key", kavro::test::kTestKey, 0644);
     const std::string shortKey = WriteFile("short.key", "tooshort", 0600);
-    const std::vector<Args> cases{
-        {},
-        {"--key-file", m_keyFile, "frobnicate"},
-        {"encrypt", "x"},                                        // no key file
-        {"--key-file", openKey, "encrypt", "x"},                 // readable by others
-        {"--key-file", shortKey, "encrypt", "x"},                // not 16 characters
-        {"--key-file", m_keyFile, "login", "u", "s", "a", "p"},  // no password file
-        {"--key-file", m_keyFile, "--server", "127.0.0.1", "login", "u", "s", "a", "p",
-         "--password", "pw"},
-        {"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "16", "--ident", "u", "s",
-         "a", "--token", "t"},
-        {"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--token", "t"},
-        {"--key-file", m_keyFile, "--port", "70000", "encrypt", "x"},
-        {"--key-file", m_keyFile, "request", "1", "--ident", "u", "s", "a", "--token", "t"},
+    const std::string openToken = WriteFile("open.token", "TKN", 0644);
+    const Args ident{"--ident", "u", "s", "a", "--token-file", m_tokenFile};
+    struct CCase {
+        Args args;
+        std::string message;
     };
-    for (const auto& args : cases) {
+    const std::vector<CCase> cases{
+        {{}, "a command is needed"},
+        {{"--key-file", m_keyFile, "frobnicate"}, "unknown command 'frobnicate'"},
+        {{"encrypt", "x"}, "no protocol key: give --key-file FILE"},
+        {{"--key-file", openKey, "encrypt", "x"}, "--key-file: permissions 0644 for '" + openKey},
+        {{"--key-file", shortKey, "encrypt", "x"}, shortKey + ": "},
+        {{"--key-file", m_keyFile, "login", "u", "s", "a", "p"}, "--password-file is required"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "login", "u", "s", "a", "p",
+          "--password", "pw"},
+         "--password: passwords are read from a file"},
+        {Join({"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "16"}, ident),
+         "TYPE: '16' is not a request type"},
+        {Join({"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "lists"}, ident),
+         "TYPE: 'lists' is not a request type"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--token-file",
+          m_tokenFile},
+         "--ident is required"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--ident", "u", "s"},
+         "--ident"},
+        {Join({"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--p", "25", "x"},
+              ident),
+         "--p: '25' is not a parameter number from 1 to 19"},
+        {Join({"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--p", "x", "y"},
+              ident),
+         "--p: 'x' is not a parameter number from 1 to 19"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "request", "3", "--ident", "u", "s",
+          "a", "--token", "TKN"},
+         "--token: the session token is not taken on the command line"},
+        {{"--key-file", m_keyFile, "--port", "70000", "encrypt", "x"},
+         "--port: '70000' is not a port number from 1 to 65535"},
+        {{"--key-file", m_keyFile, "--server", "localhost", "encrypt", "x"},
+         "--server: 'localhost' is not a dotted IPv4 address"},
+        {Join({"--key-file", m_keyFile, "request", "1"}, ident), "request needs the server"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "logout", "u", "s", "a", "five",
+          "--token-file", m_tokenFile},
+         "SECONDS: 'five' is not a number of seconds"},
+        {{"--key-file", m_keyFile, "--server", "127.0.0.1", "logout", "u", "s", "a", "5",
+          "--token-file", openToken},
+         "--token-file: permissions 0644"},
+        {{"--key-file", m_keyFile, "--fast", "encrypt", "x"}, "unknown argument '--fast'"},
+        {{"--key-file", m_keyFile, "encrypt", "x", "y"}, "unexpected argument 'y' after encrypt"},
+        {{"--key-file", m_keyFile, "--timeout", "0", "encrypt", "x"},
+         "--timeout: '0' is not a number of seconds from 1 to 3600"},
+        {{"help", "frob"}, "help: 'frob' is neither a command nor a request type"},
+    };
+    for (const auto& c : cases) {
         std::string joined;
-        for (const auto& a : args)
+        for (const auto& a : c.args)
             joined += a + " ";
-        EXPECT_EQ(2, Run(args)) << joined;
+        EXPECT_EQ(2, Run(c.args)) << joined;
         EXPECT_EQ("", m_out.str()) << joined;
+        EXPECT_NE(std::string::npos, m_err.str().find("kavroctl: " + c.message)) << joined << "\n"
+                                                                                 << m_err.str();
         EXPECT_EQ(std::string::npos, m_err.str().find(kavro::test::kTestKey)) << joined;
     }
 }
 
-TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMasked) {
+TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
+    struct CCase {
+        Args args;
+        std::vector<std::string> shown;
+    };
+    const std::vector<CCase> cases{
+        {{"--help"}, {"usage: kavroctl [options] COMMAND", "login", "--token-file", "\\xHH"}},
+        {{"help"}, {"usage: kavroctl [options] COMMAND", "Exit status"}},
+        {{"help", "login"},
+         {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--password-file",
+          "--save-token"}},
+        {{"login", "--help"}, {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--ignore"}},
+        {{"help", "request"}, {"usage: kavroctl request", "  4  1006  reserved calls"}},
+        {{"--server", "127.0.0.1", "help", "4"}, {"request 4: work code 1006", "3 2 1"}},
+        {{"help", "1013"}, {"request 11: work code 1013", "16 15 6 19"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ASSERT_EQ(0, Run(c.args)) << m_err.str();
+        EXPECT_EQ("", m_err.str());
+        for (const std::string& text : c.shown) {
+            EXPECT_NE(std::string::npos, m_out.str().find(text)) << text << "\n" << m_out.str();
+        }
+    }
+}
+
+TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMaskedAndSavesTheTokenPrivately) {
     std::string received;
     Serve([&](const std::string&, const std::string& plain) {
         received = plain;
         return Enc("0000&ok&TOKEN42&10.1.2.3&22&/rec&rec&ftp-secret&1&30");
     });
-    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "01012345678",
-                                     "--password-file", m_passwordFile, "--ignore"})));
+    const std::string saved = (m_logDir / "session.token").string();
+    ASSERT_EQ(
+        0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "01012345678", "--password-file",
+                               m_passwordFile, "--ignore", "--save-token", saved})))
+        << m_err.str();
     EXPECT_EQ(0u, received.find("0000&agent01&svc01&kim&01012345678&s3cret-pw&Ignore&"));
     const auto lines = OutLines();
     ASSERT_GE(lines.size(), 12u);
@@ -111,6 +203,19 @@ TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMasked) {
     EXPECT_EQ("field\t7\t********", lines[9]);
     EXPECT_EQ(std::string::npos, m_out.str().find("s3cret-pw"));
     EXPECT_EQ(std::string::npos, m_out.str().find("ftp-secret"));
+
+    // The token file is the owner's only, and the next request takes it.
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(saved.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    Serve([&](const std::string&, const std::string& plain) {
+        received = plain;
+        return Enc("0000&ok");
+    });
+    ASSERT_EQ(0, Run(Join(Server(), {"request", "1", "--ident", "agent01", "svc01", "kim",
+                                     "--token-file", saved})))
+        << m_err.str();
+    EXPECT_EQ(0u, received.find("0000&agent01svc01kim&TOKEN42&")) << received;
 }
 
 TEST_F(KavroctlTest, RefusalCodeShowsMessageAndExitsZero) {
@@ -122,9 +227,25 @@ TEST_F(KavroctlTest, RefusalCodeShowsMessageAndExitsZero) {
     EXPECT_EQ("result\t9915", lines[1]);
     EXPECT_EQ("message\t이미 사용중인 상담원입니다. 연결을 끊고 다시 로그인 하시겠습니까?",
               lines[2]);
+    // The answer to that question is --ignore.
+    EXPECT_NE(std::string::npos, m_err.str().find("log in again with --ignore")) << m_err.str();
+    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010", "--password-file",
+                                     m_passwordFile, "--ignore"})));
+    EXPECT_EQ("", m_err.str());
+    // A refused login leaves a token file as it was.
+    ASSERT_EQ(0, Run(Join(Server(), {"login", "agent01", "svc01", "kim", "010", "--password-file",
+                                     m_passwordFile, "--ignore", "--save-token", m_tokenFile})));
+    EXPECT_NE(std::string::npos, m_err.str().find("--save-token: the login gave no session token "
+                                                  "(result 9915)"))
+        << m_err.str();
+    std::ifstream token(m_tokenFile);
+    std::string kept;
+    std::getline(token, kept);
+    EXPECT_EQ("TKN", kept);
 }
 
-// Every request type round-trips: the peer answers in the form its work code is read in.
+// Every request type round-trips: the peer answers in the form its work code is read in. The
+// token comes from standard input.
 TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
     std::string lastCode, lastPlain;
     Serve([&](const std::string& code, const std::string& plain) {
@@ -142,7 +263,8 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
     for (int type = 1; type <= 15; ++type) {
         ASSERT_EQ(0, Run(Join(Server(),
                               {"request", std::to_string(type), "--ident", "agent01", "svc01",
-                               "kim", "--token", "TKN", "--p", "1", "KEY", "--p", "16", "CALL"})))
+                               "kim", "--token-file", "-", "--p", "1", "KEY", "--p", "16", "CALL"}),
+                         "TKN\n"))
             << type << m_err.str();
         EXPECT_EQ(std::to_string(1002 + type), lastCode);
         const std::string sent = OutLines().at(0);
@@ -160,14 +282,164 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
             EXPECT_NE(std::string::npos, out.find("\nitem\ta\nitem\tb\nitem\tc\n")) << type;
         }
     }
+    // A work code names its type as well.
+    ASSERT_EQ(0, Run(Join(Server(), {"request", "1006", "--ident", "agent01", "svc01", "kim",
+                                     "--token-file", m_tokenFile})));
+    EXPECT_EQ("1006", lastCode);
+    // No token on standard input is a usage error.
+    EXPECT_EQ(2,
+              Run(Join(Server(), {"request", "1", "--ident", "a", "s", "k", "--token-file", "-"})));
+    EXPECT_NE(std::string::npos, m_err.str().find("no token on standard input"));
 }
 
-TEST_F(KavroctlTest, TransportFailureExitsOne) {
-    Args args{"--server",   "127.0.0.1", "--port", std::to_string(kavro::test::ClosedPort()),
-              "--key-file", m_keyFile,   "logout", "u",
-              "s",          "a",         "TKN",    "5"};
-    EXPECT_EQ(1, Run(args));
-    EXPECT_EQ("NetWork Connect Error code(111) msg(fcntl error)\n", m_err.str());
+TEST_F(KavroctlTest, AFailedExchangeNamesTheServerAndWhatWentWrong) {
+    const int closed = kavro::test::ClosedPort();
+    EXPECT_EQ(1, Run({"--server", "127.0.0.1", "--port", std::to_string(closed), "--key-file",
+                      m_keyFile, "logout", "u", "s", "a", "5", "--token-file", m_tokenFile}));
+    EXPECT_NE(std::string::npos, m_err.str().find("kavroctl: 127.0.0.1:" + std::to_string(closed) +
+                                                  ": NetWork Connect Error code(111)"))
+        << m_err.str();
+    EXPECT_NE(std::string::npos, m_err.str().find("Connection refused")) << m_err.str();
+
+    // A peer that answers under another key: login, logout and work requests alike.
+    ServeOtherKey();
+    const Args exchanges[] = {
+        {"login", "agent01", "svc01", "kim", "010", "--password-file", m_passwordFile},
+        {"logout", "agent01", "svc01", "kim", "0", "--token-file", m_tokenFile},
+        {"request", "4", "--ident", "agent01", "svc01", "kim", "--token-file", m_tokenFile},
+    };
+    for (const Args& exchange : exchanges) {
+        SCOPED_TRACE(exchange[0]);
+        EXPECT_EQ(1, Run(Join(Server(), exchange)));
+        EXPECT_EQ("kavroctl: 127.0.0.1:" + std::to_string(m_server->Port()) +
+                      ": wrong key or not a KAVRO server (the reply cannot be read with this "
+                      "protocol key)\n",
+                  m_err.str());
+    }
+}
+
+TEST_F(KavroctlTest, PrintedValuesEscapeLineBreaksTabsAndControlCharacters) {
+    struct CCase {
+        std::string value;
+        std::string printed;
+    };
+    const CCase cases[] = {
+        {"plain 홍길동", "plain 홍길동"},
+        {"\nresult\t9999", "\\nresult\\t9999"},
+        {"a\\nb", "a\\\\nb"},
+        {"\x1b[31mred\x1b[0m", "\\x1B[31mred\\x1B[0m"},
+        {"bell\x07\r\x7f", "bell\\x07\\r\\x7F"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xC2\\x9B31m"},             // the 8-bit CSI, a C1 control
+        {"\xff\xc3(", "\\xFF\\xC3("},  // bytes that are not UTF-8
+        {"\xe2\x82", "\\xE2\\x82"},    // a sequence cut short
+        {"\xc0\xaf", "\\xC0\\xAF"},    // an overlong form
+        {std::string("nul\0", 4), "nul\\x00"},
+    };
+    for (const CCase& c : cases) {
+        EXPECT_EQ(c.printed, kavro::ctl::EscapeField(c.value)) << c.printed;
+    }
+
+    // A reply cannot forge a line of the output, nor send the terminal a control sequence.
+    Serve([&](const std::string&, const std::string&) {
+        return Enc("0000&ok&K1^\nresult\t9999^\x1b]0;title\x07");
+    });
+    ASSERT_EQ(0, Run(Join(Server(), {"request", "4", "--ident", "agent01", "svc01", "kim",
+                                     "--token-file", m_tokenFile})));
+    const auto lines = OutLines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("result", 0) == 0; }));
+    EXPECT_NE(std::string::npos,
+              m_out.str().find("\nrow\tK1\t\\nresult\\t9999\t\\x1B]0;title\\x07\n"))
+        << m_out.str();
+    EXPECT_EQ(std::string::npos, m_out.str().find('\x1b'));
+}
+
+TEST_F(KavroctlTest, VerboseShowsTheTraceWithoutNoiseOfTheMissingLogFolder) {
+    Serve([&](const std::string&, const std::string&) { return Enc("0000&ok"); });
+    const Args request{"--verbose", "request",      "1",        "--ident", "agent01", "svc01",
+                       "kim",       "--token-file", m_tokenFile};
+    ASSERT_EQ(0, Run(Join(Server(), request))) << m_err.str();
+    EXPECT_NE(std::string::npos, m_err.str().find("[debug] CSocketProcess::SendAndRecv"))
+        << m_err.str();
+    EXPECT_EQ(std::string::npos, m_err.str().find("is null")) << m_err.str();
+
+    // With a log folder the application log lines land there.
+    const std::string logs = (m_logDir / "logs").string();
+    std::filesystem::create_directories(logs);
+    ASSERT_EQ(0, Run(Join(Join(Server(), {"--log-dir", logs}), request))) << m_err.str();
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        found = found || text.str().find("CRequestProcess::Query") != std::string::npos;
+    }
+    EXPECT_TRUE(found);
+}
+
+// --config names the server and the secrets file, whose protocol_key keys the cipher; the
+// recording server's secrets are accepted beside it.
+TEST_F(KavroctlTest, TheConfigurationAndSecretsFilesStandInForTheOptions) {
+    Serve([&](const std::string&, const std::string&) { return Enc("0000&ok"); });
+    const std::string secrets = WriteFile("secrets.conf",
+                                          "protocol_key = " + kavro::test::kTestKey +
+                                              "\n"
+                                              "sftp_user = rec\n"
+                                              "sftp_password = pw\n"
+                                              "sftp_host_fingerprint = SHA256:abc\n"
+                                              "sftp_private_key = ~/.ssh/id_ed25519\n",
+                                          0600);
+    const std::string config = WriteFile("tool.conf",
+                                         "server_address = 127.0.0.1\n"
+                                         "server_port = " +
+                                             std::to_string(m_server->Port()) +
+                                             "\n"
+                                             "data_dir = data\n"
+                                             "secrets_file = secrets.conf\n",
+                                         0644);
+    const Args request{"request", "1",   "--ident",      "agent01",
+                       "svc01",   "kim", "--token-file", m_tokenFile};
+    ASSERT_EQ(0, Run(Join({"--config", config}, request))) << m_err.str();
+    EXPECT_EQ("result\t0000", OutLines().at(1));
+
+    // Without --config, $KAVRO_HOME/secrets.conf is the secrets file when it exists.
+    std::filesystem::create_directories(m_env.strKavroHome);
+    std::filesystem::copy_file(secrets, m_env.strKavroHome + "/secrets.conf");
+    ASSERT_EQ(0, Run(Join({"--server", "127.0.0.1", "--port", std::to_string(m_server->Port())},
+                          request)))
+        << m_err.str();
+    std::filesystem::remove(m_env.strKavroHome + "/secrets.conf");
+
+    struct CCase {
+        std::string file;
+        std::string message;
+    };
+    const std::string badKey = WriteFile("bad.conf", "server_adress = 127.0.0.1\n", 0644);
+    const std::string misplaced = WriteFile("misplaced.conf", "protocol_key = x\n", 0644);
+    const std::string badAddress = WriteFile("address.conf", "server_address = host\n", 0644);
+    const std::string openSecrets =
+        WriteFile("open-secrets.conf", "protocol_key = " + kavro::test::kTestKey + "\n", 0644);
+    const std::string pointsOpen =
+        WriteFile("points-open.conf", "secrets_file = open-secrets.conf\n", 0644);
+    const std::string oddSecrets = WriteFile("odd-secrets.conf", "colour = red\n", 0600);
+    const std::string pointsOdd =
+        WriteFile("points-odd.conf", "secrets_file = odd-secrets.conf\n", 0644);
+    const CCase cases[] = {
+        {badKey, badKey + ": unknown key 'server_adress'"},
+        {misplaced, "it belongs in the secrets file"},
+        {badAddress, "server_address must be a dotted IPv4 address, got 'host'"},
+        {pointsOpen, "permissions 0644"},
+        {pointsOdd, oddSecrets + ": unknown key 'colour' in the secrets file"},
+        {(m_logDir / "missing.conf").string(), "missing.conf"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(2, Run(Join({"--config", c.file}, request)));
+        EXPECT_NE(std::string::npos, m_err.str().find(c.message)) << m_err.str();
+        EXPECT_EQ(std::string::npos, m_err.str().find(kavro::test::kTestKey));
+    }
 }
 
 }  // namespace

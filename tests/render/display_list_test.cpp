@@ -2,6 +2,7 @@
 // No SDL here: the list is built from the node tree alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,55 @@ TEST_F(DisplayListTest, SliderAndProgressBarDrawTheirShare) {
     EXPECT_EQ(list.items[2].local.origin, Vec2(100, 10));
     EXPECT_EQ(list.items[3].local, Rect(120, 0, 80, 10));  // filled from the right
     EXPECT_FLOAT_EQ(list.items[3].u0, 0.6f);
+}
+
+// The scroll indicator shades every edge beyond which content lies along a direction the view
+// scrolls in, whether or not its scroll bar is on; nothing when all is in view.
+TEST_F(DisplayListTest, ScrollViewsShadeTheEdgesBeyondWhichContentLies) {
+    ScrollView* scroll = ScrollView::Create();
+    scroll->SetAnchorPoint(Vec2(0, 0));
+    scroll->SetContentSize(Size(100, 100));
+    scroll->SetScrollBarEnabled(false);
+    m_pScene->AddChild(scroll);
+    Image(scroll, 0, 0, 10, 10);
+    // The edges that have a shade band: a fill as long as the edge, touching it.
+    const auto shaded = [&] {
+        std::string edges;
+        for (const DrawItem& item : Build().items) {
+            const Rect& r = item.local;
+            if (item.kind != ItemKind::kFill) {
+                continue;
+            }
+            if (r.size.height == 100 && r.GetMinX() == 0 && edges.find('L') == std::string::npos) {
+                edges += 'L';
+            } else if (r.size.height == 100 && r.GetMaxX() == 100 &&
+                       edges.find('R') == std::string::npos) {
+                edges += 'R';
+            } else if (r.size.width == 100 && r.GetMinY() == 0 &&
+                       edges.find('B') == std::string::npos) {
+                edges += 'B';
+            } else if (r.size.width == 100 && r.GetMaxY() == 100 &&
+                       edges.find('T') == std::string::npos) {
+                edges += 'T';
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        return edges;
+    };
+    scroll->SetDirection(ScrollView::Direction::kBoth);
+    EXPECT_EQ(shaded(), "");  // everything in view
+    scroll->SetInnerContainerSize(Size(300, 300));
+    scroll->JumpToTopLeft();
+    EXPECT_EQ(shaded(), "BR");
+    scroll->JumpToBottom();
+    scroll->JumpToRight();
+    EXPECT_EQ(shaded(), "LT");
+    scroll->JumpToPercentVertical(50);
+    EXPECT_EQ(shaded(), "BLT");
+    scroll->SetDirection(ScrollView::Direction::kVertical);
+    EXPECT_EQ(shaded(), "BT");  // the hidden columns cannot be scrolled to
+    scroll->SetScrollIndicatorEnabled(false);
+    EXPECT_EQ(shaded(), "");
 }
 
 // Every change of what is shown changes the fingerprint; rewriting what is already shown does

@@ -97,6 +97,32 @@ TEST_F(DrawingTest, NineSliceKeepsTheBorderThinWhereStretchingWouldWidenIt) {
     EXPECT_TRUE(Near(frame.AtFromBottom(10, 348), border)) << Describe(frame.AtFromBottom(10, 348));
 }
 
+// A 9-slice picture that names no cap insets (the list rows made by code) is cut into thirds:
+// its 2-unit border stays 2 units at every edge and corner, and everything inside is the plain
+// fill, with no blend of border into fill where the slices meet.
+TEST_F(DrawingTest, NineSliceWithoutCapInsetsKeepsBorderAndCornersAsDrawn) {
+    const Rgba border = PicturePixel("Textures/Img_Gray_Light.png", 0, 0);
+    const Rgba fill = PicturePixel("Textures/Img_Gray_Light.png", 8, 8);
+    ASSERT_FALSE(Near(border, fill));
+    ImageView* row = AddImage(m_pScene, "Textures/Img_Gray_Light.png", 10, 100, 700, 60);
+    row->SetScale9Enabled(true);
+    const RgbaImage frame = Capture();
+    int wrong = 0;
+    std::string first;
+    for (int y = 100; y < 160; ++y) {
+        for (int x = 10; x < 710; ++x) {
+            const bool edge = x < 12 || x >= 708 || y < 102 || y >= 158;
+            const Rgba p = frame.AtFromBottom(x, y);
+            if (!Near(p, edge ? border : fill)) {
+                if (wrong++ == 0) {
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + Describe(p);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel " << first;
+}
+
 TEST_F(DrawingTest, KoreanLabelIsDrawnInItsArea) {
     Text* label = Text::Create("상담원명 홍길동", "Fonts/System_Medium.ttf", 40);
     label->SetAnchorPoint(Vec2(0, 0));
@@ -124,6 +150,36 @@ TEST_F(DrawingTest, KoreanLabelIsDrawnInItsArea) {
     for (int x = 0; x < 720; x += 3) {
         EXPECT_EQ(frame.AtFromBottom(x, 590), kBlack) << x;
     }
+}
+
+// Server texts reach labels as the bytes the server sent; bytes that are not UTF-8 (a stray
+// byte, a cut character at the end of a wrapped line or of the text) are drawn as whatever the
+// font shows for them, next to the valid characters, and never read past the text.
+TEST_F(DrawingTest, TextThatIsNotUtf8IsDrawnWithoutFailing) {
+    const std::string broken = "\xff\xfe고객 \xea\xb0 \x80홍길동 \xc3(\xed\xa0\x80 끝\xea\xb0";
+    Text* wrapped = Text::Create(broken, "Fonts/System_Medium.ttf", 40);
+    wrapped->SetAnchorPoint(Vec2(0, 0));
+    wrapped->SetPosition(100, 600);
+    wrapped->SetTextAreaSize(Size(150, 300));  // forces line breaks inside the broken runs
+    wrapped->SetTextColor(Color3B(255, 255, 0));
+    m_pScene->AddChild(wrapped);
+    Text* line = Text::Create(broken, "Fonts/System_Medium.ttf", 30);
+    line->SetAnchorPoint(Vec2(0, 0));
+    line->SetPosition(100, 200);
+    m_pScene->AddChild(line);
+    EXPECT_GT(line->GetContentSize().width, 100.0f);
+
+    const RgbaImage frame = Capture();
+    int lit = 0;
+    for (int y = 600; y < 900; ++y) {
+        for (int x = 100; x < 250; ++x) {
+            const Rgba p = frame.AtFromBottom(x, y);
+            if (p.r > 128 && p.g > 128 && p.b < 64) {
+                ++lit;
+            }
+        }
+    }
+    EXPECT_GT(lit, 200) << "the valid characters are drawn";
 }
 
 TEST_F(DrawingTest, ScrollViewClipsItsContentToItsRectangle) {

@@ -2,11 +2,16 @@
 // application run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/surface.h"
+#include "engine/widgets/edit_box.h"
 #include "engine/widgets/image_view.h"
 #include "render_test_env.h"
 
@@ -50,6 +55,56 @@ TEST_F(LoopTest, HeadlessRunStepsTheDirectorAndSavesTheLastFrame) {
     EXPECT_EQ(png->AtFromBottom(100, 100), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(png->AtFromBottom(500, 100), (Rgba{0, 0, 0, 255}));
     std::filesystem::remove(path);
+}
+
+// The loop sleeps while nothing goes on; the renderer keeps it awake for what needs frames: a
+// run of a given number of frames, and the caret of the box being edited, which changes
+// every half second. The sleeps are recorded by the loop's idle-wait hook and skipped.
+TEST_F(LoopTest, ABoundedRunNeverSleepsAndABlinkingCaretShortensTheSleep) {
+    Director& director = Director::Instance();
+    std::vector<double> sleeps;
+    const auto record = [&sleeps](std::chrono::steady_clock::time_point deadline) {
+        sleeps.push_back(
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count());
+    };
+    director.SetLoopMode(Director::LoopMode::kIdle);
+    director.SetIdleWait(record);
+    LoopOptions loop;
+    loop.maxFrames = 5;
+    EXPECT_EQ(m_pRenderer->Run(loop), 0);
+    EXPECT_TRUE(sleeps.empty()) << "a bounded run slept " << sleeps.size() << " times";
+
+    // An open keyboard: the loop sleeps no longer than until the caret's next change.
+    Open(720, 1280);
+    struct Delegate : EditBoxDelegate {
+        void editBoxReturn(EditBox*) override {}
+    } delegate;
+    EditBox* box = EditBox::Create(Size(300, 80), "Textures/Img_Transparent.png");
+    box->SetDelegate(&delegate);
+    m_pScene->AddChild(box);
+    box->OpenKeyboard();
+    director.SetLoopMode(Director::LoopMode::kIdle);
+    director.SetIdleWait(record);
+    sleeps.clear();
+    int frames = 0;
+    director.SetFrameCallback([&] {
+        m_pRenderer->Frame();
+        m_fNow += 0.4;  // the caret's clock moves on 0.4 s a frame
+        if (++frames >= 4) {
+            director.End();
+        }
+    });
+    director.MainLoop();
+    ASSERT_GE(sleeps.size(), 2u);
+    for (size_t i = 0; i < sleeps.size(); ++i) {
+        // After frame i + 1 the caret is 0.4 i s into its blinking: the next change is due in
+        // what is left of the current half second.
+        const double due = 0.5 - std::fmod(0.4 * static_cast<double>(i), 0.5);
+        EXPECT_LE(sleeps[i], std::min(due, Director::kMaxIdleWait) + 1e-3)
+            << "sleep " << i << " outlasts the caret's phase";
+    }
+    EXPECT_LE(sleeps[1], 0.1 + 1e-3);
+    director.SetIdleWait(nullptr);
 }
 
 TEST_F(LoopTest, UnwritableScreenshotFailsTheRun) {

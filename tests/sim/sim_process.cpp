@@ -7,8 +7,14 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#include <dirent.h>
+#include <ftw.h>
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/debug_log.h"
 #include "foundation/time_limits.h"
@@ -64,6 +71,130 @@ std::vector<char*> CArray(std::vector<std::string>& texts) {
     return out;
 }
 
+// The command prefix of KAVRO_TEST_EMULATOR (for instance "qemu-aarch64 -L /usr/aarch64-linux-gnu"
+// when the tests of another architecture run here), split at blanks; empty when unset.
+std::vector<std::string> EmulatorPrefix() {
+    std::vector<std::string> words;
+    const char* text = std::getenv("KAVRO_TEST_EMULATOR");
+    std::istringstream in(text != nullptr ? text : "");
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    if (!words.empty() && words[0].find('/') == std::string::npos) {
+        const char* path = std::getenv("PATH");
+        std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+        for (std::string dir; std::getline(dirs, dir, ':');) {
+            const std::string candidate = (dir.empty() ? "." : dir) + "/" + words[0];
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                words[0] = candidate;
+                break;
+            }
+        }
+    }
+    return words;
+}
+
+// argv of one of the project's programs, behind the emulator when there is one.
+std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) {
+    std::vector<std::string> out = EmulatorPrefix();
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+// In the child between fork and exec: the child dies with the test (SIGTERM, so that the
+// simulator still stops cleanly) even when the test crashes and never runs its destructors.
+// The parent-death signal follows the forking thread; the launchers fork from the test's
+// own thread. Only async-signal-safe calls here.
+void TieToParent(pid_t parent) {
+#if defined(__linux__)
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) {
+        ::_exit(127);  // the test died before the signal was armed
+    }
+#else
+    (void)parent;
+#endif
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    ::remove(path);
+    return 0;
+}
+
+void RemoveTree(const std::string& path) {
+    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+constexpr const char* kDirPrefix = "kavro-sim-test-";
+constexpr const char* kOwnerFile = "/owner.pid";
+
+std::string TempBase() {
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+// Folders of test processes that no longer run (a crash, a kill): removed at the next start.
+// A folder without its owner file may be one being made this very moment; it is left alone
+// unless it is an hour old.
+void RemoveStaleDirs() {
+    const std::string base = TempBase();
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const uid_t me = ::geteuid();
+    while (const struct dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(kDirPrefix, 0) != 0) {
+            continue;
+        }
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) {
+            continue;
+        }
+        std::ifstream owner(path + kOwnerFile);
+        long pid = 0;
+        bool dead = false;
+        if (owner >> pid && pid > 0) {
+            dead = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        } else {
+            dead = std::time(nullptr) - st.st_mtime > 3600;
+        }
+        if (dead) {
+            RemoveTree(path);
+        }
+    }
+    ::closedir(dir);
+}
+
+// Waits up to ms for the child pid to end and reaps it; false when it is still running. On
+// Linux the wait is on a process descriptor; elsewhere the child is looked at every 5 ms.
+bool WaitForExit(pid_t pid, int ms, int* status) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        struct pollfd p {
+            pidfd, POLLIN, 0
+        };
+        while (::poll(&p, 1, MsLeft(deadline)) < 0 && errno == EINTR) {
+        }
+        ::close(pidfd);
+        return ::waitpid(pid, status, WNOHANG) == pid;
+    }
+#endif
+    while (true) {
+        if (::waitpid(pid, status, WNOHANG) == pid) {
+            return true;
+        }
+        if (MsLeft(deadline) == 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 int ConnectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_in sa {};
@@ -80,17 +211,17 @@ int ConnectLoopback(int port) {
 }  // namespace
 
 TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kavro-sim-test-XXXXXX";
+    RemoveStaleDirs();
+    std::string pattern = TempBase() + "/" + kDirPrefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
         m_path = pattern;
+        std::ofstream(m_path + kOwnerFile) << ::getpid() << "\n";
     }
 }
 
 TempDir::~TempDir() {
     if (!m_path.empty()) {
-        const std::string cmd = "rm -rf '" + m_path + "'";
-        [[maybe_unused]] const int rc = std::system(cmd.c_str());
+        RemoveTree(m_path);
     }
 }
 
@@ -138,9 +269,9 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
     std::vector<std::string> args = {SimBinary(), "--port", "0", "--key-file", keyFile};
     if (!start.bundledSeed) {
         args.insert(args.end(),
-                    {"--data", m_dir.Write("data.txt",
-                                           start.dataText.empty() ? MakeTestData() : start.dataText,
-                                           0644)});
+                    {"--data",
+                     m_dir.Write("data.txt",
+                                 start.dataText.empty() ? MakeTestData() : start.dataText, 0644)});
     }
     if (start.control) {
         args.insert(args.end(), {"--control-port", "0"});
@@ -150,6 +281,7 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
                     {"--sftp-secret-file", m_dir.Write("sftp.secret", start.sftpPassword + "\n")});
     }
     args.insert(args.end(), start.extraArgs.begin(), start.extraArgs.end());
+    args = WithEmulator(args);
     std::vector<std::string> env = MergedEnv({"KAVRO_HOME=" + m_dir.Path() + "/home"});
     std::vector<char*> argv = CArray(args);
     std::vector<char*> envp = CArray(env);
@@ -161,8 +293,10 @@ bool SimProcess::Start(const SimStart& start, std::string* error) {
         return false;
     }
     const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+        TieToParent(parent);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
         ::execve(argv[0], argv.data(), envp.data());
@@ -237,19 +371,11 @@ int SimProcess::Stop() {
     }
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (true) {
-        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
-        if (r == m_pid) {
-            break;
-        }
-        if (MsLeft(deadline) == 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitForExit(m_pid, 15000, &status)) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return -1;
     }
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -302,7 +428,7 @@ std::vector<std::string> SimProcess::Control(const std::string& command) {
 RunResult RunProgram(const std::vector<std::string>& argvIn, const std::string& input,
                      const std::vector<std::string>& envOverrides, int timeoutMs) {
     RunResult result;
-    std::vector<std::string> args = argvIn;
+    std::vector<std::string> args = WithEmulator(argvIn);
     std::vector<std::string> env = MergedEnv(envOverrides);
     std::vector<char*> argv = CArray(args);
     std::vector<char*> envp = CArray(env);
@@ -313,8 +439,10 @@ RunResult RunProgram(const std::vector<std::string>& argvIn, const std::string& 
         ::pipe2(err, O_CLOEXEC) != 0) {
         return result;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        TieToParent(parent);
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);

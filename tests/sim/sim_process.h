@@ -1,5 +1,11 @@
 // Runs kavro-sim as a child process for a test: a private temporary directory with a key file
 // (mode 0600) and a data file, the simulator on port 0 with a control port, and a clean stop.
+//
+// The simulator dies with its test even when the test crashes (a parent-death signal on
+// Linux), and a folder left by a test that died is removed when the next one is made.
+// KAVRO_TEST_EMULATOR, when set, is a command prefix put before every program started here
+// (for instance "qemu-aarch64 -L /usr/aarch64-linux-gnu" for the tests of another
+// architecture).
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +18,8 @@ namespace kavro::simtest {
 // The protocol key every test server uses (16 printable characters, test-only).
 constexpr const char* kTestKey = "Test-Key-0123456";
 
+// A private folder under $TMPDIR (or /tmp) named kavro-sim-test-*, holding the pid of its
+// owner; removed with its content when the object is destroyed.
 class TempDir {
   public:
     TempDir();
@@ -51,6 +59,7 @@ class SimProcess {
 
     int Port() const { return m_nPort; }
     int ControlPort() const { return m_nControlPort; }
+    pid_t Pid() const { return m_pid; }
     const std::string& Dir() const { return m_dir.Path(); }
     std::string Stderr() const;  // everything the simulator logged so far
 

@@ -130,6 +130,177 @@ TEST(SimCli, RefusesBadOptions) {
     EXPECT_EQ(RunProgram({SimBinary(), "--help"}, "").status, 0);
 }
 
+TEST(SimCli, HelpListsEveryOption) {
+    const RunResult r = RunProgram({SimBinary(), "--help"}, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* option : {"--config",
+                               "--listen",
+                               "--port",
+                               "--key-file",
+                               "--secrets-file",
+                               "--data",
+                               "--sftp-secret-file",
+                               "--journal",
+                               "--log-file",
+                               "--control-port",
+                               "--fault",
+                               "--idle-ms",
+                               "--first-byte-ms",
+                               "--request-timeout-ms",
+                               "--hold-ms",
+                               "--max-connections",
+                               "--max-per-peer",
+                               "--max-request-bytes",
+                               "--workers",
+                               "--check",
+                               "--hash-password"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(SimCli, UsageErrorsNameTheOptionAndTheValueAtFault) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, {"--bogus"}},
+        {{"--port", "localhost"}, {"--port", "'localhost'"}},
+        {{"--port", "70000"}, {"--port", "70000"}},
+        {{"--port", "010"}, {}},  // decimal: 10 is a valid port, not octal 8
+        {{"--idle-ms", "0x10"}, {"--idle-ms", "'0x10'"}},
+        {{"--max-request-bytes", "10"}, {"--max-request-bytes", "10"}},
+        {{"--fault", "1003:wobble"}, {"--fault", "wobble"}},
+        {{"--check", "stray"}, {"stray"}},
+    };
+    TempDir dir;
+    const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n");
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {SimBinary(), "--key-file", key, "--data", data};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.push_back("--check");
+        const RunResult r = RunProgram(argv, "");
+        if (c.named.empty()) {
+            EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.args[0];
+        for (const std::string& text : c.named) {
+            EXPECT_NE(r.err.find(text), std::string::npos) << text << " in: " << r.err;
+        }
+    }
+}
+
+TEST(SimCli, ConfigFileSetsTheDocumentedKeysAndTheCommandLineWins) {
+    TempDir dir;
+    const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n");
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    const std::string config = dir.Write("kavro.conf",
+                                         "# console and simulator share this file\n"
+                                         "server_address = 127.0.0.1\n"
+                                         "server_port = 0\n"
+                                         "data_dir = /somewhere/else\n"
+                                         "sim_key_file = " +
+                                             key + "\nsim_data_file = " + data +
+                                             "\nsim_faults = 1003:result:9900 1005:close\n");
+    const RunResult ok = RunProgram({SimBinary(), "--config", config, "--check"}, "");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.err.find(data), std::string::npos) << ok.err;  // the file's data file
+
+    // The command line wins over the file.
+    const std::string other = dir.Write("other.txt", "[server]\nsftp_port = x\n");
+    const RunResult wins =
+        RunProgram({SimBinary(), "--config", config, "--data", other, "--check"}, "");
+    EXPECT_EQ(wins.status, 2);
+    EXPECT_NE(wins.err.find(other + ":2"), std::string::npos) << wins.err;
+
+    struct Bad {
+        std::string text;
+        std::string named;
+    };
+    const Bad bads[] = {
+        {"server_port = 7x\n", "server_port = 7x"},
+        {"sim_idle_ms = 0\n", "sim_idle_ms = 0"},
+        {"sim_faults = 1003:wobble\n", "sim_faults"},
+        {"sim_idel_ms = 5\n", "unknown key 'sim_idel_ms'"},
+        {"no equals sign\n", "bad.conf:1"},
+    };
+    for (const Bad& b : bads) {
+        const std::string bad = dir.Write("bad.conf", b.text);
+        const RunResult r = RunProgram({SimBinary(), "--config", bad, "--check"}, "");
+        EXPECT_EQ(r.status, 2) << b.text;
+        EXPECT_NE(r.err.find(b.named), std::string::npos) << b.named << " in: " << r.err;
+    }
+    const RunResult missing =
+        RunProgram({SimBinary(), "--config", dir.Path() + "/none.conf", "--check"}, "");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("none.conf"), std::string::npos) << missing.err;
+}
+
+TEST(SimCli, TheProtocolKeyMayComeFromTheConsolesSecretsFile) {
+    TempDir dir;
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    const std::string secrets =
+        dir.Write("secrets.conf", "protocol_key = " + std::string(kTestKey) + "\n");
+    const std::string config = dir.Write("kavro.conf", "secrets_file = " + secrets + "\n");
+    const RunResult ok = RunProgram({SimBinary(), "--config", config, "--data", data, "--check"},
+                                    "", {"KAVRO_HOME=" + dir.Path() + "/home"});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ModeOf(dir.Path() + "/home/demo/protocol.key"), -1) << "demo key made anyway";
+    ::chmod(secrets.c_str(), 0644);
+    const RunResult open =
+        RunProgram({SimBinary(), "--secrets-file", secrets, "--data", data, "--check"}, "");
+    EXPECT_EQ(open.status, 2);
+    EXPECT_NE(open.err.find("chmod 600"), std::string::npos) << open.err;
+    EXPECT_EQ(open.err.find(kTestKey), std::string::npos) << "key echoed";
+}
+
+TEST(SimCli, AnOpenKeyFileIsBlamedOnTheOptionItCameFrom) {
+    TempDir dir;
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n", 0644);
+    const RunResult given =
+        RunProgram({SimBinary(), "--key-file", key, "--data", data, "--check"}, "");
+    EXPECT_EQ(given.status, 2);
+    EXPECT_NE(given.err.find("--key-file"), std::string::npos) << given.err;
+    EXPECT_EQ(given.err.find("protocol_key"), std::string::npos) << given.err;
+
+    const std::string home = dir.Path() + "/home";
+    ASSERT_EQ(
+        RunProgram({SimBinary(), "--data", data, "--check"}, "", {"KAVRO_HOME=" + home}).status, 0);
+    ::chmod((home + "/demo/protocol.key").c_str(), 0640);
+    const RunResult demo =
+        RunProgram({SimBinary(), "--data", data, "--check"}, "", {"KAVRO_HOME=" + home});
+    EXPECT_EQ(demo.status, 2);
+    EXPECT_NE(demo.err.find("chmod 600"), std::string::npos) << demo.err;
+    EXPECT_NE(demo.err.find("--key-file"), std::string::npos) << demo.err;
+}
+
+TEST(SimCli, TheLogFileIsPrivateAndAppendedOnEveryStart) {
+    TempDir dir;
+    const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n");
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    const std::string log = dir.Path() + "/run/logs/kavro-sim.log";
+    for (int run = 0; run < 2; ++run) {
+        const RunResult r = RunProgram(
+            {SimBinary(), "--key-file", key, "--data", data, "--log-file", log, "--check"}, "");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("agents"), std::string::npos) << "log lines on stderr: " << r.err;
+    }
+    EXPECT_EQ(ModeOf(dir.Path() + "/run"), 0700);
+    EXPECT_EQ(ModeOf(dir.Path() + "/run/logs"), 0700);
+    EXPECT_EQ(ModeOf(log), 0600);
+    const std::string text = ReadFile(log);
+    size_t opened = 0;
+    for (size_t at = text.find("log opened on "); at != std::string::npos;
+         at = text.find("log opened on ", at + 1)) {
+        ++opened;
+    }
+    EXPECT_EQ(opened, 2u) << text;
+    EXPECT_NE(text.find(" agents, "), std::string::npos) << text;
+}
+
 TEST(SimCli, SftpSecretFileMustBePrivate) {
     TempDir dir;
     const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n");
@@ -149,7 +320,8 @@ class JournalFileTest : public SimTest {
         s.extraArgs = {"--journal", JournalPath()};
         return s;
     }
-    std::string JournalPath() { return sim.Dir() + "/journal.jsonl"; }
+    // In a folder the simulator creates.
+    std::string JournalPath() { return sim.Dir() + "/run/journal.jsonl"; }
 };
 
 TEST_F(JournalFileTest, OneMaskedJsonLinePerRequest) {
@@ -164,6 +336,7 @@ TEST_F(JournalFileTest, OneMaskedJsonLinePerRequest) {
     ASSERT_EQ(logout.m_strResult, "0000");
 
     EXPECT_EQ(ModeOf(JournalPath()), 0600);
+    EXPECT_EQ(ModeOf(sim.Dir() + "/run"), 0700);
     const std::string text = ReadFile(JournalPath());
     std::istringstream in(text);
     std::vector<std::string> lines;

@@ -2,6 +2,7 @@
 // CRequestProcess.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <set>
 #include <string>
@@ -15,8 +16,10 @@ namespace {
 using Req = CRequestProcess;
 using Strings = std::vector<std::string>;
 
+// Read from the same fine-grained clock as the simulator's: time() reads a coarse clock that
+// can still show the previous second when the simulator's gettimeofday already shows the next.
 std::string LocalStamp() {
-    const time_t now = std::time(nullptr);
+    const time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     struct tm tm {};
     localtime_r(&now, &tm);
     char text[16];

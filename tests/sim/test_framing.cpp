@@ -18,6 +18,7 @@ class FramingTest : public ::testing::Test {
         return EvaluateFrame(wire, cipher, final);
     }
     CAESEncrypt cipher;
+    BlockCipher blocks{kTestKey};
 };
 
 TEST_F(FramingTest, EveryWorkCodeIsCompleteExactlyWithItsFields) {
@@ -92,6 +93,60 @@ TEST_F(FramingTest, WholeBlocksOfAPrefixWaitForTheRest) {
     EXPECT_EQ(Eval(wire.substr(0, 5 + 32)).state, FrameState::kNeedMore);
     EXPECT_EQ(Eval(wire.substr(0, 5 + 32), true).state, FrameState::kIncomplete);
     EXPECT_EQ(Eval(wire).state, FrameState::kComplete);
+}
+
+TEST_F(FramingTest, ReadingPieceByPieceClassifiesAsTheWholeText) {
+    const std::string login = Wire("1001", "0000&agent01&svc01&김상담&010&pw&&");
+    const std::string memo = Wire("1014", "0000&id&T&A001&0101&1&1&0000&a&b&c&d&x&y&ID&&");
+    std::string zeroInside = "0000&id&T&A001&";
+    zeroInside[9] = '\0';  // decrypted text ends at its first zero byte
+    const std::string wires[] = {
+        login,
+        memo,
+        login + "\n",
+        login.substr(0, login.size() - 32),
+        login.substr(0, login.size() - 7),
+        Wire("1011", zeroInside),
+        Wire("1003", "0000&agent01svc01김상담&TOKEN&", "Another-Key-9876"),
+        "1003&00ff",
+        "1018&ABCD",
+        "10a",
+        "1003&",
+        "100",
+    };
+    for (const std::string& wire : wires) {
+        // Every split into a head and a rest, and one byte at a time.
+        for (size_t cut = 0; cut <= wire.size(); ++cut) {
+            RequestFramer framer(&blocks);
+            framer.Append(std::string_view(wire).substr(0, cut));
+            EXPECT_EQ(framer.State(), Eval(wire.substr(0, cut)).state) << wire << " at " << cut;
+            framer.Append(std::string_view(wire).substr(cut));
+            const Frame whole = Eval(wire);
+            EXPECT_EQ(framer.State(), whole.state) << wire << " cut at " << cut;
+            const Frame final = Eval(wire, true);
+            EXPECT_EQ(framer.Finish(), final.state) << wire << " cut at " << cut;
+            const Frame taken = framer.TakeFrame(final.state);
+            EXPECT_EQ(taken.code, final.code);
+            if (final.state == FrameState::kComplete || final.state == FrameState::kIncomplete) {
+                EXPECT_EQ(taken.plain, final.plain) << wire;
+            }
+        }
+        RequestFramer bytewise(&blocks);
+        for (char c : wire) {
+            bytewise.Append(std::string_view(&c, 1));
+        }
+        EXPECT_EQ(bytewise.Finish(), Eval(wire, true).state) << wire;
+    }
+}
+
+TEST_F(FramingTest, ARequestLongerThanTheCipherTakesIsBadHexadecimal) {
+    // Two texts the cipher takes, one after the other: longer than it decrypts at once.
+    const std::string half(CAESEncrypt::kMaxPlain - 16, 'x');
+    const std::string wire = Wire("1014", "0000&id&T&" + half) + cipher.Encrypt(half);
+    ASSERT_GT(wire.size(), CAESEncrypt::kMaxHex + 5);
+    RequestFramer framer(&blocks);
+    EXPECT_EQ(framer.Append(wire), Eval(wire).state);
+    EXPECT_EQ(framer.State(), FrameState::kBadHex);
 }
 
 }  // namespace

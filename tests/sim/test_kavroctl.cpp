@@ -55,8 +55,8 @@ TEST_F(KavroctlTest, LoginThenPagedPreviewList) {
     std::vector<std::string> args = Base();
     args.insert(args.end(),
                 {"request", "3", "--ident", kAgent01.user, kAgent01.service, kAgent01.name,
-                 "--token", token, "--p", "2", "A반", "--p", "3", "1", "--p", "1", "A020"});
-    const RunResult r = RunProgram(args, "");
+                 "--token-file", "-", "--p", "2", "A반", "--p", "3", "1", "--p", "1", "A020"});
+    const RunResult r = RunProgram(args, token + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(LinesStarting(r.out, "result\t"), std::vector<std::string>{"0000"});
     const std::vector<std::string> rows = LinesStarting(r.out, "row\t");
@@ -69,8 +69,8 @@ TEST_F(KavroctlTest, WrongTokenIsRefused) {
     LoginToken();
     std::vector<std::string> args = Base();
     args.insert(args.end(), {"request", "15", "--ident", kAgent01.user, kAgent01.service,
-                             kAgent01.name, "--token", "WRONG"});
-    const RunResult r = RunProgram(args, "");
+                             kAgent01.name, "--token-file", "-"});
+    const RunResult r = RunProgram(args, "WRONG\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(LinesStarting(r.out, "result\t"), std::vector<std::string>{"9923"});
 }

@@ -1,17 +1,13 @@
 #include "tools/kavro-sim/connection.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
+#include <memory>
+#include <optional>
 
+#include "tools/kavro-sim/admission.h"
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/framing.h"
 #include "tools/kavro-sim/sim_log.h"
 #include "tools/kavro-sim/text_util.h"
@@ -21,120 +17,11 @@ namespace kavro::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
+using std::chrono::milliseconds;
 
-int MsUntil(Clock::time_point t) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now());
-    return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
-}
-
-// Sleeps ms unless the server stops first; false when it did.
-bool PauseUnlessStopped(int stopFd, int ms) {
-    struct pollfd p {
-        stopFd, POLLIN, 0
-    };
-    while (true) {
-        const int n = ::poll(&p, 1, ms);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return n == 0;
-    }
-}
-
-// Keeps a connection open without answering until the client closes it, the hold limit
-// passes or the server stops. Whatever the client sends meanwhile is read and dropped.
-void Hold(int fd, int stopFd, int holdMs) {
-    const auto until = Clock::now() + std::chrono::milliseconds(holdMs);
-    char scratch[4096];
-    while (true) {
-        bool stopped = false;
-        if (!WaitReadable(fd, stopFd, MsUntil(until), &stopped)) {
-            return;
-        }
-        const ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            return;
-        }
-    }
-}
-
-// Ends the reply (FIN after the data) and reads away unread input first, so that closing
-// does not reset the connection before the client has read the reply.
-void CloseAfterReply(int fd) {
-    ::shutdown(fd, SHUT_WR);
-    char scratch[4096];
-    for (int i = 0; i < 64; ++i) {
-        if (::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) <= 0) {
-            break;
-        }
-    }
-    ::close(fd);
-}
-
-bool HasPendingInput(int fd) {
-    struct pollfd p {
-        fd, POLLIN, 0
-    };
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
-}
-
-enum class ReadEnd { kFrame, kNothing, kOversize, kStopped, kError };
-
-// Reads until the bytes form a whole request, the client goes idle or closes, or a limit
-// passes. *frame holds the final classification.
-ReadEnd ReadRequest(int fd, const ServeContext& ctx, std::string* wire, Frame* frame) {
-    const ServerConfig& cfg = *ctx.config;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(cfg.requestTimeoutMs);
-    auto lastByte = Clock::now();
-    char buffer[16384];
-    while (true) {
-        *frame = EvaluateFrame(*wire, *ctx.cipher, false);
-        if (frame->state == FrameState::kComplete && !HasPendingInput(fd)) {
-            return ReadEnd::kFrame;
-        }
-        if (frame->state != FrameState::kComplete && frame->state != FrameState::kNeedMore) {
-            return ReadEnd::kFrame;  // wrong from the start: no need to wait for the rest
-        }
-        int waitMs = MsUntil(deadline);
-        if (!wire->empty()) {
-            waitMs = std::min(waitMs, MsUntil(lastByte + std::chrono::milliseconds(cfg.idleMs)));
-        }
-        bool stopped = false;
-        if (waitMs <= 0 || !WaitReadable(fd, ctx.stopFd, waitMs, &stopped)) {
-            if (stopped) {
-                return ReadEnd::kStopped;
-            }
-            if (waitMs > 0) {
-                continue;  // poll woke early; the loop measures again
-            }
-            if (wire->empty()) {
-                return ReadEnd::kNothing;
-            }
-            *frame = EvaluateFrame(*wire, *ctx.cipher, true);
-            return ReadEnd::kFrame;
-        }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            wire->append(buffer, static_cast<size_t>(n));
-            lastByte = Clock::now();
-            if (wire->size() > cfg.maxRequestBytes) {
-                return ReadEnd::kOversize;
-            }
-            continue;
-        }
-        if (n == 0) {
-            if (wire->empty()) {
-                return ReadEnd::kNothing;
-            }
-            *frame = EvaluateFrame(*wire, *ctx.cipher, true);
-            return ReadEnd::kFrame;
-        }
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-            continue;
-        }
-        return ReadEnd::kError;
-    }
-}
+// Time a reply that is ready at the very end of the request deadline still gets to be taken.
+constexpr milliseconds kLastReplyGrace{1000};
 
 std::string MakeBadHex(std::string hex) {
     bool changed = false;
@@ -150,206 +37,430 @@ std::string MakeBadHex(std::string hex) {
     return hex;
 }
 
-// Sends the reply as the fault (if any) says. False when the connection broke.
-bool Transmit(int fd, const std::string& hex, const Fault* fault, const ServeContext& ctx) {
-    if (fault == nullptr) {
-        return SendAll(fd, hex.data(), hex.size());
-    }
-    if (fault->mode == FaultMode::kSplit) {
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        const size_t parts = static_cast<size_t>(fault->number);
-        const size_t chunk = std::max<size_t>(1, (hex.size() + parts - 1) / parts);
-        for (size_t at = 0; at < hex.size(); at += chunk) {
-            if (at > 0 && !PauseUnlessStopped(ctx.stopFd, ctx.config->splitGapMs)) {
-                return false;
-            }
-            if (!SendAll(fd, hex.data() + at, std::min(chunk, hex.size() - at))) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (fault->mode == FaultMode::kPartial) {
-        size_t n = hex.size() / 2;
-        if (n % 32 == 0 && n + 1 < hex.size()) {
-            ++n;  // never a whole number of cipher blocks by default
-        }
-        if (fault->number >= 0) {
-            n = std::min(hex.size(), static_cast<size_t>(fault->number));
-        }
-        return SendAll(fd, hex.data(), n);
-    }
-    return SendAll(fd, hex.data(), hex.size());
-}
-
 std::string Describe(const WorkCodeInfo* info, const std::string& code) {
     return info != nullptr ? code + " " + info->name : code.empty() ? "request" : code;
 }
 
-}  // namespace
+enum class ReadEnd { kFrame, kOversize };
 
-bool WaitReadable(int fd, int stopFd, int ms, bool* stopped) {
-    *stopped = false;
-    struct pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    while (true) {
-        const int n = ::poll(p, 2, ms);
-        if (n < 0 && errno == EINTR) {
-            continue;
+class Connection : public Evictable, public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(tcp::socket socket, std::string peer, const ServeContext& ctx)
+        : m_socket(std::move(socket)),
+          m_timer(m_socket.get_executor()),
+          m_peer(std::move(peer)),
+          m_ctx(ctx),
+          m_framer(ctx.blocks),
+          m_accepted(Clock::now()),
+          m_deadline(m_accepted + milliseconds(ctx.config->requestTimeoutMs)) {}
+
+    ~Connection() override { m_ctx.admission->Remove(m_nTicket); }
+
+    // Called once, before Start is posted.
+    void SetTicket(uint64_t ticket) { m_nTicket = ticket; }
+    tcp::socket::executor_type Executor() { return m_socket.get_executor(); }
+
+    void Start() {
+        if (m_phase == Phase::kClosed) {
+            return;  // gave way to a newcomer before it began
         }
-        if (n <= 0) {
-            return false;
+        asio::error_code ec;
+        m_socket.non_blocking(true, ec);
+        if (ec) {
+            return;
         }
-        if (p[1].revents != 0) {
-            *stopped = true;
-            return false;
-        }
-        return true;
+        m_phase = Phase::kReading;
+        // Most clients send at once: read what is there before waiting (and arming a timer).
+        OnReadable(asio::error_code());
     }
-}
 
-bool SendAll(int fd, const char* data, size_t length) {
-    size_t sent = 0;
-    while (sent < length) {
-        const ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-
-enum class Action { kReply, kNoReply, kAbort };
-
-// Decides what a request that has been read gets: a reply (set in *reply), no reply (a
-// "silent" or "close" fault), or nothing at all because the server is stopping.
-Action Decide(ReadEnd end, const Frame& frame, const ServeContext& ctx, JournalEntry* entry,
-              Reply* reply, std::optional<Fault>* fault) {
-    if (end == ReadEnd::kOversize) {
-        *reply = CodeReply("9900", "request larger than " +
-                                       std::to_string(ctx.config->maxRequestBytes) + " bytes");
-        return Action::kReply;
-    }
-    if (frame.state != FrameState::kComplete) {
-        const bool keyProblem =
-            frame.state == FrameState::kWrongKey || frame.state == FrameState::kIncomplete;
-        *reply = CodeReply(keyProblem ? "9901" : "9900", FrameStateName(frame.state));
-        if (frame.state == FrameState::kIncomplete) {
-            std::vector<std::string> pieces = Split(frame.plain, '&');
-            for (std::string& piece : pieces) {
-                piece = TrimBlanks(piece);
+    void Evict() override {
+        asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+            if (self->m_phase == Phase::kReading || self->m_phase == Phase::kStarting) {
+                self->Close();
             }
-            entry->request = pieces;
-        }
-        return Action::kReply;
+        });
     }
-    std::vector<std::string> pieces;
-    SplitPieces(*frame.info, frame.plain, &pieces);
-    entry->request = pieces;
-    *fault = ctx.faults->Find(frame.code);
-    const FaultMode mode = *fault ? (*fault)->mode : FaultMode::kResult;
-    if (*fault) {
-        entry->fault = DescribeFault(**fault);
-    }
-    if (*fault && mode == FaultMode::kDelay &&
-        !PauseUnlessStopped(ctx.stopFd, static_cast<int>((*fault)->number))) {
-        return Action::kAbort;
-    }
-    if (*fault && (mode == FaultMode::kSilent || mode == FaultMode::kClose)) {
-        return Action::kNoReply;
-    }
-    if (*fault && mode == FaultMode::kResult) {
-        *reply = CodeReply((*fault)->arg, "result forced by fault");
-    } else {
-        *reply = ctx.state->Handle(frame.code, pieces);
-    }
-    return Action::kReply;
-}
 
-// The reply as hexadecimal text, under the wrong key or spoiled when the fault says so.
-std::string Encode(const Reply& reply, const Fault* fault, const ServeContext& ctx,
-                   Reply* sentReply) {
-    *sentReply = reply;
-    const bool wrongKey = fault != nullptr && fault->mode == FaultMode::kWrongKey;
-    std::string hex;
-    try {
-        hex = (wrongKey ? ctx.wrongCipher : ctx.cipher)->Encrypt(Join(reply.fields, "&"));
-    } catch (const CAESException& e) {
-        *sentReply = CodeReply("9900", std::string("reply not encryptable: ") + e.what());
-        hex = ctx.cipher->Encrypt(Join(sentReply->fields, "&"));
+  private:
+    enum class Phase { kStarting, kReading, kAnswering, kSending, kHolding, kClosed };
+
+    Clock::time_point ReadingExpiry() const {
+        const auto limit = m_framer.Bytes() == 0
+                               ? m_accepted + milliseconds(m_ctx.config->firstByteMs)
+                               : m_lastByte + milliseconds(m_ctx.config->idleMs);
+        return std::min(limit, m_deadline);
     }
-    if (fault != nullptr && fault->mode == FaultMode::kBadHex) {
-        hex = MakeBadHex(hex);
+
+    void ArmTimer(Clock::time_point at) {
+        m_timer.expires_at(at);
+        m_timer.async_wait(
+            [self = shared_from_this()](const asio::error_code& ec) { self->OnTimer(ec); });
     }
-    return hex;
-}
+
+    void Close() {
+        if (m_phase == Phase::kClosed) {
+            return;
+        }
+        m_phase = Phase::kClosed;
+        asio::error_code ignored;
+        m_timer.cancel();
+        m_socket.close(ignored);
+    }
+
+    // Ends the reply (FIN after the data) and reads away unread input first, so that closing
+    // does not reset the connection before the client has read the reply.
+    void CloseAfterReply() {
+        asio::error_code ec;
+        m_socket.shutdown(tcp::socket::shutdown_send, ec);
+        char scratch[4096];
+        for (int i = 0; i < 64 && !ec; ++i) {
+            if (m_socket.read_some(asio::buffer(scratch), ec) == 0) {
+                break;
+            }
+        }
+        Close();
+    }
+
+    // At most one wait is pending: a request answered from its timer is still being waited on.
+    void WaitReadable() {
+        if (m_bWaiting) {
+            return;
+        }
+        m_bWaiting = true;
+        m_socket.async_wait(tcp::socket::wait_read,
+                            [self = shared_from_this()](const asio::error_code& ec) {
+                                self->m_bWaiting = false;
+                                self->OnReadable(ec);
+                            });
+    }
+
+    void OnTimer(const asio::error_code& ec) {
+        if (ec || m_phase == Phase::kClosed || Clock::now() < m_timer.expiry()) {
+            return;  // cancelled, or re-armed after this expiry was queued
+        }
+        switch (m_phase) {
+            case Phase::kReading:
+                if (m_framer.Bytes() == 0) {
+                    m_ctx.quietLog->Note("connection from " + m_peer + " closed without a request");
+                    Close();
+                    return;
+                }
+                Answer(ReadEnd::kFrame, m_framer.Finish());
+                return;
+            case Phase::kAnswering:
+                Respond();  // the "delay" fault's pause is over
+                return;
+            case Phase::kSending:
+                if (m_nSplitAt > 0 && m_nSplitAt < m_hex.size() && Clock::now() < m_sendDeadline) {
+                    SendSplitPart();  // the pause between two segments is over
+                    return;
+                }
+                SimLog("%s to %s: reply abandoned, not taken within the deadline", m_what.c_str(),
+                       m_peer.c_str());
+                Close();
+                return;
+            case Phase::kHolding:
+            case Phase::kStarting:
+            case Phase::kClosed:
+                Close();
+                return;
+        }
+    }
+
+    void OnReadable(const asio::error_code& ec) {
+        if (m_phase == Phase::kClosed) {
+            return;
+        }
+        if (ec) {
+            Close();
+            return;
+        }
+        if (m_phase == Phase::kHolding) {
+            Drain();
+            return;
+        }
+        if (m_phase != Phase::kReading) {
+            return;
+        }
+        thread_local char buffer[16384];
+        while (true) {
+            asio::error_code readError;
+            const size_t n = m_socket.read_some(asio::buffer(buffer), readError);
+            if (readError == asio::error::would_block) {
+                break;
+            }
+            if (readError == asio::error::eof) {
+                if (m_framer.Bytes() == 0) {
+                    m_ctx.quietLog->Note("connection from " + m_peer + " closed without a request");
+                    Close();
+                } else {
+                    Answer(ReadEnd::kFrame, m_framer.Finish());
+                }
+                return;
+            }
+            if (readError) {
+                Close();
+                return;
+            }
+            m_lastByte = Clock::now();
+            const FrameState state = m_framer.Append(std::string_view(buffer, n));
+            if (m_framer.Bytes() > m_ctx.config->maxRequestBytes) {
+                Answer(ReadEnd::kOversize, state);
+                return;
+            }
+            if (state != FrameState::kComplete && state != FrameState::kNeedMore) {
+                Answer(ReadEnd::kFrame, state);  // wrong from the start: no need for the rest
+                return;
+            }
+        }
+        // Nothing more waiting: a complete request is answered, anything else waits on.
+        if (m_framer.State() == FrameState::kComplete) {
+            Answer(ReadEnd::kFrame, FrameState::kComplete);
+            return;
+        }
+        ArmTimer(ReadingExpiry());
+        WaitReadable();
+    }
+
+    // Drops whatever a held connection sends; it ends when the client closes.
+    void Drain() {
+        char scratch[4096];
+        while (true) {
+            asio::error_code ec;
+            m_socket.read_some(asio::buffer(scratch), ec);
+            if (ec == asio::error::would_block) {
+                WaitReadable();
+                return;
+            }
+            if (ec) {
+                Close();
+                return;
+            }
+        }
+    }
+
+    void Hold() {
+        m_phase = Phase::kHolding;
+        ArmTimer(Clock::now() + milliseconds(m_ctx.config->holdMs));
+        WaitReadable();
+    }
+
+    // Decides what the request gets: a reply, no reply (a "silent" or "close" fault), or a
+    // reply after the pause of a "delay" fault.
+    void Answer(ReadEnd end, FrameState state) {
+        m_phase = Phase::kAnswering;
+        m_ctx.admission->MarkAnswering(m_nTicket);
+        m_frame = m_framer.TakeFrame(state);
+        m_entry.time = LocalIsoMillis();
+        m_entry.peer = m_peer;
+        m_entry.code = m_frame.code;
+        m_what = Describe(m_frame.info, m_frame.code);
+        if (end == ReadEnd::kOversize) {
+            m_decided =
+                CodeReply("9900", "request larger than " +
+                                      std::to_string(m_ctx.config->maxRequestBytes) + " bytes");
+            Send();
+            return;
+        }
+        if (m_frame.state != FrameState::kComplete) {
+            const bool keyProblem =
+                m_frame.state == FrameState::kWrongKey || m_frame.state == FrameState::kIncomplete;
+            m_decided = CodeReply(keyProblem ? "9901" : "9900", FrameStateName(m_frame.state));
+            if (m_frame.state == FrameState::kIncomplete) {
+                std::vector<std::string> pieces = Split(m_frame.plain, '&');
+                for (std::string& piece : pieces) {
+                    piece = TrimBlanks(piece);
+                }
+                m_entry.request = pieces;
+            }
+            Send();
+            return;
+        }
+        SplitPieces(*m_frame.info, m_frame.plain, &m_pieces);
+        m_entry.request = m_pieces;
+        m_fault = m_ctx.faults->Find(m_frame.code);
+        if (!m_fault) {
+            Respond();
+            return;
+        }
+        m_entry.fault = DescribeFault(*m_fault);
+        switch (m_fault->mode) {
+            case FaultMode::kDelay: {
+                const milliseconds pause(m_fault->number);
+                m_deadline += pause;
+                ArmTimer(Clock::now() + pause);
+                return;
+            }
+            case FaultMode::kSilent:
+            case FaultMode::kClose:
+                m_entry.note = "no reply (fault)";
+                m_ctx.journal->Record(m_entry);
+                SimLog("%s from %s: no reply [fault %s]", m_what.c_str(), m_peer.c_str(),
+                       m_entry.fault.c_str());
+                if (m_fault->mode == FaultMode::kSilent) {
+                    Hold();
+                } else {
+                    Close();
+                }
+                return;
+            default:
+                Respond();
+                return;
+        }
+    }
+
+    void Respond() {
+        if (m_fault && m_fault->mode == FaultMode::kResult) {
+            m_decided = CodeReply(m_fault->arg, "result forced by fault");
+        } else {
+            m_decided = m_ctx.state->Handle(m_frame.code, m_pieces);
+        }
+        Send();
+    }
+
+    // The reply as hexadecimal text, under the wrong key or spoiled when the fault says so.
+    void Encode() {
+        m_reply = m_decided;
+        const bool wrongKey = m_fault && m_fault->mode == FaultMode::kWrongKey;
+        try {
+            m_hex =
+                (wrongKey ? m_ctx.wrongCipher : m_ctx.cipher)->Encrypt(Join(m_reply.fields, "&"));
+        } catch (const CAESException& e) {
+            m_reply = CodeReply("9900", std::string("reply not encryptable: ") + e.what());
+            m_hex = m_ctx.cipher->Encrypt(Join(m_reply.fields, "&"));
+        }
+        if (m_fault && m_fault->mode == FaultMode::kBadHex) {
+            m_hex = MakeBadHex(m_hex);
+        }
+    }
+
+    void Send() {
+        Encode();
+        m_phase = Phase::kSending;
+        m_sendDeadline = std::max(m_deadline, Clock::now() + kLastReplyGrace);
+        size_t length = m_hex.size();
+        if (m_fault && m_fault->mode == FaultMode::kPartial) {
+            size_t n = m_hex.size() / 2;
+            if (n % 32 == 0 && n + 1 < m_hex.size()) {
+                ++n;  // never a whole number of cipher blocks by default
+            }
+            if (m_fault->number >= 0) {
+                n = std::min(m_hex.size(), static_cast<size_t>(m_fault->number));
+            }
+            length = n;
+        }
+        if (m_fault && m_fault->mode == FaultMode::kSplit) {
+            asio::error_code ignored;
+            m_socket.set_option(tcp::no_delay(true), ignored);
+            const size_t parts = static_cast<size_t>(m_fault->number);
+            m_nSplitChunk = std::max<size_t>(1, (m_hex.size() + parts - 1) / parts);
+            m_sendDeadline += milliseconds(m_ctx.config->splitGapMs) * static_cast<long>(parts);
+            SendSplitPart();
+            return;
+        }
+        // A reply fits the socket's buffer as a rule: written at once, no timer needed.
+        asio::error_code ec;
+        const size_t written = m_socket.write_some(asio::buffer(m_hex.data(), length), ec);
+        if (!ec && written == length) {
+            Sent(true);
+            return;
+        }
+        if (ec && ec != asio::error::would_block) {
+            Sent(false);
+            return;
+        }
+        const size_t from = ec ? 0 : written;
+        ArmTimer(m_sendDeadline);
+        asio::async_write(
+            m_socket, asio::buffer(m_hex.data() + from, length - from),
+            [self = shared_from_this()](const asio::error_code& wec, size_t) { self->Sent(!wec); });
+    }
+
+    void SendSplitPart() {
+        const size_t n = std::min(m_nSplitChunk, m_hex.size() - m_nSplitAt);
+        const size_t at = m_nSplitAt;
+        m_nSplitAt += n;
+        ArmTimer(m_sendDeadline);
+        asio::async_write(
+            m_socket, asio::buffer(m_hex.data() + at, n),
+            [self = shared_from_this()](const asio::error_code& ec, size_t) {
+                if (ec || self->m_nSplitAt >= self->m_hex.size()) {
+                    self->Sent(!ec);
+                    return;
+                }
+                self->ArmTimer(Clock::now() + milliseconds(self->m_ctx.config->splitGapMs));
+            });
+    }
+
+    void Sent(bool sent) {
+        if (m_phase == Phase::kClosed) {
+            return;
+        }
+        m_entry.result = m_reply.Result();
+        m_entry.reply = m_reply.fields;
+        m_entry.note = m_reply.note + (sent ? "" : " (client gone before the reply was sent)");
+        m_ctx.journal->Record(m_entry);
+        const std::string faultText = m_entry.fault.empty() ? "" : " [fault " + m_entry.fault + "]";
+        SimLog("%s from %s: %s%s%s%s", m_what.c_str(), m_peer.c_str(), m_reply.Result().c_str(),
+               m_reply.note.empty() ? "" : ", ", m_reply.note.c_str(), faultText.c_str());
+        if (!sent) {
+            Close();
+            return;
+        }
+        if (m_fault && m_fault->mode == FaultMode::kKeepOpen) {
+            Hold();
+            return;
+        }
+        CloseAfterReply();
+    }
+
+    tcp::socket m_socket;  // everything below: owned by the thread of the socket's loop
+    asio::steady_timer m_timer;
+    const std::string m_peer;
+    const ServeContext& m_ctx;
+    RequestFramer m_framer;
+    uint64_t m_nTicket = 0;
+    Phase m_phase = Phase::kStarting;
+    bool m_bWaiting = false;  // a wait for input is pending
+    const Clock::time_point m_accepted;
+    Clock::time_point m_lastByte{};
+    Clock::time_point m_deadline;  // the request (and a fault's pause) must end by then
+    Clock::time_point m_sendDeadline{};
+    Frame m_frame;
+    std::vector<std::string> m_pieces;
+    std::optional<Fault> m_fault;
+    JournalEntry m_entry;
+    std::string m_what;
+    Reply m_decided;
+    Reply m_reply;
+    std::string m_hex;
+    size_t m_nSplitChunk = 0;
+    size_t m_nSplitAt = 0;
+};
 
 }  // namespace
 
-void ServeConnection(int fd, const std::string& peer, const ServeContext& ctx) {
-    struct timeval tv {};
-    tv.tv_sec = 5;  // a client that stops reading cannot hold a thread for long
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-
-    std::string wire;
-    Frame frame;
-    const ReadEnd end = ReadRequest(fd, ctx, &wire, &frame);
-    if (end == ReadEnd::kStopped || end == ReadEnd::kError) {
-        ::close(fd);
-        return;
+void ServeConnection(tcp::socket socket, const std::string& peer, uint32_t peerIp,
+                     const ServeContext& ctx, LogLimiter* refusedLog) {
+    auto connection = std::make_shared<Connection>(std::move(socket), peer, ctx);
+    const AdmissionTable::Admission admission = ctx.admission->Admit(peerIp, connection);
+    if (admission.verdict == AdmissionTable::Verdict::kRefused) {
+        refusedLog->Note(
+            "connection from " + peer + " refused: " + std::to_string(admission.peerCount) +
+            " connections of this address (or " + std::to_string(ctx.config->maxConnections) +
+            " in all) are being answered");
+        return;  // the connection's socket closes with it
     }
-    if (end == ReadEnd::kNothing) {
-        SimLog("connection from %s closed without a request", peer.c_str());
-        ::close(fd);
-        return;
+    if (admission.evicted) {
+        refusedLog->Note("connection from " + peer +
+                         " took the place of the oldest connection still waiting for its "
+                         "request");
+        admission.evicted->Evict();
     }
-
-    JournalEntry entry;
-    entry.time = LocalIsoMillis();
-    entry.peer = peer;
-    entry.code = frame.code;
-    Reply decided;
-    std::optional<Fault> fault;
-    const Action action = Decide(end, frame, ctx, &entry, &decided, &fault);
-    const std::string what = Describe(frame.info, frame.code);
-    if (action == Action::kAbort) {
-        ::close(fd);
-        return;
-    }
-    if (action == Action::kNoReply) {
-        entry.note = "no reply (fault)";
-        ctx.journal->Record(entry);
-        SimLog("%s from %s: no reply [fault %s]", what.c_str(), peer.c_str(), entry.fault.c_str());
-        if (fault->mode == FaultMode::kSilent) {
-            Hold(fd, ctx.stopFd, ctx.config->holdMs);
-        }
-        ::close(fd);
-        return;
-    }
-
-    const Fault* sendFault = fault ? &*fault : nullptr;
-    Reply reply;
-    const std::string hex = Encode(decided, sendFault, ctx, &reply);
-    const bool sent = Transmit(fd, hex, sendFault, ctx);
-
-    entry.result = reply.Result();
-    entry.reply = reply.fields;
-    entry.note = reply.note + (sent ? "" : " (client gone before the reply was sent)");
-    ctx.journal->Record(entry);
-    const std::string faultText = entry.fault.empty() ? "" : " [fault " + entry.fault + "]";
-    SimLog("%s from %s: %s%s%s%s", what.c_str(), peer.c_str(), reply.Result().c_str(),
-           reply.note.empty() ? "" : ", ", reply.note.c_str(), faultText.c_str());
-
-    if (sent && sendFault != nullptr && sendFault->mode == FaultMode::kKeepOpen) {
-        Hold(fd, ctx.stopFd, ctx.config->holdMs);
-    }
-    CloseAfterReply(fd);
+    connection->SetTicket(admission.id);
+    // Accepted on the connection's own loop: it starts at once.
+    asio::dispatch(connection->Executor(), [connection] { connection->Start(); });
 }
 
 }  // namespace kavro::sim

@@ -1,19 +1,19 @@
 // One KAVRO connection: read one request, answer it (or misbehave as a fault says), close.
+// Every step is asynchronous on the event loop that owns the socket; limits are timers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/server.h"
 
 namespace kavro::sim {
 
-// Serves the connection fd (closed on return). Never blocks past the configured limits.
-void ServeConnection(int fd, const std::string& peer, const ServeContext& ctx);
-
-// Helpers shared with the control port.
-// Waits up to ms for fd to become readable; false on time-out or when stopFd fires first
-// (*stopped then says so).
-bool WaitReadable(int fd, int stopFd, int ms, bool* stopped);
-bool SendAll(int fd, const char* data, size_t length);
+// Serves an accepted connection on the loop its socket belongs to. The
+// connection asks the admission table for its place first; refused is logged through
+// refusedLog.
+void ServeConnection(asio::ip::tcp::socket socket, const std::string& peer, uint32_t peerIp,
+                     const ServeContext& ctx, LogLimiter* refusedLog);
 
 }  // namespace kavro::sim

@@ -1,12 +1,9 @@
 #include "tools/kavro-sim/control.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <memory>
 #include <sstream>
 
-#include "tools/kavro-sim/connection.h"
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/sim_log.h"
 #include "tools/kavro-sim/text_util.h"
 
@@ -123,53 +120,97 @@ std::vector<std::string> ExecuteControl(const std::string& line, const ServeCont
     return {"error unknown command or wrong arguments: " + cmd + " (try help)"};
 }
 
-void ServeControl(int fd, const std::string& peer, const ServeContext& ctx,
-                  const std::function<void()>& requestStop) {
-    SimLog("control connection from %s", peer.c_str());
-    std::string pending;
-    char buffer[1024];
-    bool open = true;
-    while (open) {
-        bool stopped = false;
-        if (!WaitReadable(fd, ctx.stopFd, -1, &stopped)) {
-            break;
+namespace {
+
+class ControlSession : public std::enable_shared_from_this<ControlSession> {
+  public:
+    ControlSession(asio::ip::tcp::socket socket, std::string peer, const ServeContext& ctx,
+                   std::function<void()> requestStop, int* active)
+        : m_socket(std::move(socket)),
+          m_peer(std::move(peer)),
+          m_ctx(ctx),
+          m_requestStop(std::move(requestStop)),
+          m_active(active) {
+        ++*m_active;
+    }
+    ~ControlSession() { --*m_active; }
+    ControlSession(const ControlSession&) = delete;
+    ControlSession& operator=(const ControlSession&) = delete;
+
+    asio::ip::tcp::socket::executor_type Executor() { return m_socket.get_executor(); }
+
+    void Read() {
+        m_socket.async_read_some(asio::buffer(m_buffer),
+                                 [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+                                     self->OnRead(ec, n);
+                                 });
+    }
+
+  private:
+    void OnRead(const asio::error_code& ec, size_t n) {
+        if (ec) {
+            return;  // closed by the client (or the server stops); the socket closes with us
         }
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            break;
-        }
-        if (n < 0) {
-            continue;
-        }
-        pending.append(buffer, static_cast<size_t>(n));
+        m_pending.append(m_buffer, n);
+        std::string answer;
+        bool quit = false;
         size_t eol;
-        while (open && (eol = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, eol);
-            pending.erase(0, eol + 1);
+        while (!quit && (eol = m_pending.find('\n')) != std::string::npos) {
+            std::string line = m_pending.substr(0, eol);
+            m_pending.erase(0, eol + 1);
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
-            bool quit = false;
-            std::string answer;
-            for (const std::string& out : ExecuteControl(line, ctx, &quit)) {
+            for (const std::string& out : ExecuteControl(line, m_ctx, &quit)) {
                 answer += out + "\n";
             }
-            if (!SendAll(fd, answer.data(), answer.size())) {
-                open = false;
-            }
-            if (quit) {
-                SimLog("control: quit from %s", peer.c_str());
-                requestStop();
-                open = false;
-            }
         }
-        if (pending.size() > kMaxLine) {
-            const std::string answer = "error line longer than 4096 characters\n";
-            SendAll(fd, answer.data(), answer.size());
-            break;
+        bool last = quit;
+        if (!quit && m_pending.size() > kMaxLine) {
+            answer += "error line longer than 4096 characters\n";
+            last = true;
         }
+        if (answer.empty()) {
+            Read();
+            return;
+        }
+        m_answer = std::move(answer);
+        asio::async_write(
+            m_socket, asio::buffer(m_answer),
+            [self = shared_from_this(), last, quit](const asio::error_code& wec, size_t) {
+                if (quit) {
+                    SimLog("control: quit from %s", self->m_peer.c_str());
+                    self->m_requestStop();
+                }
+                if (!wec && !last) {
+                    self->Read();
+                }
+            });
     }
-    ::close(fd);
+
+    asio::ip::tcp::socket m_socket;  // all members: owned by the thread of the first loop
+    const std::string m_peer;
+    const ServeContext& m_ctx;
+    std::function<void()> m_requestStop;
+    int* m_active;  // sessions open; owned by the thread of the first loop
+    char m_buffer[1024];
+    std::string m_pending;
+    std::string m_answer;
+};
+
+}  // namespace
+
+void ServeControl(asio::ip::tcp::socket socket, const std::string& peer, const ServeContext& ctx,
+                  std::function<void()> requestStop, int* active) {
+    if (*active >= kMaxControlSessions) {
+        SimLog("control connection from %s refused: %d control connections are open", peer.c_str(),
+               *active);
+        return;  // the socket closes with this call
+    }
+    SimLog("control connection from %s", peer.c_str());
+    auto session = std::make_shared<ControlSession>(std::move(socket), peer, ctx,
+                                                    std::move(requestStop), active);
+    asio::post(session->Executor(), [session] { session->Read(); });
 }
 
 }  // namespace kavro::sim

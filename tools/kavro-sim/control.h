@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/server.h"
 
 namespace kavro::sim {
@@ -17,8 +18,12 @@ namespace kavro::sim {
 std::vector<std::string> ExecuteControl(const std::string& line, const ServeContext& ctx,
                                         bool* quit);
 
+// Control connections open at once; a further one is closed at once.
+constexpr int kMaxControlSessions = 16;
+
 // Serves a control connection until the client closes it, sends "quit" or the server stops.
-void ServeControl(int fd, const std::string& peer, const ServeContext& ctx,
-                  const std::function<void()>& requestStop);
+// Runs on the loop the socket belongs to; *active counts the sessions open (that loop's).
+void ServeControl(asio::ip::tcp::socket socket, const std::string& peer, const ServeContext& ctx,
+                  std::function<void()> requestStop, int* active);
 
 }  // namespace kavro::sim

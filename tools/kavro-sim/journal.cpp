@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/kavro-sim/private_files.h"
 #include "tools/kavro-sim/text_util.h"
 
 namespace kavro::sim {
@@ -73,9 +74,9 @@ Journal::~Journal() {
 }
 
 bool Journal::Open(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = OpenPrivateAppend(path, error);
     if (fd < 0) {
-        *error = "cannot open journal " + path + ": " + std::strerror(errno);
+        *error = "journal: " + *error;
         return false;
     }
     FILE* file = ::fdopen(fd, "a");

@@ -43,7 +43,7 @@ class Journal {
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    // Appends to path (created with mode 0600 when missing).
+    // Appends to path (created with mode 0600, in folders created 0700, when missing).
     bool Open(const std::string& path, std::string* error);
     void Record(const JournalEntry& entry);
     // The last n lines (all kept when n is 0), oldest first.

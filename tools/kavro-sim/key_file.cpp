@@ -11,6 +11,7 @@
 
 #include "foundation/config_file.h"
 #include "protocol/server_env.h"
+#include "tools/kavro-sim/private_files.h"
 
 namespace kavro::sim {
 
@@ -19,29 +20,6 @@ namespace {
 // Printable ASCII without the blank: '!' (33) to '~' (126), 94 characters.
 constexpr int kFirstChar = 33;
 constexpr int kCharCount = 94;
-
-bool MakeDirs(const std::string& dir, std::string* error) {
-    if (dir.empty()) {
-        return true;
-    }
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            *error = dir + " exists and is not a directory";
-            return false;
-        }
-        return true;
-    }
-    const size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash), error)) {
-        return false;
-    }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot create directory " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
 
 // A uniformly drawn key: bytes at or above the largest multiple of 94 are drawn again.
 bool RandomKey(std::string* key) {
@@ -81,31 +59,15 @@ bool DefaultKeyPath(std::string* path, std::string* error) {
 }
 
 bool CreateKeyFile(const std::string& path, std::string* error) {
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && !MakeDirs(path.substr(0, slash), error)) {
-        return false;
-    }
     std::string key;
     if (!RandomKey(&key)) {
         *error = "the random generator failed; no key file was created";
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    key += '\n';
-    const ssize_t n = ::write(fd, key.data(), key.size());
-    const bool ok = n == static_cast<ssize_t>(key.size());
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!ok) {
-        ::unlink(path.c_str());
-        *error = "cannot write " + path + ": " + std::strerror(writeErrno);
-        return false;
-    }
-    return true;
+    bool existed = false;
+    const bool ok = WriteNewPrivateFile(path, key + "\n", &existed, error);
+    key.assign(key.size(), '\0');
+    return ok;
 }
 
 bool ReadKeyFile(const std::string& path, std::string* key, std::string* error) {

@@ -14,7 +14,8 @@ namespace kavro::sim {
 bool DefaultKeyPath(std::string* path, std::string* error);
 
 // Creates path (and its missing parent directories, mode 0700) holding a fresh random key of
-// 16 printable ASCII characters, mode 0600. Refuses to replace an existing file.
+// 16 printable ASCII characters, mode 0600, written under a temporary name, synced and then
+// put in place whole. Refuses to replace an existing file.
 bool CreateKeyFile(const std::string& path, std::string* error);
 
 // Reads and checks a key file: private to its owner, exactly 16 printable ASCII characters.

@@ -7,14 +7,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <string>
 
 #include "foundation/config_file.h"
 #include "protocol/aes_encrypt.h"
+#include "protocol/server_env.h"
+#include "tools/kavro-sim/block_cipher.h"
 #include "tools/kavro-sim/key_file.h"
 #include "tools/kavro-sim/password_hash.h"
+#include "tools/kavro-sim/private_files.h"
 #include "tools/kavro-sim/server.h"
 #include "tools/kavro-sim/sim_data.h"
 #include "tools/kavro-sim/sim_log.h"
@@ -70,25 +74,55 @@ int HashPasswordCommand() {
     return 0;
 }
 
-// The protocol key: the given file, or the demo key file (created on first use).
+// The protocol key: --key-file, else the protocol_key of the secrets file, else the demo key
+// file (created on first use). Errors name the option or file the key came from.
 bool LoadKey(const SimOptions& options, std::string* key, std::string* error) {
-    std::string path = options.keyFile;
-    if (path.empty()) {
-        if (!DefaultKeyPath(&path, error)) {
+    if (!options.keyFile.empty()) {
+        if (!ReadKeyFile(options.keyFile, key, error)) {
+            *error = "--key-file: " + *error;
             return false;
         }
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
-            if (!CreateKeyFile(path, error)) {
-                return false;
-            }
+        return true;
+    }
+    if (!options.secretsFile.empty()) {
+        CConfigFile secrets;
+        std::string reason;
+        if (!secrets.LoadSecrets(options.secretsFile, error)) {
+            *error = "secrets file (--secrets-file, or secrets_file of --config): " + *error;
+            return false;
+        }
+        if (!secrets.Has("protocol_key")) {
+            *error = options.secretsFile + ": protocol_key is missing";
+            return false;
+        }
+        if (!ValidateProtocolKey(secrets.Get("protocol_key"), &reason)) {
+            *error = options.secretsFile + ": " + reason;
+            return false;
+        }
+        *key = secrets.Get("protocol_key");
+        return true;
+    }
+    std::string path;
+    if (!DefaultKeyPath(&path, error)) {
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        if (CreateKeyFile(path, error)) {
             SimLog(
                 "created the demo protocol key file %s with a fresh random key; give the "
                 "console the same file",
                 path.c_str());
+        } else if (::stat(path.c_str(), &st) != 0) {
+            return false;  // not made by another process meanwhile either
         }
     }
-    return ReadKeyFile(path, key, error);
+    if (!ReadKeyFile(path, key, error)) {
+        *error = "the demo key file (used without --key-file): " + *error +
+                 "; or give another file with --key-file FILE";
+        return false;
+    }
+    return true;
 }
 
 bool LoadSftpPassword(const SimOptions& options, std::string* password, std::string* error) {
@@ -97,6 +131,7 @@ bool LoadSftpPassword(const SimOptions& options, std::string* password, std::str
         return true;
     }
     if (!ReadSecretFile(options.sftpSecretFile, password, error)) {
+        *error = "--sftp-secret-file: " + *error;
         return false;
     }
     for (unsigned char c : *password) {
@@ -140,6 +175,16 @@ int main(int argc, char** argv) {
     if (options.hashPassword) {
         return HashPasswordCommand();
     }
+    if (!options.logFile.empty()) {
+        const int fd = OpenPrivateAppend(options.logFile, &error);
+        FILE* file = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+        if (file == nullptr) {
+            std::fprintf(stderr, "kavro-sim: --log-file: %s\n",
+                         fd < 0 ? error.c_str() : std::strerror(errno));
+            return 2;
+        }
+        SetSimLogFile(file);
+    }
     const std::string dataPath = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     SimData data;
     if (!LoadDataFile(dataPath, &data, &error)) {
@@ -161,6 +206,7 @@ int main(int argc, char** argv) {
     CAESEncrypt wrongCipher;
     cipher.Initialize(key);
     wrongCipher.Initialize(OtherKey(key));
+    const BlockCipher blocks(key);
     key.assign(key.size(), '\0');
 
     Journal journal;
@@ -174,7 +220,7 @@ int main(int argc, char** argv) {
         SimLog("fault %s %s", code.c_str(), DescribeFault(fault).c_str());
     }
     SimState state(std::move(data), std::move(sftpPassword));
-    SimServer server(options.server, &state, &faults, &journal, &cipher, &wrongCipher);
+    SimServer server(options.server, &state, &faults, &journal, &cipher, &wrongCipher, &blocks);
     if (!server.Start(&error)) {
         std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
         return 1;

@@ -3,14 +3,19 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "tools/kavro-sim/admission.h"
+#include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/connection.h"
 #include "tools/kavro-sim/control.h"
 #include "tools/kavro-sim/sim_log.h"
@@ -18,6 +23,13 @@
 namespace kavro::sim {
 
 namespace {
+
+using asio::ip::tcp;
+
+// Accepts waiting at once in each loop: a burst of connections is taken in one pass.
+constexpr int kAcceptsInFlight = 4;
+// Open files kept apart from connections (log, journal, data, the loop's own descriptors).
+constexpr long kSpareFiles = 64;
 
 // A listening IPv4 socket on address:port; the bound port in *bound.
 int Listen(const std::string& address, int port, int* bound, std::string* error) {
@@ -35,7 +47,7 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
     }
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 128) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 1024) != 0) {
         *error = "cannot listen on " + address + ":" + std::to_string(port) + ": " +
                  std::strerror(errno);
         ::close(fd);
@@ -47,21 +59,210 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
     return fd;
 }
 
-std::string PeerText(const sockaddr_in& sa) {
-    char text[INET_ADDRSTRLEN] = "?";
-    ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(sa.sin_port));
+// The event loops, their listeners and their workers: lives for one Run. Each worker runs an
+// event loop of its own and accepts on its own copy of the listening socket, so a connection
+// is accepted, served and closed by one thread (no hand-over between threads on the hot path).
+// The first loop also serves the control port and the stop pipe.
+class Loop {
+  public:
+    Loop(const ServeContext& ctx, LogLimiter* refusedLog, std::function<void()> requestStop,
+         int workers)
+        : m_ctx(ctx), m_refusedLog(refusedLog), m_requestStop(std::move(requestStop)) {
+        for (int i = 0; i < workers; ++i) {
+            m_contexts.push_back(std::make_unique<asio::io_context>(1));
+            m_guards.push_back(asio::make_work_guard(*m_contexts.back()));
+        }
+        for (auto& context : m_contexts) {
+            m_listeners.push_back(std::make_unique<tcp::acceptor>(*context));
+        }
+        m_control = std::make_unique<tcp::acceptor>(*m_contexts[0]);
+        m_stop = std::make_unique<asio::posix::stream_descriptor>(*m_contexts[0]);
+        m_flushTimer = std::make_unique<asio::steady_timer>(*m_contexts[0]);
+    }
+
+    bool Adopt(int listenFd, int controlFd, int stopFd) {
+        asio::error_code ec;
+        for (size_t i = 0; i < m_listeners.size() && !ec; ++i) {
+            m_listeners[i]->assign(tcp::v4(), i == 0 ? listenFd : ::dup(listenFd), ec);
+        }
+        if (!ec && controlFd >= 0) {
+            m_control->assign(tcp::v4(), controlFd, ec);
+        }
+        if (!ec) {
+            m_stop->assign(::dup(stopFd), ec);
+        }
+        if (ec) {
+            SimLog("cannot start the event loop: %s", ec.message().c_str());
+        }
+        return !ec;
+    }
+
+    void Run() {
+        for (size_t i = 0; i < m_listeners.size(); ++i) {
+            for (int k = 0; k < kAcceptsInFlight; ++k) {
+                Accept(i);
+            }
+        }
+        if (m_control->is_open()) {
+            AcceptControl();
+        }
+        m_stop->async_wait(asio::posix::stream_descriptor::wait_read,
+                           [this](const asio::error_code&) { Shutdown(); });
+        Flush();
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < m_contexts.size(); ++i) {
+            threads.emplace_back([this, i] {
+#if defined(__linux__)
+                ::pthread_setname_np(::pthread_self(), "kavro-sim-work");  // for top and perf
+#endif
+                m_contexts[i]->run();
+            });
+        }
+        m_contexts[0]->run();
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        m_refusedLog->Flush();
+        m_ctx.quietLog->Flush();
+    }
+
+  private:
+    // Runs on the first loop.
+    void Shutdown() {
+        asio::error_code ignored;
+        for (size_t i = 0; i < m_listeners.size(); ++i) {
+            // Each acceptor belongs to its own loop: closed there.
+            asio::post(*m_contexts[i], [this, i] {
+                asio::error_code closeError;
+                m_listeners[i]->close(closeError);
+            });
+        }
+        m_control->close(ignored);
+        m_flushTimer->cancel();
+        for (auto& guard : m_guards) {
+            guard.reset();
+        }
+        for (auto& context : m_contexts) {
+            context->stop();  // connections in flight end with the loops
+        }
+    }
+
+    void Flush() {
+        m_refusedLog->Flush();
+        m_ctx.quietLog->Flush();
+        m_flushTimer->expires_after(std::chrono::seconds(1));
+        m_flushTimer->async_wait([this](const asio::error_code& ec) {
+            if (!ec) {
+                Flush();
+            }
+        });
+    }
+
+    static std::string PeerText(const tcp::endpoint& peer, uint32_t* ip) {
+        *ip = peer.address().is_v4() ? peer.address().to_v4().to_uint() : 0;
+        return peer.address().to_string() + ":" + std::to_string(peer.port());
+    }
+
+    // Every loop accepts for itself: no connection is handed between threads.
+    void Accept(size_t loop) {
+        tcp::acceptor& listener = *m_listeners[loop];
+        auto endpoint = std::make_shared<tcp::endpoint>();  // filled by the accept itself
+        listener.async_accept(
+            *endpoint, [this, loop, endpoint](const asio::error_code& ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !m_listeners[loop]->is_open()) {
+                    return;
+                }
+                if (ec) {
+                    Failed(*m_contexts[loop], ec, [this, loop] { Accept(loop); });
+                    return;
+                }
+                uint32_t ip = 0;
+                const std::string peer = PeerText(*endpoint, &ip);
+                ServeConnection(std::move(socket), peer, ip, m_ctx, m_refusedLog);
+                Accept(loop);
+            });
+    }
+
+    void AcceptControl() {
+        m_control->async_accept(
+            *m_contexts[0], [this](const asio::error_code& ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !m_control->is_open()) {
+                    return;
+                }
+                if (ec) {
+                    Failed(*m_contexts[0], ec, [this] { AcceptControl(); });
+                    return;
+                }
+                asio::error_code peerError;
+                const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
+                if (!peerError) {
+                    uint32_t ip = 0;
+                    ServeControl(std::move(socket), PeerText(endpoint, &ip), m_ctx, m_requestStop,
+                                 &m_nControlSessions);
+                }
+                AcceptControl();
+            });
+    }
+
+    // An accept that failed (out of descriptors, for instance): logged, retried shortly.
+    // The retry runs on the loop of the acceptor that failed.
+    template <typename Again>
+    void Failed(asio::io_context& loop, const asio::error_code& ec, Again again) {
+        m_refusedLog->Note("accept failed: " + ec.message());
+        auto timer = std::make_shared<asio::steady_timer>(loop);
+        timer->expires_after(std::chrono::milliseconds(50));
+        timer->async_wait([timer, again](const asio::error_code& wec) {
+            if (!wec) {
+                again();
+            }
+        });
+    }
+
+    const ServeContext& m_ctx;
+    LogLimiter* m_refusedLog;
+    std::function<void()> m_requestStop;
+    int m_nControlSessions = 0;  // owned by the first loop; outlives the sessions
+    // The loops outlive everything below them; the rest but the listeners is the first loop's.
+    std::vector<std::unique_ptr<asio::io_context>> m_contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
+    std::vector<std::unique_ptr<tcp::acceptor>> m_listeners;  // one per loop, owned by it
+    std::unique_ptr<tcp::acceptor> m_control;
+    std::unique_ptr<asio::posix::stream_descriptor> m_stop;
+    std::unique_ptr<asio::steady_timer> m_flushTimer;
+};
+
+int WorkerCount(int configured) {
+    if (configured > 0) {
+        return configured;
+    }
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(hardware, 2, 8);
 }
 
 }  // namespace
 
+long RaiseOpenFileLimit() {
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) {
+        return -1;
+    }
+    if (rl.rlim_cur < rl.rlim_max) {
+        struct rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            rl = raised;
+        }
+    }
+    return rl.rlim_cur == RLIM_INFINITY ? -1 : static_cast<long>(rl.rlim_cur);
+}
+
 SimServer::SimServer(ServerConfig config, SimState* state, FaultTable* faults, Journal* journal,
-                     const CAESEncrypt* cipher, const CAESEncrypt* wrongCipher)
-    : m_config(std::move(config)), m_context{&m_config, state,       faults, journal,
-                                             cipher,    wrongCipher, -1} {}
+                     const CAESEncrypt* cipher, const CAESEncrypt* wrongCipher,
+                     const BlockCipher* blocks)
+    : m_config(std::move(config)), m_context{&m_config,   state,  faults,  journal,    cipher,
+                                             wrongCipher, blocks, nullptr, &m_quietLog} {}
 
 SimServer::~SimServer() {
-    Reap(true);
     for (int fd : {m_listenFd, m_controlFd, m_stopPipe[0], m_stopPipe[1]}) {
         if (fd >= 0) {
             ::close(fd);
@@ -74,7 +275,16 @@ bool SimServer::Start(std::string* error) {
         *error = std::string("cannot create a pipe: ") + std::strerror(errno);
         return false;
     }
-    m_context.stopFd = m_stopPipe[0];
+    const long files = RaiseOpenFileLimit();
+    if (files > 0 && m_config.maxConnections > files - kSpareFiles) {
+        const int fit = static_cast<int>(std::max(1L, files - kSpareFiles));
+        SimLog("the open-file limit is %ld: serving at most %d connections instead of %d", files,
+               fit, m_config.maxConnections);
+        m_config.maxConnections = fit;
+    }
+    m_admission = std::make_unique<AdmissionTable>(static_cast<size_t>(m_config.maxConnections),
+                                                   static_cast<size_t>(m_config.maxPerPeer));
+    m_context.admission = m_admission.get();
     m_listenFd = Listen(m_config.listenAddress, m_config.port, &m_nPort, error);
     if (m_listenFd < 0) {
         return false;
@@ -90,81 +300,21 @@ bool SimServer::Start(std::string* error) {
 }
 
 void SimServer::RequestStop() {
-    // Never drained: once written, the pipe stays readable and wakes every waiting thread.
+    // Never drained: once written, the pipe stays readable.
     const char byte = 'x';
     [[maybe_unused]] const ssize_t n = ::write(m_stopPipe[1], &byte, 1);
 }
 
-void SimServer::Accept(int listenFd, bool control) {
-    struct sockaddr_in sa {};
-    socklen_t len = sizeof sa;
-    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_CLOEXEC);
-    if (fd < 0) {
-        if (errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
-            SimLog("accept failed: %s", std::strerror(errno));
-        }
-        return;
-    }
-    const std::string peer = PeerText(sa);
-    if (m_workers.size() >= static_cast<size_t>(m_config.maxConnections)) {
-        SimLog("connection from %s refused: %d connections are being served", peer.c_str(),
-               m_config.maxConnections);
-        ::close(fd);
-        return;
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    const ServeContext ctx = m_context;
-    SimServer* self = this;
-    try {
-        std::thread thread([fd, peer, ctx, control, done, self] {
-            if (control) {
-                ServeControl(fd, peer, ctx, [self] { self->RequestStop(); });
-            } else {
-                ServeConnection(fd, peer, ctx);
-            }
-            done->store(true);
-        });
-        m_workers.push_back({std::move(thread), done});
-    } catch (const std::system_error& e) {
-        SimLog("connection from %s refused: no thread (%s)", peer.c_str(), e.what());
-        ::close(fd);
-    }
-}
-
-void SimServer::Reap(bool all) {
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (all || it->done->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void SimServer::Run() {
-    while (true) {
-        struct pollfd p[3] = {
-            {m_stopPipe[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}, {m_controlFd, POLLIN, 0}};
-        const nfds_t count = m_controlFd >= 0 ? 3 : 2;
-        const int n = ::poll(p, count, 200);
-        if (n < 0 && errno != EINTR) {
-            SimLog("poll failed: %s", std::strerror(errno));
-            break;
-        }
-        if (n > 0 && p[0].revents != 0) {
-            break;
-        }
-        if (n > 0 && p[1].revents != 0) {
-            Accept(m_listenFd, false);
-        }
-        if (n > 0 && count == 3 && p[2].revents != 0) {
-            Accept(m_controlFd, true);
-        }
-        Reap(false);
+    Loop loop(
+        m_context, &m_refusedLog, [this] { RequestStop(); }, WorkerCount(m_config.workers));
+    // The loop's acceptors own the listening sockets from here on.
+    const int listenFd = std::exchange(m_listenFd, -1);
+    const int controlFd = std::exchange(m_controlFd, -1);
+    if (!loop.Adopt(listenFd, controlFd, m_stopPipe[0])) {
+        return;
     }
-    RequestStop();  // make sure every connection thread sees the stop
-    Reap(true);
+    loop.Run();
 }
 
 }  // namespace kavro::sim

@@ -1,16 +1,16 @@
-// The listener of the simulator: the KAVRO port, the optional control port, and one thread
-// per connection up to a cap.
+// The listener of the simulator: the KAVRO port and the optional control port, served by a
+// fixed set of worker threads over one event loop. No connection owns a thread, so idle,
+// slow or silent clients cost a socket and a timer each, never a worker.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "protocol/aes_encrypt.h"
+#include "tools/kavro-sim/block_cipher.h"
 #include "tools/kavro-sim/faults.h"
 #include "tools/kavro-sim/journal.h"
+#include "tools/kavro-sim/log_limiter.h"
 #include "tools/kavro-sim/sim_state.h"
 
 namespace kavro::sim {
@@ -20,28 +20,35 @@ struct ServerConfig {
     int port = 7108;
     int controlPort = -1;          // -1 none, 0 pick a free port
     int idleMs = 300;              // a started request that stays silent this long has ended
+    int firstByteMs = 2000;        // a connection that sends nothing this long is closed
     int requestTimeoutMs = 10000;  // the whole request must arrive within this
     int holdMs = 60000;            // longest hold of a "silent" or "keepopen" connection
-    int maxConnections = 64;       // connections served at once; more are closed at once
+    int maxConnections = 4096;     // connections at once (see admission.h)
+    int maxPerPeer = 512;          // connections at once from one IPv4 address
+    int workers = 0;               // worker threads; 0: one per processor, 2 to 8
     size_t maxRequestBytes = 65536;
     int splitGapMs = 30;  // pause between the segments of a "split" reply
 };
 
-// What a connection thread needs; everything here outlives the threads.
+class AdmissionTable;
+
+// What a connection needs; everything here outlives the connections.
 struct ServeContext {
     const ServerConfig* config;
     SimState* state;
     FaultTable* faults;
     Journal* journal;
-    const CAESEncrypt* cipher;
+    const CAESEncrypt* cipher;       // replies
     const CAESEncrypt* wrongCipher;  // keyed with another key, for the "wrongkey" fault
-    int stopFd;                      // readable once the server stops
+    const BlockCipher* blocks;       // requests, block by block as they arrive
+    AdmissionTable* admission;
+    LogLimiter* quietLog;  // connections closed without a request, abandoned replies
 };
 
 class SimServer {
   public:
     SimServer(ServerConfig config, SimState* state, FaultTable* faults, Journal* journal,
-              const CAESEncrypt* cipher, const CAESEncrypt* wrongCipher);
+              const CAESEncrypt* cipher, const CAESEncrypt* wrongCipher, const BlockCipher* blocks);
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -52,29 +59,26 @@ class SimServer {
     int ControlPort() const { return m_nControlPort; }
     const std::string& ListenAddress() const { return m_config.listenAddress; }
 
-    // Serves until RequestStop, then ends every connection and joins its thread.
+    // Serves until RequestStop, then ends every connection and joins the workers.
     void Run();
     // Async-signal-safe: may be called from a signal handler or any thread.
     void RequestStop();
     int StopWriteFd() const { return m_stopPipe[1]; }
 
   private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void Accept(int listenFd, bool control);
-    void Reap(bool all);
-
     ServerConfig m_config;
     ServeContext m_context;
-    int m_listenFd = -1;
-    int m_controlFd = -1;
+    std::unique_ptr<AdmissionTable> m_admission;
+    LogLimiter m_refusedLog{"connections refused or given way"};
+    LogLimiter m_quietLog{"connections closed without a request"};
+    int m_listenFd = -1;   // handed to the event loop in Run
+    int m_controlFd = -1;  // handed to the event loop in Run
     int m_stopPipe[2] = {-1, -1};
     int m_nPort = 0;
     int m_nControlPort = 0;
-    std::vector<Worker> m_workers;  // owned by the thread in Run
 };
+
+// Raises the soft limit of open files to the hard limit; returns the soft limit now in force.
+long RaiseOpenFileLimit();
 
 }  // namespace kavro::sim

@@ -1,6 +1,7 @@
 #include "tools/kavro-sim/sim_log.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -14,6 +15,7 @@ namespace {
 
 std::mutex g_logMutex;  // serialises whole lines on stderr
 std::atomic<bool> g_quiet{false};
+FILE* g_file = nullptr;  // set before the threads start; written under g_logMutex
 
 struct LocalNow {
     struct tm tm {};
@@ -31,6 +33,12 @@ LocalNow Now() {
 }
 
 }  // namespace
+
+void SetSimLogFile(FILE* file) {
+    g_file = file;
+    SimLog("log opened on %s by process %ld", LocalIsoMillis().substr(0, 10).c_str(),
+           static_cast<long>(::getpid()));
+}
 
 void SetSimLogQuiet(bool quiet) {
     g_quiet = quiet;
@@ -69,9 +77,10 @@ void SimLog(const char* format, ...) {
     }
     const LocalNow now = Now();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    std::fprintf(stderr, "kavro-sim %02d:%02d:%02d.%03ld %s\n", now.tm.tm_hour, now.tm.tm_min,
+    FILE* out = g_file != nullptr ? g_file : stderr;
+    std::fprintf(out, "kavro-sim %02d:%02d:%02d.%03ld %s\n", now.tm.tm_hour, now.tm.tm_min,
                  now.tm.tm_sec, now.millis, text);
-    std::fflush(stderr);
+    std::fflush(out);
 }
 
 }  // namespace kavro::sim

@@ -1,4 +1,4 @@
-// Command line of kavro-sim.
+// Command line and configuration file of kavro-sim.
 #pragma once
 
 #include <string>
@@ -12,17 +12,21 @@ namespace kavro::sim {
 
 struct SimOptions {
     ServerConfig server;
-    std::string keyFile;   // empty: the demo key file
-    std::string dataFile;  // empty: the default seed
+    std::string keyFile;      // empty: the protocol_key of secretsFile, else the demo key file
+    std::string secretsFile;  // the console's secrets file ("secrets_file" of --config)
+    std::string dataFile;     // empty: the default seed
     std::string sftpSecretFile;
     std::string journalFile;
+    std::string logFile;     // empty: log lines go to stderr
+    std::string configFile;  // the --config file the values above may have come from
     std::vector<std::pair<std::string, Fault>> faults;
     bool hashPassword = false;
     bool check = false;
     bool help = false;
 };
 
-// Parses argv; false with a message on an unknown option or a bad value.
+// Parses argv (and the --config file it names; the command line wins over the file). False
+// with a message naming the option, or the file, line and key, at fault.
 bool ParseOptions(int argc, const char* const* argv, SimOptions* options, std::string* error);
 
 std::string UsageText();

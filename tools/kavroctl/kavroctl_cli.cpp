@@ -1,348 +1,333 @@
 #include "tools/kavroctl/kavroctl_cli.h"
 
 #include <cstdlib>
-#include <map>
+#include <filesystem>
+#include <memory>
 #include <ostream>
-#include <sstream>
+#include <set>
 
 #include "engine/debug_log.h"
 #include "foundation/config_file.h"
 #include "foundation/host_config.h"
-#include "foundation/session_globals.h"
 #include "foundation/time_limits.h"
-#include "protocol/login_process.h"
-#include "protocol/popup_message.h"
-#include "protocol/request_process.h"
 #include "protocol/server_env.h"
+#include "tools/common/tool_cli.h"
+#include "tools/common/tool_config.h"
+#include "tools/kavroctl/kavroctl_command.h"
+
+namespace kavro::ctl {
+
+CCtlEnvironment CurrentCtlEnvironment() {
+    CCtlEnvironment env;
+    if (const char* home = std::getenv("KAVRO_HOME")) {
+        env.strKavroHome = home;
+    }
+    if (const char* home = std::getenv("HOME")) {
+        env.strHomeDir = home;
+    }
+    return env;
+}
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kavroctl [--server ADDR] [--port N] --key-file FILE [options] COMMAND ...\n"
-    "commands:\n"
-    "  encrypt TEXT                          print the hexadecimal form of TEXT\n"
-    "  decrypt HEX                           print the plain text (padding included)\n"
-    "  login USER SVC AGENT PHONE --password-file FILE [--ignore]\n"
-    "  logout USER SVC AGENT TOKEN SECONDS\n"
-    "  request TYPE --ident USER SVC AGENT --token TOKEN [--p N VALUE]...\n"
-    "                                        TYPE 1-15 (work codes 1003-1017)\n"
-    "options:\n"
-    "  --connect-timeout S   connect time limit in seconds (default 10)\n"
-    "  --timeout S           send and receive time limit in seconds (default 50)\n"
-    "  --log-dir DIR         write the application log lines of the exchange into DIR\n"
-    "  --verbose             show the transport's debug trace on stderr\n"
-    "output (tab-separated): sent, result, message, field N, item, row, value\n";
+namespace fs = std::filesystem;
+namespace tools = kavro::tools;
 
-// Secret reply fields are shown masked: the upload password of a login reply is field 7.
-constexpr size_t kLoginPasswordField = 7;
-constexpr const char* kMask = "********";
+constexpr const char* kDescription =
+    "kavroctl: a scriptable check of a KAVRO server from the command line.\n"
+    "\n"
+    "  kavroctl [--key-file FILE] encrypt TEXT\n"
+    "  kavroctl [--key-file FILE] decrypt HEX\n"
+    "  kavroctl --server ADDR [--port N] [--key-file FILE] login USER SVC AGENT PHONE\n"
+    "           --password-file FILE [--ignore] [--save-token FILE]\n"
+    "  kavroctl --server ADDR [--port N] [--key-file FILE] logout USER SVC AGENT SECONDS\n"
+    "           --token-file FILE\n"
+    "  kavroctl --server ADDR [--port N] [--key-file FILE] request TYPE --ident USER SVC AGENT\n"
+    "           --token-file FILE [--p N VALUE]...\n"
+    "\n"
+    "The protocol key comes from --key-file, or protocol_key of the secrets file. --token-file -\n"
+    "reads the session token from standard input.";
 
-struct Options {
-    std::string server;
-    int port = CServerEnv::kDefaultPort;
-    std::string keyFile;
-    std::string passwordFile;
-    bool ignore = false;
-    bool verbose = false;
-    std::string logDir;
-    int connectTimeout = -1;
-    int timeout = -1;
-    std::vector<std::string> ident;
-    bool haveIdent = false;
-    std::string token;
-    bool haveToken = false;
-    std::map<int, std::string> params;
-    std::vector<std::string> positional;
+constexpr const char* kFooter =
+    "Run 'kavroctl help COMMAND' (or 'kavroctl COMMAND --help') for a command, and\n"
+    "'kavroctl help TYPE' for a request type.\n"
+    "\n"
+    "Output, one item a line, tab-separated: sent, result, message, field N VALUE, item,\n"
+    "row, value. In values a backslash is \\\\, a line feed \\n, a carriage return \\r, a tab\n"
+    "\\t, and any other control character or byte that is not UTF-8 is \\xHH.\n"
+    "Exit status: 0 the exchange succeeded (whatever the result code), 1 it failed (the\n"
+    "reason on stderr), 2 bad usage.\n";
+
+// Keys of kavroctl's own in a configuration file, beside the common ones.
+const tools::CToolKeys kCtlConfigKeys = {{"key_file"}, {"key_file"}};
+
+// Options given before, after or around the command.
+struct CGlobalOptions {
+    std::string strConfig;
+    std::string strServer;
+    int nPort = 0;
+    std::string strKeyFile;
+    std::string strSecretsFile;
+    int nConnectTimeout = 0;
+    int nTimeout = 0;
+    std::string strLogDir;
+    bool bVerbose = false;
+    std::string strRefused;  // --token, --password: never on the command line
 };
 
-bool ParseInt(const std::string& text, int lo, int hi, int* value) {
-    if (text.empty()) {
+// The application log writes nowhere until it has a folder and says so on the debug channel
+// for every line ("(/20261224_.log) is null"); without --log-dir that is how kavroctl is meant
+// to run, and the trace is left without that noise.
+bool IsLogWithoutFolder(const std::string& line) {
+    const std::string tail = ".log) is null";
+    return line.size() > tail.size() + 2 && line.compare(0, 2, "(/") == 0 &&
+           line.compare(line.size() - tail.size(), tail.size(), tail) == 0 &&
+           line.find('/', 2) == std::string::npos;
+}
+
+// Restores the process-wide state that one run of kavroctl changes (tests run it many times).
+class CRunState {
+  public:
+    CRunState() = default;
+    CRunState(const CRunState&) = delete;
+    CRunState& operator=(const CRunState&) = delete;
+    ~CRunState() {
+        if (m_bSink) {
+            engine::SetDebugSink(nullptr);
+        }
+    }
+    void SinkTo(std::ostream& err, bool dropLogWithoutFolder) {
+        m_bSink = true;
+        engine::SetDebugSink([&err, dropLogWithoutFolder](const std::string& line) {
+            if (!(dropLogWithoutFolder && IsLogWithoutFolder(line))) {
+                err << "[debug] " << line << "\n";
+            }
+        });
+    }
+
+  private:
+    bool m_bSink = false;
+};
+
+void DefineGlobalOptions(CLI::App& app, CGlobalOptions* o) {
+    app.add_option("--config", o->strConfig,
+                   "configuration file: server_address, server_port, secrets_file, key_file")
+        ->type_name("FILE");
+    app.add_option("--server", o->strServer, "KAVRO server, a dotted IPv4 address")
+        ->type_name("ADDR")
+        ->check(tools::DottedIpv4());
+    app.add_option("--port", o->nPort, "KAVRO server port (default 7108)")
+        ->type_name("N")
+        ->check(tools::WholeNumber(1, 65535, "port number"));
+    app.add_option("--key-file", o->strKeyFile,
+                   "file holding the protocol key, private to its owner (chmod 600)")
+        ->type_name("FILE");
+    app.add_option("--secrets-file", o->strSecretsFile,
+                   "secrets file (protocol_key ...; default $KAVRO_HOME/secrets.conf if present)")
+        ->type_name("FILE");
+    app.add_option("--connect-timeout", o->nConnectTimeout,
+                   "connect time limit in seconds (default 10)")
+        ->type_name("S")
+        ->check(tools::WholeNumber(1, 3600, "number of seconds"));
+    app.add_option("--timeout", o->nTimeout, "send and receive time limit in seconds (default 50)")
+        ->type_name("S")
+        ->check(tools::WholeNumber(1, 3600, "number of seconds"));
+    app.add_option("--log-dir", o->strLogDir,
+                   "write the application log lines of the exchange into DIR")
+        ->type_name("DIR");
+    app.add_flag("--verbose", o->bVerbose, "show the transport's debug trace on stderr");
+    // Secrets that others would see in the process list are refused by name.
+    const auto refuse = [](const std::string& why) {
+        return CLI::Validator([why](std::string&) { return why; }, "");
+    };
+    app.add_option("--token", o->strRefused)
+        ->group("")
+        ->check(
+            refuse("--token: the session token is not taken on the command line, where every local "
+                   "user sees it: use --token-file FILE (mode 0600), or --token-file - to "
+                   "read it from standard input"));
+    app.add_option("--password", o->strRefused)
+        ->group("")
+        ->check(refuse(
+            "--password: passwords are read from a file: use --password-file FILE (mode 0600)"));
+}
+
+// Every subcommand, in the order of the help. A new one is a CCtlCommand and a line here.
+std::vector<std::unique_ptr<CCtlCommand>> MakeCommands() {
+    std::vector<std::unique_ptr<CCtlCommand>> commands;
+    commands.push_back(MakeEncryptCommand());
+    commands.push_back(MakeDecryptCommand());
+    commands.push_back(MakeLoginCommand());
+    commands.push_back(MakeLogoutCommand());
+    commands.push_back(MakeRequestCommand());
+    commands.push_back(MakeSftpCheckCommand());
+    return commands;
+}
+
+// "help [TOPIC]": the usage of kavroctl, of a command, or of a request type.
+int RunHelp(const CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+    if (topic.empty() || topic == "--help" || topic == "-h") {
+        out << app.help();
+        return 0;
+    }
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (sub->get_name() == topic && topic != "help") {
+            out << sub->help(app.get_name());
+            return 0;
+        }
+    }
+    if (const int type = RequestTypeOf(topic)) {
+        out << RequestTypeHelp(type);
+        return 0;
+    }
+    return tools::UsageError(app, "help: '" + topic + "' is neither a command nor a request type",
+                             err);
+}
+
+// $KAVRO_HOME/secrets.conf when it exists, else empty.
+std::string DefaultSecretsFile(const CCtlEnvironment& env) {
+    const fs::path home = !env.strKavroHome.empty() ? fs::path(env.strKavroHome)
+                                                    : fs::path(env.strHomeDir) / ".kavro";
+    std::error_code ec;
+    return fs::exists(home / "secrets.conf", ec) ? (home / "secrets.conf").string() : "";
+}
+
+// The protocol key: --key-file, else key_file of the configuration, else protocol_key of the
+// secrets file.
+bool KeyTheCipher(const CGlobalOptions& o, const CConfigFile& config, const CConfigFile& secrets,
+                  const std::string& secretsFile, std::string* error) {
+    std::string keyFile = o.strKeyFile.empty() ? config.Get("key_file") : o.strKeyFile;
+    std::string key;
+    std::string source;
+    if (!keyFile.empty()) {
+        if (!ReadSecretFile(keyFile, &key, error)) {
+            *error = (o.strKeyFile.empty() ? "key_file: " : "--key-file: ") + *error;
+            return false;
+        }
+        source = keyFile;
+    } else if (secrets.Has("protocol_key")) {
+        key = secrets.Get("protocol_key");
+        source = secretsFile + ": protocol_key";
+    } else {
+        *error =
+            "no protocol key: give --key-file FILE, or a secrets file with protocol_key "
+            "(--secrets-file FILE, secrets_file in --config FILE, or $KAVRO_HOME/secrets.conf)";
         return false;
     }
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < lo || v > hi) {
-        return false;
+    const bool keyed = g_SrvEnv.SetProtocolKey(key, error);
+    key.assign(key.size(), '\0');
+    if (!keyed) {
+        *error = source + ": " + *error;
     }
-    *value = static_cast<int>(v);
-    return true;
-}
-
-// Parses the arguments; on failure returns false with a message.
-bool ParseArgs(const std::vector<std::string>& args, Options* o, std::string* error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto need = [&](size_t n) {
-            if (i + n >= args.size()) {
-                *error = a + " needs " + std::to_string(n) + " value(s)";
-                return false;
-            }
-            return true;
-        };
-        if (a == "--server") {
-            if (!need(1))
-                return false;
-            o->server = args[++i];
-        } else if (a == "--port") {
-            if (!need(1))
-                return false;
-            if (!ParseInt(args[++i], 1, 65535, &o->port)) {
-                *error = "--port must be 1-65535";
-                return false;
-            }
-        } else if (a == "--key-file") {
-            if (!need(1))
-                return false;
-            o->keyFile = args[++i];
-        } else if (a == "--password-file") {
-            if (!need(1))
-                return false;
-            o->passwordFile = args[++i];
-        } else if (a == "--ignore") {
-            o->ignore = true;
-        } else if (a == "--verbose") {
-            o->verbose = true;
-        } else if (a == "--log-dir") {
-            if (!need(1))
-                return false;
-            o->logDir = args[++i];
-        } else if (a == "--connect-timeout" || a == "--timeout") {
-            if (!need(1))
-                return false;
-            int v = 0;
-            if (!ParseInt(args[++i], 1, 3600, &v)) {
-                *error = a + " must be 1-3600 seconds";
-                return false;
-            }
-            (a == "--timeout" ? o->timeout : o->connectTimeout) = v;
-        } else if (a == "--ident") {
-            if (!need(3))
-                return false;
-            o->ident = {args[i + 1], args[i + 2], args[i + 3]};
-            o->haveIdent = true;
-            i += 3;
-        } else if (a == "--token") {
-            if (!need(1))
-                return false;
-            o->token = args[++i];
-            o->haveToken = true;
-        } else if (a == "--p") {
-            if (!need(2))
-                return false;
-            int n = 0;
-            if (!ParseInt(args[i + 1], 1, 19, &n)) {
-                *error = "--p takes a parameter number 1-19 and a value";
-                return false;
-            }
-            o->params[n] = args[i + 2];
-            i += 2;
-        } else if (a == "--password") {
-            *error = "passwords are read from a file: use --password-file FILE";
-            return false;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            *error = "unknown option " + a;
-            return false;
-        } else {
-            o->positional.push_back(a);
-        }
-    }
-    return true;
-}
-
-void PrintFields(std::ostream& out, const CBasicInfo& info, bool maskLoginPassword) {
-    for (size_t i = 0; i < info.FieldCount(); ++i) {
-        const bool mask = maskLoginPassword && i == kLoginPasswordField && !info.Field(i).empty();
-        out << "field\t" << i << "\t" << (mask ? kMask : info.Field(i)) << "\n";
-    }
-}
-
-void PrintResult(std::ostream& out, const std::string& result) {
-    out << "result\t" << result << "\n";
-    const std::string message = GetPopupMessage(result);
-    if (!message.empty()) {
-        std::string oneLine = message;
-        for (char& c : oneLine) {
-            if (c == '\n')
-                c = ' ';
-        }
-        out << "message\t" << oneLine << "\n";
-    }
-}
-
-int CmdCipher(const Options& o, std::ostream& out, std::ostream& err) {
-    if (o.positional.size() != 2) {
-        err << kUsage;
-        return 2;
-    }
-    try {
-        if (o.positional[0] == "encrypt") {
-            out << g_SrvEnv.Cipher().Encrypt(o.positional[1]) << "\n";
-        } else {
-            out << g_SrvEnv.Cipher().Decrypt(o.positional[1]) << "\n";
-        }
-    } catch (const CAESException& e) {
-        err << e.what() << "\n";
-        return 1;
-    }
-    return 0;
-}
-
-int CmdLogin(const Options& o, std::ostream& out, std::ostream& err) {
-    if (o.positional.size() != 5 || o.passwordFile.empty()) {
-        err << "login needs USER SVC AGENT PHONE and --password-file FILE\n" << kUsage;
-        return 2;
-    }
-    std::string password;
-    std::string error;
-    if (!ReadSecretFile(o.passwordFile, &password, &error)) {
-        err << "kavroctl: " << error << "\n";
-        return 2;
-    }
-    CLoginProcess login;
-    login.m_LoginInfo.m_strUserID = o.positional[1];
-    login.m_LoginInfo.m_strSvcID = o.positional[2];
-    login.m_LoginInfo.m_strAgentNm = o.positional[3];
-    login.m_LoginInfo.m_strPhoneNumber = o.positional[4];
-    login.m_LoginInfo.m_strPassword = password;
-    login.m_LoginInfo.m_strIgnore = o.ignore ? "Ignore" : "";
-    login.m_bLogin = true;
-    {
-        // Show what is sent with the password masked: it never reaches the terminal.
-        CLoginProcess shown = login;
-        if (!password.empty()) {
-            shown.m_LoginInfo.m_strPassword = kMask;
-        }
-        out << "sent\t" << shown.PlainText() << "\n";
-    }
-    SetPopupMessageHooks({[] { return true; }, [] {}});
-    if (!login.Query(true)) {
-        err << login.m_strError << "\n";
-        return 1;
-    }
-    PrintResult(out, login.m_strResult);
-    PrintFields(out, login.m_LoginInfo, true);
-    return 0;
-}
-
-int CmdLogout(const Options& o, std::ostream& out, std::ostream& err) {
-    if (o.positional.size() != 6) {
-        err << "logout needs USER SVC AGENT TOKEN SECONDS\n" << kUsage;
-        return 2;
-    }
-    CLoginProcess logout;
-    logout.m_LoginInfo.m_strUserID = o.positional[1];
-    logout.m_LoginInfo.m_strSvcID = o.positional[2];
-    logout.m_LoginInfo.m_strAgentNm = o.positional[3];
-    logout.m_strToken = o.positional[4];
-    logout.m_strConnectSec = o.positional[5];
-    logout.m_bLogin = false;
-    out << "sent\t" << logout.PlainText() << "\n";
-    SetPopupMessageHooks({[] { return false; }, [] {}});
-    if (!logout.Query(false)) {
-        err << logout.m_strError << "\n";
-        return 1;
-    }
-    PrintResult(out, logout.m_strResult);
-    PrintFields(out, logout.m_LoginInfo, false);
-    return 0;
-}
-
-int CmdRequest(const Options& o, std::ostream& out, std::ostream& err) {
-    int type = 0;
-    if (o.positional.size() != 2 || !ParseInt(o.positional[1], 1, 15, &type) || !o.haveIdent ||
-        !o.haveToken) {
-        err << "request needs TYPE (1-15), --ident USER SVC AGENT and --token TOKEN\n" << kUsage;
-        return 2;
-    }
-    g_strUserID.Set(o.ident[0]);
-    g_strSVCID.Set(o.ident[1]);
-    g_strAgentNm.Set(o.ident[2]);
-    g_strToken.Set(o.token);
-    CRequestProcess req;
-    req.m_eReq = type;
-    for (const auto& [n, value] : o.params) {
-        req.Param(n) = value;
-    }
-    out << "sent\t" << req.PlainText() << "\n";
-    SetPopupMessageHooks({[] { return false; }, [] {}});
-    if (!req.Query()) {
-        err << (req.m_strError.empty() ? "reply could not be decrypted" : req.m_strError) << "\n";
-        return 1;
-    }
-    PrintResult(out, req.m_strResult);
-    PrintFields(out, req.m_ReplyInfo, false);
-    for (const auto& item : req.m_vtReplyItems) {
-        out << "item\t" << item << "\n";
-    }
-    for (const auto& row : req.m_vtReplyRows) {
-        out << "row";
-        for (const auto& col : row) {
-            out << "\t" << col;
-        }
-        out << "\n";
-    }
-    if (req.m_strResult == "0000" && type == CRequestProcess::REQ_CALL_START) {
-        out << "value\t" << req.m_strParam16 << "\n";
-    }
-    if (req.m_strResult == "0000" && type == CRequestProcess::REQ_RESULT_COUNT) {
-        out << "value\t" << req.m_strParam17 << "\n";
-    }
-    return 0;
+    return keyed;
 }
 
 }  // namespace
 
-int RunKavroctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Options o;
+}  // namespace kavro::ctl
+
+int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err, const kavro::ctl::CCtlEnvironment& env) {
+    using namespace kavro::ctl;
+    namespace tools = kavro::tools;
+
+    CLI::App app(kDescription, "kavroctl");
+    app.allow_extras();  // reported by ParseCommandLine, naming what is left over
+    app.fallthrough();   // the options above may also follow the command
+    app.footer(kFooter);
+    tools::UseToolFormatter(app);
+    CGlobalOptions o;
+    DefineGlobalOptions(app, &o);
+    std::vector<std::unique_ptr<CCtlCommand>> commands = MakeCommands();
+    std::vector<std::pair<CLI::App*, CCtlCommand*>> defined;
+    for (const auto& command : commands) {
+        defined.emplace_back(command->Define(app), command.get());
+    }
+    // "help [TOPIC]" is read before the rest: its topic may be the name of a command.
+    app.add_subcommand("help", "the usage of kavroctl, of COMMAND or of TYPE (a request type)");
+    const size_t word = tools::CommandWordIndex(app, args);
+    if (word < args.size() && args[word] == "help") {
+        if (args.size() > word + 2) {
+            return tools::UsageError(app, "help takes one COMMAND or TYPE", err);
+        }
+        return RunHelp(app, args.size() > word + 1 ? args[word + 1] : "", out, err);
+    }
+
+    const int parsed = tools::ParseCommandLine(app, args, out, err);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    CLI::App* sub = nullptr;
+    CCtlCommand* command = nullptr;
+    for (const auto& [s, c] : defined) {
+        if (s->parsed()) {
+            sub = s;
+            command = c;
+        }
+    }
+    if (command == nullptr) {
+        std::string names;
+        for (const auto& [s, c] : defined) {
+            names += s->get_name() + ", ";
+        }
+        return tools::UsageError(app, "a command is needed: " + names + "help", err);
+    }
+
+    // The configuration file, then the secrets file it (or the command line) names.
     std::string error;
-    if (!ParseArgs(args, &o, &error)) {
-        err << "kavroctl: " << error << "\n" << kUsage;
-        return 2;
+    tools::CToolConfig config;
+    CConfigFile configValues;
+    if (!o.strConfig.empty()) {
+        const std::string path = tools::ExpandPath(o.strConfig, "", env.strHomeDir);
+        if (!tools::LoadToolConfig(path, kCtlConfigKeys, env.strHomeDir, &config, &configValues,
+                                   &error)) {
+            err << "kavroctl: " << error << "\n";
+            return tools::kExitUsage;
+        }
     }
-    if (o.positional.empty()) {
-        err << kUsage;
-        return 2;
+    CCtlContext context;
+    context.pIn = &in;
+    std::string secretsFile = !o.strSecretsFile.empty() ? o.strSecretsFile : config.strSecretsFile;
+    if (secretsFile.empty()) {
+        secretsFile = DefaultSecretsFile(env);
     }
-    const std::string& command = o.positional[0];
-    const bool cipherOnly = command == "encrypt" || command == "decrypt";
-    if (!cipherOnly && command != "login" && command != "logout" && command != "request") {
-        err << "kavroctl: unknown command " << command << "\n" << kUsage;
-        return 2;
+    if (!secretsFile.empty() && !tools::LoadSecrets(secretsFile, &context.secrets, &error)) {
+        err << "kavroctl: " << error << "\n";
+        return tools::kExitUsage;
     }
-    if (o.keyFile.empty()) {
-        err << "kavroctl: --key-file FILE is required\n" << kUsage;
-        return 2;
+    if (command->NeedsProtocolKey() &&
+        !KeyTheCipher(o, configValues, context.secrets, secretsFile, &error)) {
+        err << "kavroctl: " << error << "\n";
+        return tools::kExitUsage;
     }
-    std::string key;
-    if (!ReadSecretFile(o.keyFile, &key, &error) || !g_SrvEnv.SetProtocolKey(key, &error)) {
-        err << "kavroctl: " << o.keyFile << ": " << error << "\n";
-        return 2;
+
+    context.strServer = !o.strServer.empty() ? o.strServer : config.strServer;
+    context.nPort = o.nPort != 0 ? o.nPort : (config.nPort != 0 ? config.nPort : 7108);
+    context.strLogDir = o.strLogDir;
+    if (command->NeedsServer() && context.strServer.empty()) {
+        return tools::UsageError(app,
+                                 sub->get_name() +
+                                     " needs the server: --server ADDR (or server_address in "
+                                     "--config FILE)",
+                                 err);
     }
-    kavro::engine::SetDebugToStderr(o.verbose);
-    g_strLogDir.Set(o.logDir);
-    if (cipherOnly) {
-        return CmdCipher(o, out, err);
+
+    CRunState state;
+    kavro::engine::SetDebugToStderr(false);
+    if (o.bVerbose) {
+        state.SinkTo(err, context.strLogDir.empty());
     }
-    if (o.server.empty()) {
-        err << "kavroctl: --server ADDR is required for " << command << "\n";
-        return 2;
+    g_strLogDir.Set(context.strLogDir);
+    g_SrvEnv.SetAddress(context.strServer);
+    g_SrvEnv.SetPort(context.nPort);
+    if (o.nConnectTimeout > 0) {
+        TimeLimits().nConnectSeconds = o.nConnectTimeout;
     }
-    g_SrvEnv.SetAddress(o.server);
-    g_SrvEnv.SetPort(o.port);
-    if (o.connectTimeout > 0) {
-        TimeLimits().nConnectSeconds = o.connectTimeout;
-    }
-    if (o.timeout > 0) {
-        TimeLimits().nSendMs = o.timeout * 1000;
-        TimeLimits().nRecvMs = o.timeout * 1000;
+    if (o.nTimeout > 0) {
+        TimeLimits().nSendMs = o.nTimeout * 1000;
+        TimeLimits().nRecvMs = o.nTimeout * 1000;
     }
     // A single command-line exchange has no other request to wait for.
     TimeLimits().nBusyReleaseSleepMs = 0;
-    if (command == "login") {
-        return CmdLogin(o, out, err);
-    }
-    if (command == "logout") {
-        return CmdLogout(o, out, err);
-    }
-    return CmdRequest(o, out, err);
+    return command->Run(context, out, err);
 }

@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return RunKavroctl(args, std::cout, std::cerr);
+    return RunKavroctl(args, std::cin, std::cout, std::cerr, kavro::ctl::CurrentCtlEnvironment());
 }

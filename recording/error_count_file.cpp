@@ -1,0 +1,115 @@
+#include "recording/error_count_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kCountCap = 1000000;
+
+// A whole number of decimal digits only; false for anything else (sign, blanks, empty).
+bool ParseCount(const std::string& text, int* value) {
+    if (text.empty()) {
+        return false;
+    }
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        if (v < kCountCap) {
+            v = v * 10 + (c - '0');
+        }
+    }
+    *value = static_cast<int>(v < kCountCap ? v : kCountCap);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+CErrorCountLine ParseErrorCountLine(const std::string& line) {
+    CErrorCountLine out;
+    const size_t slash = line.find('/');
+    if (line.empty() || slash == std::string::npos) {
+        return out;
+    }
+    out.bHasSlash = true;
+    out.strCountText = line.substr(0, slash);
+    out.bCountValid = ParseCount(out.strCountText, &out.nCount);
+    if (!out.bCountValid) {
+        out.nCount = 0;
+    }
+    const std::string stamp = line.substr(slash + 1);
+    if (stamp.size() >= 8) {
+        out.strDate = stamp.substr(0, 8);
+        out.strTime = stamp.substr(8, 6);
+    }
+    return out;
+}
+
+int RetryWaitMinutes(const CErrorCountLine& line) {
+    static const int kWait[] = {1, 60, 180, 360, 720};
+    if (!line.bCountValid) {
+        return kWait[0];
+    }
+    return kWait[line.nCount > 4 ? 4 : line.nCount];
+}
+
+int StoredCountForNextFailure(const std::string& countText) {
+    int value = 0;
+    return ParseCount(countText, &value) ? value : -1;
+}
+
+bool WriteErrorCountFile(const std::string& path, int count, CMyTime& when, std::string* error) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    // A short fixed-length temporary name: the record line that names the count file can be
+    // near the file-name limit itself.
+    std::string temp = dir + "/.errcount-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) {
+            *error = std::string("temporary file in ") + dir + ": " + std::strerror(errno);
+        }
+        return false;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/", count);
+    const std::string content = std::string(text) + when.GetDateSeqYMD() + when.GetTimeSeqHMS();
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);  // the rename itself reaches the disk
+            ::close(dirFd);
+        }
+        return true;
+    }
+    if (error) {
+        *error = path + ": " + std::strerror(ok ? errno : writeErrno);
+    }
+    ::unlink(temp.c_str());
+    return false;
+}

@@ -1,0 +1,219 @@
+// SFTPClient::SFTPUploadData against the embedded SFTP server: one table of cases, each on a
+// fresh connection with its own fault mode, checking the result, the error code, the log line,
+// what reached the server and that no descriptor is left open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "foundation/time_limits.h"
+#include "recording/sftp_account.h"
+#include "recording/sftp_client.h"
+#include "tests/recording/recording_test_env.h"
+
+namespace kavro::sshtest {
+namespace {
+
+enum class EAccount { kAsServed, kWrongPassword, kNoFingerprint, kOtherFingerprint };
+
+struct UploadCase {
+    const char* name;
+    const char* fault = "";
+    size_t localBytes = 1000;
+    bool localMissing = false;
+    bool localIsFolder = false;            // opens, but every read fails (EISDIR)
+    const char* existingRemote = nullptr;  // content already at the remote path
+    const char* host = "127.0.0.1";
+    EAccount account = EAccount::kAsServed;
+    int64_t expectedSize = -1;  // -1: the local file's size
+    const char* remoteName = "/call.m4a";
+    bool expectOk = false;
+    int32_t expectCode = 7;  // the code starts at 7, so "unchanged" is visible
+    const char* expectLog = nullptr;
+    bool expectNoAuthAttempt = false;  // the server saw the connection but no authentication
+    bool expectNoConnection = false;
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) {
+        c = static_cast<char>(gen() & 0xff);
+    }
+    return s;
+}
+
+class SftpUploadTest : public ::testing::TestWithParam<UploadCase> {
+  protected:
+    static void SetUpTestSuite() {
+        s_server = std::make_unique<CEmbeddedSftpServer>();
+        std::string error;
+        ASSERT_TRUE(s_server->Start(&error)) << error;
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_server);
+        UseShortSftpLimits();
+        UseEmbeddedServer(*s_server);
+        s_server->SetFault("");
+        // One good upload first: the library's one-time set-up may keep descriptors open, and
+        // they must not count against the case.
+        WriteFile(m_local.Path() + "/warm", "warm-up");
+        int32_t code = 0;
+        ASSERT_TRUE(SFTPClient().SFTPUploadData("127.0.0.1", m_local.Path() + "/warm", "/warm.txt",
+                                                7, code))
+            << m_log.Since();
+    }
+    void TearDown() override {
+        TimeLimits().Reset();
+        ClearSftpAccount();
+        s_server->SetFault("");
+    }
+
+    static std::unique_ptr<CEmbeddedSftpServer> s_server;
+    CLogCapture m_log;
+    CTempFolder m_local{"kavro-rec-local"};
+};
+
+std::unique_ptr<CEmbeddedSftpServer> SftpUploadTest::s_server;
+
+TEST_P(SftpUploadTest, Upload) {
+    const UploadCase& c = GetParam();
+    const std::string content = RandomBytes(c.localBytes, 42);
+    const std::string localPath = m_local.Path() + "/local.m4a";
+    if (c.localIsFolder) {
+        ASSERT_TRUE(std::filesystem::create_directory(localPath));
+    } else if (!c.localMissing) {
+        ASSERT_TRUE(WriteFile(localPath, content));
+    }
+    const std::string remoteLocal = s_server->Root() + c.remoteName;
+    if (c.existingRemote) {
+        ASSERT_TRUE(WriteFile(remoteLocal, c.existingRemote));
+    } else {
+        std::remove(remoteLocal.c_str());
+    }
+    CSftpAccount account = GetSftpAccount();
+    switch (c.account) {
+        case EAccount::kAsServed:
+            break;
+        case EAccount::kWrongPassword:
+            account.strPassword = "not-the-password";
+            break;
+        case EAccount::kNoFingerprint:
+            account.strHostFingerprint.clear();
+            break;
+        case EAccount::kOtherFingerprint:
+            account.strHostFingerprint = "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+            break;
+    }
+    SetSftpAccount(account);
+    s_server->SetFault(c.fault);
+    const std::string serverLogBefore = s_server->Log();
+    m_log.Mark();
+
+    const int fdsBefore = OpenDescriptorCount();
+    int32_t code = 7;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = SFTPClient().SFTPUploadData(
+        c.host, localPath, c.remoteName,
+        c.expectedSize >= 0 ? c.expectedSize : static_cast<int64_t>(content.size()), code);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    const std::string log = m_log.Since();
+    const std::string serverLog = s_server->Log().substr(serverLogBefore.size());
+
+    EXPECT_EQ(ok, c.expectOk) << log << serverLog;
+    EXPECT_EQ(code, c.expectCode);
+    EXPECT_EQ(OpenDescriptorCount(), fdsBefore) << "an upload left a descriptor open";
+    if (c.expectLog) {
+        EXPECT_NE(log.find(c.expectLog), std::string::npos) << log;
+    }
+    if (c.expectOk) {
+        EXPECT_EQ(log, "") << "a good upload writes no log line";
+    }
+    if (c.expectOk) {
+        EXPECT_EQ(ReadFile(remoteLocal), content) << "the remote file is the local one, whole";
+    }
+    if (c.expectNoAuthAttempt) {
+        EXPECT_NE(serverLog.find("connected from"), std::string::npos) << serverLog;
+        EXPECT_EQ(serverLog.find("auth"), std::string::npos)
+            << "a credential was offered to an unverified server:\n"
+            << serverLog;
+    }
+    if (c.expectNoConnection) {
+        EXPECT_EQ(serverLog.find("connected from"), std::string::npos) << serverLog;
+    }
+    // Every failure ends within a few session limits, never the production minute.
+    EXPECT_LT(seconds, 12) << "the upload was held " << seconds << " s";
+}
+
+const UploadCase kCases[] = {
+    {.name = "EmptyFileWithExpectedSizeZero", .localBytes = 0, .expectedSize = 0, .expectOk = true},
+    {.name = "ReplacesAnExistingFileNeverAppends",
+     .localBytes = 10,
+     .existingRemote = "an older and much longer recording that must not survive",
+     .expectOk = true},
+    {.name = "StreamsAFileLargerThanTheWriteWindow",
+     .localBytes = 7 * 1000 * 1000 + 123,
+     .expectOk = true},
+    {.name = "NoSizeCheckBelowOne", .fault = "wrong-size", .expectedSize = 0, .expectOk = true},
+    {.name = "SizeMismatchGives999",
+     .fault = "wrong-size",
+     .expectCode = 999,
+     .expectLog = "file size different Local(1000) / Server(1001)"},
+    {.name = "StatFailureLeavesTheCodeUnchanged",
+     .fault = "stat-fails",
+     .expectLog = "stat read error("},
+    {.name = "NameInsteadOfDottedDigitsFailsAtConnect",
+     .host = "localhost",
+     .expectLog = "failed to connect!",
+     .expectNoConnection = true},
+    {.name = "MissingLocalFile",
+     .localMissing = true,
+     .expectLog = "Can't open local file ",
+     .expectNoConnection = true},
+    {.name = "FailedLocalReadFailsTheUpload",
+     .localIsFolder = true,
+     .expectedSize = 0,
+     .expectLog = "Can't read local file "},
+    {.name = "WrongPassword",
+     .account = EAccount::kWrongPassword,
+     .expectLog = "Authentication by password failed."},
+    {.name = "ServerRefusesThePassword",
+     .fault = "refuse-password",
+     .expectLog = "Authentication by password failed."},
+    {.name = "HostKeyMismatchSendsNoPassword",
+     .fault = "other-host-key",
+     .expectLog = "Host key mismatch: the server 127.0.0.1 presented SHA256:",
+     .expectNoAuthAttempt = true},
+    {.name = "PinnedFingerprintOfAnotherServer",
+     .account = EAccount::kOtherFingerprint,
+     .expectLog = "Host key mismatch",
+     .expectNoAuthAttempt = true},
+    {.name = "NoFingerprintConfiguredFailsClosed",
+     .account = EAccount::kNoFingerprint,
+     .expectLog = "Host key not verified: no sftp_host_fingerprint is set; the server 127.0.0.1 "
+                  "presented SHA256:",
+     .expectNoAuthAttempt = true},
+    {.name = "RemoteFolderMissing",
+     .remoteName = "/no-such-folder/call.m4a",
+     .expectLog = "Unable to open file with SFTP(/no-such-folder/call.m4a) error("},
+    {.name = "DropMidTransfer", .fault = "drop-after:1000000", .localBytes = 5 * 1000 * 1000},
+    {.name = "DiskFullWrite", .fault = "disk-full", .localBytes = 3 * 1000 * 1000},
+    {.name = "StalledServer", .fault = "stall:600000", .localBytes = 5 * 1000 * 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SftpUploadTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kavro::sshtest

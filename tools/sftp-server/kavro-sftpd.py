@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""kavro-sftpd: the embedded SFTP server of the recording uploads (tests, scripts/run).
+
+Serves SFTP on 127.0.0.1 with password authentication, rooted in one folder. On its first
+start in a state folder it makes its own host key and a random password (file mode 0600);
+later starts reuse them. Once listening it prints one line on stdout,
+    kavro-sftpd listening 127.0.0.1:PORT
+and writes STATE/state ("key = value" lines: port, fingerprint, user, password_file, root,
+log, pid) under a temporary name renamed into place.
+
+Fault modes for tests (--fault, or the first line of --fault-file read at every connection):
+    refuse-password   every password is refused
+    other-host-key    a second host key is presented (the pinned fingerprint no longer matches)
+    drop-after:N      the connection is cut once more than N bytes of file data arrived
+    disk-full         every write fails as a full disk would
+    wrong-size        stat reports one byte more than the file holds
+    stat-fails        stat is refused
+    stall[:N]         after N bytes of file data (default 0) the server stops answering writes
+
+The log (STATE/sftpd.log) has one line per connection, authentication attempt, open, write
+failure and fault, so a test can prove what a client did or did not send. Passwords never
+appear in it.
+"""
+
+import argparse
+import asyncio
+import hmac
+import os
+import secrets
+import signal
+import string
+import sys
+import time
+import warnings
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+try:  # the cryptography package warns about ciphers asyncssh merely registers
+    from cryptography.utils import CryptographyDeprecationWarning
+
+    warnings.filterwarnings("ignore", category=CryptographyDeprecationWarning)
+except ImportError:
+    pass
+
+import asyncssh  # noqa: E402
+
+FAULTS = ("refuse-password", "other-host-key", "drop-after", "disk-full", "wrong-size", "stat-fails",
+          "stall")
+PASSWORD_LENGTH = 14
+
+
+def default_state_dir():
+    home = os.environ.get("KAVRO_HOME") or os.path.join(os.path.expanduser("~"), ".kavro")
+    return os.path.join(home, "sftp")
+
+
+def parse_fault(text):
+    """Returns (mode, number) for a fault text, (None, 0) for none; raises ValueError."""
+    text = (text or "").strip()
+    if not text or text == "none":
+        return None, 0
+    mode, _, arg = text.partition(":")
+    if mode not in FAULTS:
+        raise ValueError("unknown fault mode %r (one of: %s)" % (mode, ", ".join(FAULTS)))
+    number = 0
+    if mode in ("drop-after", "stall") and arg:
+        if not arg.isdigit():
+            raise ValueError("%s takes a whole number of bytes" % mode)
+        number = int(arg)
+    elif mode == "drop-after":
+        raise ValueError("drop-after needs a number of bytes: drop-after:N")
+    elif arg:
+        raise ValueError("%s takes no argument" % mode)
+    return mode, number
+
+
+class Log:
+    def __init__(self, path):
+        self._file = open(path, "a", buffering=1, encoding="utf-8")
+
+    def line(self, text):
+        self._file.write("%s %s\n" % (time.strftime("%H:%M:%S"), text))
+
+
+def write_private(path, text):
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+
+
+def write_atomic(path, text, mode=0o644):
+    temp = path + ".tmp"
+    fd = os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+        f.flush()
+        os.fsync(f.fileno())
+    os.rename(temp, path)
+
+
+def load_or_make_key(path):
+    if not os.path.exists(path):
+        key = asyncssh.generate_private_key("ecdsa-sha2-nistp256")
+        write_private(path, key.export_private_key().decode())
+    return asyncssh.read_private_key(path)
+
+
+def load_or_make_password(path):
+    if not os.path.exists(path):
+        alphabet = string.ascii_letters + string.digits
+        write_private(path, "".join(secrets.choice(alphabet) for _ in range(PASSWORD_LENGTH)) + "\n")
+    st = os.stat(path)
+    if st.st_mode & 0o077:
+        raise SystemExit("kavro-sftpd: %s must be private to its owner (chmod 600)" % path)
+    with open(path, encoding="utf-8") as f:
+        return f.read().rstrip("\r\n")
+
+
+class Server:
+    def __init__(self, args):
+        self.args = args
+        self.state = os.path.abspath(args.state_dir)
+        os.makedirs(self.state, mode=0o700, exist_ok=True)
+        self.root = os.path.abspath(args.root or os.path.join(self.state, "root"))
+        os.makedirs(self.root, exist_ok=True)
+        self.log = Log(os.path.join(self.state, "sftpd.log"))
+        self.key = load_or_make_key(os.path.join(self.state, "host_key"))
+        self.other_key = load_or_make_key(os.path.join(self.state, "other_host_key"))
+        self.password_file = os.path.join(self.state, "password")
+        self.password = load_or_make_password(self.password_file)
+        self.fixed_fault = parse_fault(args.fault)
+        self.connections = 0
+
+    def current_fault(self):
+        if self.args.fault_file:
+            try:
+                with open(self.args.fault_file, encoding="utf-8") as f:
+                    return parse_fault(f.readline())
+            except FileNotFoundError:
+                return None, 0
+            except ValueError as e:
+                self.log.line("fault file ignored: %s" % e)
+                return None, 0
+        return self.fixed_fault
+
+
+class Connection(asyncssh.SSHServer):
+    """One client connection: authentication and its fault mode."""
+
+    def __init__(self, server, fault):
+        self.server = server
+        self.fault, self.fault_arg = fault
+        self.received = 0
+        self.conn = None
+        server.connections += 1
+        self.number = server.connections
+
+    def log(self, text):
+        self.server.log.line("conn %d: %s" % (self.number, text))
+
+    def connection_made(self, conn):
+        self.conn = conn
+        peer = conn.get_extra_info("peername")
+        self.log("connected from %s:%s fault=%s" % (peer[0], peer[1], self.fault or "none"))
+
+    def connection_lost(self, exc):
+        self.log("closed%s" % ("" if exc is None else " (%s)" % exc))
+
+    def begin_auth(self, username):
+        self.log("auth begin user=%s" % username)
+        return True
+
+    def password_auth_supported(self):
+        return True
+
+    def public_key_auth_supported(self):
+        return False
+
+    def kbdint_auth_supported(self):
+        return False
+
+    def validate_password(self, username, password):
+        ok = (
+            self.fault != "refuse-password"
+            and hmac.compare_digest(username.encode(), self.server.args.user.encode())
+            and hmac.compare_digest(password.encode(), self.server.password.encode())
+        )
+        self.log("auth password user=%s %s" % (username, "accepted" if ok else "refused"))
+        return ok
+
+
+class FileServer(asyncssh.SFTPServer):
+    """The SFTP side, rooted in the server's folder, with the write-side faults."""
+
+    def __init__(self, chan, server):
+        self.link = chan.get_connection().get_owner()
+        super().__init__(chan, chroot=server.root.encode())
+
+    def open(self, path, pflags, attrs):
+        self.link.log("open %s flags=0x%x" % (path.decode(errors="replace"), pflags))
+        return super().open(path, pflags, attrs)
+
+    async def write(self, file_obj, offset, data):
+        link = self.link
+        link.received += len(data)
+        if link.fault == "disk-full":
+            link.log("write refused: disk full")
+            raise asyncssh.SFTPFailure("No space left on device")
+        if link.fault == "drop-after" and link.received > link.fault_arg:
+            link.log("dropping the connection after %d bytes" % link.received)
+            link.conn.abort()
+            raise asyncssh.SFTPConnectionLost("dropped")
+        if link.fault == "stall" and link.received > link.fault_arg:
+            link.log("stalling after %d bytes" % link.received)
+            await asyncio.sleep(3600)
+        return super().write(file_obj, offset, data)
+
+    def stat(self, path):
+        if self.link.fault == "stat-fails":
+            self.link.log("stat refused")
+            raise asyncssh.SFTPFailure("stat refused")
+        attrs = asyncssh.SFTPAttrs.from_local(super().stat(path))
+        if self.link.fault == "wrong-size" and attrs.size is not None:
+            attrs.size += 1
+        return attrs
+
+
+def connection_options(server, fault):
+    """The options of one connection: its fault and the host key it presents."""
+    key = server.other_key if fault[0] == "other-host-key" else server.key
+    return asyncssh.SSHServerConnectionOptions(
+        server_factory=lambda: Connection(server, fault),
+        server_host_keys=[key],
+        sftp_factory=lambda chan: FileServer(chan, server),
+        allow_scp=False,
+        agent_forwarding=False,
+        x11_forwarding=False,
+        login_timeout=30,
+    )
+
+
+async def serve(server):
+    loop = asyncio.get_running_loop()
+
+    def make_connection():
+        # The fault (and with it the host key) is chosen when the TCP connection arrives.
+        options = connection_options(server, server.current_fault())
+        return asyncssh.SSHServerConnection(loop, options, None, None)
+
+    listener = await loop.create_server(make_connection, "127.0.0.1", server.args.port)
+    port = listener.sockets[0].getsockname()[1]
+    fingerprint = server.key.get_fingerprint("sha256")
+    write_atomic(
+        os.path.join(server.state, "state"),
+        "port = %d\nfingerprint = %s\nuser = %s\npassword_file = %s\nroot = %s\nlog = %s\npid = %d\n"
+        % (port, fingerprint, server.args.user, server.password_file, server.root,
+           os.path.join(server.state, "sftpd.log"), os.getpid()),
+    )
+    server.log.line("listening 127.0.0.1:%d fingerprint %s" % (port, fingerprint))
+    print("kavro-sftpd listening 127.0.0.1:%d" % port, flush=True)
+    stop = asyncio.Event()
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        loop.add_signal_handler(sig, stop.set)
+    await stop.wait()
+    listener.close()
+    server.log.line("stopped")
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(
+        prog="kavro-sftpd",
+        description="Embedded SFTP server of the KAVRO recording uploads, on 127.0.0.1.",
+        epilog="Fault modes: refuse-password, other-host-key, drop-after:N, disk-full, "
+        "wrong-size, stat-fails, stall[:N]. Stops cleanly on SIGINT or SIGTERM.",
+    )
+    parser.add_argument("--state-dir", default=default_state_dir(),
+                        help="host keys, password, state file and log (default $KAVRO_HOME/sftp)")
+    parser.add_argument("--root", help="folder served as / (default STATE/root)")
+    parser.add_argument("--port", type=int, default=0, help="TCP port on 127.0.0.1 (default 0: a free one)")
+    parser.add_argument("--user", default="kavro-rec", help="account name (default kavro-rec)")
+    parser.add_argument("--fault", default="", help="fault mode for every connection")
+    parser.add_argument("--fault-file", help="file whose first line is the fault mode, read at every connection")
+    args = parser.parse_args(argv)
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be 0-65535")
+    try:
+        parse_fault(args.fault)
+    except ValueError as e:
+        parser.error(str(e))
+    server = Server(args)
+    asyncio.run(serve(server))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
