@@ -11,6 +11,15 @@
 //   (app/version_check.h,      (the package goes to the host
 //   app/update_download.h)     through UpdatePort, default host)
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
+//   outbound call              CSceneHooks                        CallAction (call button)
+//                              CWorkflowSeams                     CallAction (next customer)
+//   results and dropped calls  CSceneHooks                        PreAddCallResult,
+//                                                                 AddCallResult
+//   inbound call               CEntryHandlers                     IncomingNumber, InboundOffhook
+//   call end                   CEntryHandlers                     DisconnectCall
+//   host telephony             CHostPort (defaults)               SendCall, DropCall,
+//                                                                 SendInboundFile, FindTelNum,
+//                                                                 SendSMS
 //   host calls of the scene    CHostPort (defaults)               IsIdle, CheckPermission,
 //                                                                 ShowToastMsg
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
@@ -18,9 +27,6 @@
 //                              removed when it is destroyed)      they live as long as the scene
 //
 // Not built yet, and where each plugs in when it comes:
-//   outbound / inbound calls   CEntryHandlers                     IncomingNumber, InboundOffhook,
-//                                                                 DisconnectCall
-//                              CWorkflowSeams                     CallAction
 //   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
 //   (recording/)                                                  StartResultCountPoll,
 //                                                                 ResetDiskCheck
@@ -30,9 +36,12 @@
 
 #include "app/update_download.h"
 #include "app/version_check.h"
+#include "host/entry_handlers.h"
 #include "ui/scene_hooks.h"
+#include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
+#include "workflow/workflow_seams.h"
 
 namespace kavro::app {
 
@@ -51,6 +60,23 @@ void InstallListQueries(kavro::ui::CSceneHooks& hooks) {
     hooks.QueryCallCompletedTitle = &kavro::workflow::QueryCallCompletedTitle;
 }
 
+void InstallCalls(kavro::ui::CSceneHooks& hooks) {
+    hooks.CallAction = &kavro::workflow::CallAction;
+    hooks.PreAddCallResult = &kavro::workflow::PreAddCallResult;
+    hooks.AddCallResult = &kavro::workflow::AddCallResult;
+}
+
+void InstallCallEntries() {
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.IncomingNumber = &kavro::workflow::SendIncomingNumber;
+        handlers.InboundOffhook = &kavro::workflow::SendInboundOffhook;
+        handlers.DisconnectCall = &kavro::workflow::DisconnectCall;
+    });
+    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
+        seams.CallAction = &kavro::workflow::CallAction;
+    });
+}
+
 void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
     hooks.CheckUpdate = &CheckUpdate;
     hooks.GetApk = &GetApk;
@@ -62,13 +88,22 @@ void InstallFeatures() {
     kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
         InstallSession(hooks);
         InstallListQueries(hooks);
+        InstallCalls(hooks);
         InstallUpdate(hooks);
     });
+    InstallCallEntries();
 }
 
 void RemoveFeatures() {
     StopUpdateDownload();
     kavro::ui::SceneHooks().Uninstall();
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.IncomingNumber = nullptr;
+        handlers.InboundOffhook = nullptr;
+        handlers.DisconnectCall = nullptr;
+    });
+    kavro::workflow::WorkflowSeams().Amend(
+        [](kavro::workflow::CWorkflowSeams& seams) { seams.CallAction = nullptr; });
 }
 
 }  // namespace kavro::app

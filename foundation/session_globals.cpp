@@ -38,6 +38,8 @@ std::atomic<bool> g_bIsCalling{false};
 CSharedText g_strOriginalSendNum;
 CSharedText g_strNowState;
 CSharedText g_strStateIcon;
+CSharedTime g_CallTime;
+CSharedTime g_InCallTime;
 
 std::atomic<int32_t> g_nRecordRemainCount{0};
 std::atomic<int32_t> g_nRecordSendCount{0};
@@ -48,3 +50,4 @@ std::atomic<int32_t> g_nNoConnect{0};
 
 std::atomic<float> g_fLoopTime{180.0f};
 std::atomic<bool> g_bResImage{false};
+CSharedTime g_ResCountTime;

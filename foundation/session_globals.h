@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/shared_text.h"
+#include "foundation/shared_time.h"
 
 // Session identity (written by the login completion on the UI thread; read by workers).
 extern CSharedText g_strUserID;
@@ -56,6 +57,11 @@ extern std::atomic<bool> g_bIsCalling;                 // outbound: a call is in
 extern CSharedText g_strOriginalSendNum;               // outbound: number of the current call
 extern CSharedText g_strNowState;                      // agent status text
 extern CSharedText g_strStateIcon;                     // its icon picture path
+// Start of the current outbound call (the server accepted it; make-call worker) and of the
+// current incoming call (one second before its number arrived; host thread). The call end names
+// the record information file after them.
+extern CSharedTime g_CallTime;
+extern CSharedTime g_InCallTime;
 
 // Recording upload counts (recording sweep).
 extern std::atomic<int32_t> g_nRecordRemainCount;
@@ -68,3 +74,6 @@ extern std::atomic<int32_t> g_nNoConnect;
 // Result-count poll.
 extern std::atomic<float> g_fLoopTime;  // interval in seconds, initially 180
 extern std::atomic<bool> g_bResImage;   // "changed" marker for the screen
+// Time of the last result-count poll; the call workers put it back by one interval so that the
+// poll runs at its next check.
+extern CSharedTime g_ResCountTime;

@@ -19,4 +19,7 @@ void ResetSessionGlobals() {
     g_nRecordRemainCount = 0;
     g_nRecordSendCount = 0;
     g_bResImage = false;
+    g_CallTime.SetNow();
+    g_InCallTime.SetNow();
+    g_ResCountTime.SetNow();
 }

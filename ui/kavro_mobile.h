@@ -17,6 +17,8 @@
 //   kavro_mobile_list_data.cpp  ListData column layout, rows and SendLobbyControl
 //   kavro_mobile_list_rows.cpp  call-history, information-query and title-list rows
 //   kavro_mobile_commands.cpp   the commands of the lists, searches and exit/logout
+//   kavro_mobile_call_commands.cpp the commands of the call screen: call, SMS, results, checks
+//   kavro_mobile_call_screen.cpp the call screen's operations of the call workflows
 //   kavro_mobile_selection.cpp  the guarded selection and last-result texts
 //   kavro_mobile_operations.cpp the scene operations of the workflows (ui/scene_operations.h)
 // The widgets and the screens' state are private (ui/scene_widgets.h). The workflows
@@ -141,7 +143,7 @@ class kavro_mobile : public kavro::engine::Scene,
 
     // ---- screen reset and status (kavro_mobile_screen.cpp, kavro_mobile_status.cpp) ------
     void ClearScreen(bool bAll) override;
-    void ClearScreenAuto();
+    void ClearScreenAuto() override;
     void ClearLoginScreen();
     void ClearCallAgainScreen();
     void ClearCallCompletedScreen();
@@ -160,10 +162,11 @@ class kavro_mobile : public kavro::engine::Scene,
     void FillDeviceInformation();
 
     // ---- guarded text models (any thread) ------------------------------------------------
-    std::string GetCallInfoText(size_t i) const;
+    std::string GetCallInfoText(size_t i) const override;
     void SetCallInfoText(size_t i, const std::string& text) override;
-    std::string GetResultValue(size_t i) const;
-    void SetResultValue(size_t i, const std::string& text);
+    std::string GetResultValue(size_t i) const override;
+    void SetResultValue(size_t i, const std::string& text) override;
+    void ShowResultCounts(const std::vector<std::string>& items) override;
     std::string GetCountValue(size_t i) const;
     void SetCountValue(size_t i, const std::string& text);
     size_t CountRows() const;
@@ -196,15 +199,24 @@ class kavro_mobile : public kavro::engine::Scene,
     void SetSelectKey(const std::string& key) override;
     std::string GetPreviewTitle() const override;
     void SetPreviewTitle(const std::string& title) override;
-    std::string GetLastCallResult() const;
-    std::string GetLastConsultResult() const;
+    std::string GetLastCallResult() const override;
+    std::string GetLastConsultResult() const override;
     // The history records and the first row's results, replaced together.
     void SetLobbyResult(LobbyRecords records, const std::string& callResult,
                         const std::string& consultResult) override;
-    LobbyRecords GetLobbyResult() const;
+    LobbyRecords GetLobbyResult() const override;
     void SetLastResults(const std::string& callResult, const std::string& consultResult) override;
-    std::string GetCallID() const;
-    void SetCallID(const std::string& callId);
+    std::string GetCallID() const override;
+    void SetCallID(const std::string& callId) override;
+    std::string GetPreviewKey() const override;
+
+    // ---- the call screen's operations (kavro_mobile_call_screen.cpp) ----------------------
+    bool HasCallHistoryRows() const override;
+    bool FirstCustomerResults(std::string* callResult, std::string* consultResult) const override;
+    int GetSideIndex() const override { return m_nSideIndex; }
+    void SetSideIndex(int index) override { m_nSideIndex = index; }
+    void CloseSideMenu() override;
+    void ShowInformationQueryFor(const std::string& number) override;
 
     // ---- the scene operations of the workflows (kavro_mobile_operations.cpp) -----------
     kavro::ui::CSessionState& Session() override { return *this; }
@@ -278,6 +290,14 @@ class kavro_mobile : public kavro::engine::Scene,
     void RefreshLoginMirror();
     // Removes every row of the call history and brings its titles back to x 0.
     void EmptyCallHistoryAndTitles();
+
+    // ---- commands of the calls and results (kavro_mobile_call_commands.cpp) ---------------
+    // Runs the command of tag; false when tag is none of them.
+    bool RunCallCommand(int tag, Widget* widget);
+    void PressCallButton();
+    void SendSmsToCustomer();
+    void QuickResult(bool bNoAnswer);
+    void SaveCheckBox(Widget* widget, int tag);
 
     // ---- commands of the lists (kavro_mobile_commands.cpp) --------------------------------
     // Runs the command of tag; false when tag is none of them.

@@ -172,6 +172,8 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
 
     // 5. The list remembers the row.
     if (std::string* remembered = RememberedKey(kind)) {
+        // The preview key is read by the make-call worker (GetPreviewKey).
+        std::lock_guard<std::mutex> lock(m_ListMutex);
         *remembered = key;
     }
 

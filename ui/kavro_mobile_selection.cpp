@@ -63,6 +63,11 @@ void kavro_mobile::SetCallID(const std::string& callId) {
     m_strCallID = callId;
 }
 
+std::string kavro_mobile::GetPreviewKey() const {
+    std::lock_guard<std::mutex> lock(m_ListMutex);
+    return m_strPreviewKey;
+}
+
 void kavro_mobile::ResetResultModels() {
     SetResultValue(0, "1.통화성공");
     // The consult result that fits the call result (models only).

@@ -88,13 +88,15 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
             RunOptionCommand(tag, widget);
             break;
 
-        // The login button, the lists, their rows and searches, the information query and the
-        // exit/logout confirmation (kavro_mobile_commands.cpp).
-        // The commands of the call, result and option workflows (1101, 1102, 1104, 1113, 1114,
-        // 1123, 1124, 12100) are dispatched here as
-        // those workflows join the scene. Until then they do nothing.
+        // The call screen's commands: call, SMS, register, quick results, the two check boxes
+        // (kavro_mobile_call_commands.cpp); the login button, the lists, their rows and
+        // searches, the information query and the exit/logout confirmation
+        // (kavro_mobile_commands.cpp). The log upload (12100) is dispatched here when it joins
+        // the scene; until then it does nothing.
         default:
-            RunListCommand(tag, widget);
+            if (!RunCallCommand(tag, widget)) {
+                RunListCommand(tag, widget);
+            }
             break;
     }
 }
@@ -112,8 +114,14 @@ void kavro_mobile::OnMessageBoxConfirm() {
                 m_bRelogin = true;
                 kavro::ui::CallIfSet(hooks->SetLogin, *this);
                 break;
-            // CONFIRM_NEW_CUSTOMER and CONFIRM_CHANGE_COMPLETED (result registration) join with
-            // their workflow.
+            case CONFIRM_NEW_CUSTOMER:
+                m_strRegKind = "4";
+                kavro::ui::CallIfSet(hooks->AddCallResult, *this);
+                break;
+            case CONFIRM_CHANGE_COMPLETED:
+                m_strRegKind = "3";
+                kavro::ui::CallIfSet(hooks->AddCallResult, *this);
+                break;
             default:
                 break;
         }

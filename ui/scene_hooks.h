@@ -1,11 +1,11 @@
 // Operations of the main scene that the layers above ui/ provide.
 //
-// The login and logout workflow, the list queries, the version check and update download and
-// the storage housekeeping are built on top of the scene, so the scene cannot call them directly.
-// Each of those features fills its entries at start-up (app/features.cpp), before the scene is
-// created; the scene calls the entry where the operation belongs (message-box OK, start-up,
-// permission granted). An entry that is not set does nothing: the command it serves is simply
-// not available in this build.
+// The login and logout workflow, the list queries, the calls and their results, the version check
+// and update download and the storage housekeeping are built on top of the scene, so the scene
+// cannot call them directly. Each of those features fills its entries at start-up
+// (app/features.cpp), before the scene is created; the scene calls the entry where the operation
+// belongs (message-box OK, start-up, permission granted). An entry that is not set does nothing:
+// the command it serves is simply not available in this build.
 //
 // Threads: a seam (foundation/seam.h); the scene reads it on the UI thread.
 #pragma once
@@ -33,6 +33,12 @@ struct CSceneHooks {
     std::function<void(CSceneOperations&, const std::string& number)> QueryInformationQuery;
     std::function<void(CSceneOperations&, const std::string& from, const std::string& to)>
         QueryCallCompletedTitle;
+    // The call workflows: the call button (dial, or hang up when no call is flagged), the
+    // register button and quick results (the checks and confirm boxes), and the registration
+    // itself (confirm actions 4 and 5, with the registration kind already set).
+    std::function<void(CSceneOperations&)> CallAction;
+    std::function<void(CSceneOperations&)> PreAddCallResult;
+    std::function<void(CSceneOperations&)> AddCallResult;
     // Version check, started once the host has granted its permissions; true lets it show its
     // popup.
     std::function<void(CSceneOperations&, bool bShowPopup)> CheckUpdate;

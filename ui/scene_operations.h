@@ -81,6 +81,33 @@ class CSceneOperations {
     // Any thread: the customer panel's text i (number, customer fields 1 to 4, memo).
     virtual void SetCallInfoText(size_t i, const std::string& text) = 0;
 
+    // Any thread: the texts of the customer panel and of the result fields as they are now.
+    virtual std::string GetCallInfoText(size_t i) const = 0;
+    virtual std::string GetResultValue(size_t i) const = 0;
+    // Any thread: result field i's model (the label follows at the next refresh).
+    virtual void SetResultValue(size_t i, const std::string& text) = 0;
+    // Any thread: the result counts of a "1014" or "1015" reply: item i shows in count row
+    // i + 1 when it holds a digit and differs; items without a row are ignored.
+    virtual void ShowResultCounts(const std::vector<std::string>& items) = 0;
+    // The result fields back to their reset values, the customer kept (automatic work's next
+    // customer).
+    virtual void ClearScreenAuto() = 0;
+    // Whether the call history of the customer on screen shows any row.
+    virtual bool HasCallHistoryRows() const = 0;
+    // The call and consult result texts of the first row of the customer list; false when the
+    // list has no row.
+    virtual bool FirstCustomerResults(std::string* callResult,
+                                      std::string* consultResult) const = 0;
+    // The side tab the registration counts as coming from (0 preview ... 4 completed calls).
+    virtual int GetSideIndex() const = 0;
+    virtual void SetSideIndex(int index) = 0;
+    // The side menu's list closes: its marker hides, the lobby content shows, the list window
+    // goes and no side button stays chosen.
+    virtual void CloseSideMenu() = 0;
+    // The information query window opens over the lobby with number in the customer panel and
+    // in its own number box (the query itself is the workflow's).
+    virtual void ShowInformationQueryFor(const std::string& number) = 0;
+
     // ---- the current customer (any thread) ----------------------------------------------
     virtual std::string GetSelectKey() const = 0;
     virtual void SetSelectKey(const std::string& key) = 0;
@@ -91,6 +118,15 @@ class CSceneOperations {
                                 const std::string& consultResult) = 0;
     virtual void SetLastResults(const std::string& callResult,
                                 const std::string& consultResult) = 0;
+    virtual LobbyRecords GetLobbyResult() const = 0;
+    virtual std::string GetLastCallResult() const = 0;
+    virtual std::string GetLastConsultResult() const = 0;
+    // The identifier of the current call (the server's, or the console's for an inbound call).
+    virtual std::string GetCallID() const = 0;
+    virtual void SetCallID(const std::string& callId) = 0;
+    // The key of the customer last taken from the preview list onto the call screen; empty
+    // when none was.
+    virtual std::string GetPreviewKey() const = 0;
 
     // ---- lists --------------------------------------------------------------------------
     // The customer list of kind shows records, replacing its rows; the title chooser or search

@@ -13,6 +13,15 @@ CHostPort BridgePort() {
     port.ShowToastMsg = [](const std::string& text, int length) {
         JniBridge::ShowToastMsg(text, length);
     };
+    port.SendCall = [](const std::string& recordInfo, const std::string& dial) {
+        JniBridge::SendCall(recordInfo, dial);
+    };
+    port.DropCall = [](const std::string& number) { JniBridge::DropCall(number); };
+    port.SendInboundFile = [](const std::string& text) { JniBridge::SendInboundFile(text); };
+    port.FindTelNum = [](const std::string& number) { JniBridge::FindTelNum(number); };
+    port.SendSMS = [](int kind, const std::string& number, const std::string& text) {
+        JniBridge::SendSMS(kind, number, text);
+    };
     return port;
 }
 

@@ -169,7 +169,8 @@ struct CSceneWidgets {
     std::string m_strLastConsultResult;
     std::string m_strCallID;  // the current call identifier; guarded by m_ListMutex
     // Key of the row last sent to the call screen from each side-menu list; marks that row
-    // when the list is drawn again.
+    // when the list is drawn again. Written on the UI thread under m_ListMutex (the preview
+    // key is read by the make-call worker).
     std::string m_strPreviewKey, m_strLastKey4, m_strLastKey5, m_strLastKey6, m_strLastKey8;
     bool m_bPreviewLoaded = false;  // a preview list's rows are on ListData
 };

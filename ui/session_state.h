@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/my_time.h"
+#include "foundation/shared_text.h"
+#include "foundation/shared_time.h"
 #include "protocol/request_process.h"
 #include "ui/list_kind.h"
 
@@ -19,7 +21,9 @@ struct CSessionState {
     // The work request; a worker holds work.m_UseMutex across filling, Query and reading the
     // reply (workflow/work_exchange.h).
     CRequestProcess work;
-    CMyTime m_tmLastCall;                         // UI thread: time of the last call activity
+    // Time of the last call-related request: set by the session start and the call workers,
+    // read by the logout and the call requests (any thread).
+    CSharedTime m_tmLastCall;
     std::atomic<bool> m_bLogout{false};           // also set by the result-code message table
     bool m_bRelogin = false;                      // UI thread
     std::atomic<bool> m_bLoggedIn{false};         // read by the result-count poll thread
@@ -29,6 +33,17 @@ struct CSessionState {
     // Current list kind (ListKind); also the request type of the list query. Atomic: the
     // next-customer chain sets it on a worker.
     std::atomic<int> m_nListKind{kNoList};
+
+    // The current call (any thread): the number dialled or the caller's number as the host gave
+    // it, and its type for the server ("8" outbound, "6" inbound).
+    CSharedText m_strCallingNumber;
+    CSharedText m_strCallType;
+    // Set when an incoming call was answered while inbound handling was off: the next call end
+    // is the end of that call and is ignored (host threads).
+    std::atomic<bool> m_bSkipDisconnect{false};
+    // Registration kind of the next AddCallResult ("1" preview, "2" other lists, "3" change of a
+    // completed customer, "4" new customer). UI thread.
+    std::string m_strRegKind;
 
     // Filters of the recall search and the copies made when a result is registered. UI thread:
     // QueryData copies them on its caller's thread, and lists 6 and 8 are queried from there.
@@ -47,6 +62,9 @@ struct CSessionState {
         m_bLoggedIn = false;
         m_bRelogin = false;
         m_nListKind = kNoList;
+        m_bSkipDisconnect = false;
+        m_strCallingNumber.Set("");
+        m_strCallType.Set("");
     }
 };
 

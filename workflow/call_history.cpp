@@ -6,6 +6,7 @@
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
 #include "ui/scene_operations.h"
+#include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
@@ -35,6 +36,13 @@ void ContinueToCall(CSceneOperations& scene) {
     if (g_bIsNowAutoCall.load()) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(kavro::workflow::AutoCallPauseMs().load()));
+        // The agent may end the run during the pause (the call button clears both flags):
+        // then nothing is dialled, and there is no call to hang up either.
+        if (!g_bIsNowAutoCall.load() || !g_bIsCalling.load()) {
+            AddLog("QueryCallHistory automatic calling ended during the pause");
+            g_bIsCalling = false;
+            return;
+        }
     }
     seams->CallAction(scene);
 }
@@ -46,8 +54,7 @@ void RunHistoryWorker(CSceneOperations& scene, const std::string& key) {
     if (!reply.bExchanged) {
         scene.Session().m_bNextAfterResult = false;
         // No call follows a history that never came: automatic calling ends here as well.
-        g_bIsNowAutoCall = false;
-        g_bAutoCallDisconnectThread = false;
+        kavro::workflow::EndAutomaticCalling();
         AddLog("QueryCallHistory error (Connect error)");
         scene.CallbackMsg(
             "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");

@@ -4,6 +4,7 @@
 #include "foundation/session_globals.h"
 #include "ui/list_kind.h"
 #include "ui/scene_operations.h"
+#include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
@@ -48,8 +49,7 @@ const char* ConnectErrorText(int kind) {
 void EndAutomaticWork(CSceneOperations& scene) {
     scene.Session().m_bNextAfterResult = false;
     if (g_bIsNowAutoCall.load()) {
-        g_bIsNowAutoCall = false;
-        g_bAutoCallDisconnectThread = false;
+        kavro::workflow::EndAutomaticCalling();
     }
 }
 

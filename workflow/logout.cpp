@@ -7,6 +7,7 @@
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
 #include "ui/scene_operations.h"
+#include "workflow/calls.h"
 #include "workflow/session.h"
 #include "workflow/ui_steps.h"
 #include "workflow/worker_threads.h"
@@ -29,6 +30,9 @@ void CompleteLogout(CSceneOperations& scene, const std::string& code) {
     // The recording sweep goes idle; its worker keeps running for the next login.
     g_bStorageThread = false;
     if (code == "0000") {
+        // No automatic run survives the session.
+        g_bIsCalling = false;
+        kavro::workflow::EndAutomaticCalling();
         kavro::foundation::CallIfSet(kavro::workflow::WorkflowSeams().Get()->RegisterPhoneState,
                                      false);
         scene.StopUITimer();
@@ -80,9 +84,7 @@ void StartLogout(CSceneOperations& scene) {
     request.strSvcID = g_strSVCID.Get();
     request.strAgentNm = g_strAgentNm.Get();
     request.strToken = g_strToken.Get();
-    CMyTime now;
-    CMyTime since = scene.Session().m_tmLastCall;
-    request.nConnectSeconds = since.GetIntervalSecond(now);
+    request.nConnectSeconds = scene.Session().m_tmLastCall.SecondsUntilNow();
     StartWorker([request = std::move(request)] { RunLogoutWorker(request); });
 }
 

@@ -55,7 +55,7 @@ void StartSessionWork(CSceneOperations& scene) {
         AddLog("Login: no result-count poll in this build");
     }
     scene.StartUITimer();
-    scene.Session().m_tmLastCall = CMyTime();
+    scene.Session().m_tmLastCall.SetNow();
     kavro::foundation::CallIfSet(seams->RegisterPhoneState, true);
     AddLog("Login");
     kavro::foundation::CallIfSet(seams->ResetDiskCheck);

@@ -24,6 +24,9 @@ CWorkReply RunWork(CRequestProcess& work, int requestType,
     reply.strError = work.m_strError;
     reply.vtItems = work.m_vtReplyItems;
     reply.vtRows = work.m_vtReplyRows;
+    if (requestType == CRequestProcess::REQ_CALL_START) {
+        reply.strCallId = work.m_strParam16;
+    }
     return reply;
 }
 

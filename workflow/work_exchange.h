@@ -23,6 +23,7 @@ struct CWorkReply {
     std::string strError;     // transport error text of a failed exchange
     std::vector<std::string> vtItems;              // the one row of single-row replies
     std::vector<std::vector<std::string>> vtRows;  // the rows of list replies
+    std::string strCallId;  // "1013": the call ID of the reply (empty when it sent none)
 };
 
 // Sets the request type, empties every parameter, lets fill set the request's own ones, runs

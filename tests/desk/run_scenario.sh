@@ -19,12 +19,19 @@
 #                   (without --server: it keeps the address it stored)
 # --then FILE       afterwards a second scenario against the same simulator and home, which must
 #                   pass (what the first run left behind on the server is met by the second)
+# --sim-data FILE   the simulator's data file (default: its bundled seed)
+# --sim-set K=V     with --sim-data: the data file's "K = ..." line set to V (repeatable)
+# --record-files N  the phone's record-text folder must hold N record information files, each
+#                   named YYYYMMDD_HHMMSS__YYYYMMDD_HHMMSS.txt and holding one line of at
+#                   least 8 "__"-joined items, item 4 OUT or IN
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
 checker="" shot="" update_server="" versions="3.1.0" package=0 then="" first=""
+sim_data="" record_files=""
 journal_texts=()
 stderr_texts=()
+sim_sets=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --desk) desk="$2"; shift 2 ;;
@@ -36,6 +43,9 @@ while [[ $# -gt 0 ]]; do
     --not-started) not_started=1; shift ;;
     --screenshot) checker="$2"; shot="$3"; shift 3 ;;
     --no-sim) use_sim=0; shift ;;
+    --sim-data) sim_data="$2"; shift 2 ;;
+    --sim-set) sim_sets+=("$2"); shift 2 ;;
+    --record-files) record_files="$2"; shift 2 ;;
     --update-server) update_server="$2"; shift 2 ;;
     --versions) versions="$2"; shift 2 ;;
     --package) package=1; shift ;;
@@ -62,7 +72,15 @@ fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$tmp/out.txt" >&2 2>/d
 port=7108
 if [[ $use_sim -eq 1 ]]; then
   # The simulator writes the demo key into KAVRO_HOME on its first start.
-  "$sim" --listen 127.0.0.1 --port 0 >"$tmp/sim.out" 2>"$tmp/sim.err" &
+  sim_args=()
+  if [[ -n "$sim_data" ]]; then
+    cp "$sim_data" "$tmp/sim-data.txt"
+    for kv in "${sim_sets[@]}"; do
+      sed -i "s/^${kv%%=*} = .*/${kv%%=*} = ${kv#*=}/" "$tmp/sim-data.txt"
+    done
+    sim_args=(--data "$tmp/sim-data.txt")
+  fi
+  "$sim" --listen 127.0.0.1 --port 0 "${sim_args[@]}" >"$tmp/sim.out" 2>"$tmp/sim.err" &
   sim_pid=$!
   line=""
   for _ in $(seq 100); do
@@ -142,6 +160,23 @@ if [[ $not_started -eq 1 ]]; then
 fi
 if [[ -n "$checker" ]]; then
   "$checker" "$tmp/out/$shot" || fail "screenshot check of $shot"
+fi
+if [[ -n "$record_files" ]]; then
+  dir="$KAVRO_HOME/desk/RecordTxt"
+  count=0
+  for f in "$dir"/*; do
+    [[ -e "$f" ]] || continue
+    name="$(basename "$f")"
+    [[ "$name" =~ ^[0-9]{8}_[0-9]{6}__[0-9]{8}_[0-9]{6}\.txt$ ]] || fail "record file name $name"
+    [[ "$(wc -l <"$f")" -eq 0 ]] || fail "record file $name is not one line without a line end"
+    content="$(cat "$f")"
+    items="$(awk -F'__' '{print NF}' <<<"$content")"
+    [[ $items -ge 8 ]] || fail "record file $name has $items items: $content"
+    direction="$(awk -F'__' '{print $5}' <<<"$content")"
+    [[ "$direction" == OUT || "$direction" == IN ]] || fail "record file $name: item 4 $direction"
+    count=$((count + 1))
+  done
+  [[ $count -eq $record_files ]] || fail "$count record files in $dir, expected $record_files"
 fi
 if [[ -n "$then" ]]; then
   for i in "${!cmd[@]}"; do [[ ${cmd[$i]} == "$scenario" ]] && cmd[$i]="$then"; done

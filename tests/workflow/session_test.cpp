@@ -124,7 +124,7 @@ TEST_F(SessionTest, TheLogoutSendsTheSecondsSinceTheLastCall) {
     CMyTime before;
     CMyTime lastCall = before;
     lastCall.AddSecond(-90);
-    m_pScene->m_tmLastCall = lastCall;
+    m_pScene->m_tmLastCall.Set(lastCall);
     Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
     Touch(SceneWidgets(*m_pScene).m_pExitAction);
     CMyTime after;

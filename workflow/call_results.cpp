@@ -1,0 +1,291 @@
+// The two requests that follow every call: the dropped-call notice ("1015") as soon as the call
+// has ended, with the automatic "3.무응답" of an unanswered automatic call, and the result
+// registration ("1014") with its checks, confirm boxes and the way on to the next customer.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/settings_store.h"
+#include "foundation/app_log.h"
+#include "foundation/my_format.h"
+#include "foundation/session_globals.h"
+#include "foundation/settings_keys.h"
+#include "ui/host_port.h"
+#include "ui/list_kind.h"
+#include "ui/paging.h"
+#include "ui/scene_operations.h"
+#include "workflow/calls.h"
+#include "workflow/list_queries.h"
+#include "workflow/ui_steps.h"
+#include "workflow/work_exchange.h"
+#include "workflow/worker_threads.h"
+
+using kavro::ui::CSceneOperations;
+
+namespace {
+
+constexpr const char* kNoAnswer = "3.무응답";
+constexpr const char* kUnreachable = "9002.연락안됨";
+
+// What one registration sends, copied from the panels on the UI thread.
+struct CRegistration {
+    std::string selectKey;
+    std::string number;
+    std::string regKind;
+    std::string resultCode;
+    std::string consultCode;
+    std::string customer[4];
+    std::string memo;
+    std::string callId;
+    // The reservation date-time of this registration (result 1 with consult 0006), else empty.
+    std::string resvDateTime;
+    // The customer held a call reservation before (history present, last results 1/0006).
+    bool heldReservation = false;
+};
+
+bool PhoneIdle() {
+    const auto port = kavro::ui::HostPort().Get();
+    return port->IsIdle && port->IsIdle();
+}
+
+// UI thread: an unanswered call of an automatic run registers "3.무응답" by itself; from the
+// S_TWO_IGNORE_COUNT-th unanswered call on (counting this one) with "9002.연락안됨".
+void RegisterNoAnswer(CSceneOperations& scene) {
+    if (!PhoneIdle()) {
+        AddLog("Not Idle auto call");
+        kavro::workflow::EndAutomaticCalling();
+        kavro::workflow::ShowCallMessageNow(scene, "통화중에는 전화를 걸 수 없습니다.");
+        return;
+    }
+    const int ignoreCount = kavro::engine::SettingsStore::Instance().GetIntegerForKey(
+        S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount);
+    int unanswered = 1;
+    for (const auto& row : scene.GetLobbyResult()) {
+        if (row && row->m_strField[2] == kNoAnswer) {
+            ++unanswered;
+        }
+    }
+    scene.SetResultValue(0, kNoAnswer);
+    if (unanswered < ignoreCount) {
+        scene.SetConsultResultList(true);
+    } else {
+        scene.SetResultValue(1, kUnreachable);
+    }
+    AddLog("CallbackDropCall no answer %d of %d", unanswered, ignoreCount);
+    scene.SetSideIndex(0);
+    kavro::workflow::PreAddCallResult(scene);
+}
+
+void RunDropCallWorker(CSceneOperations& scene, const std::string& callId,
+                       const std::string& callType, int seconds) {
+    kavro::ui::CSessionState& session = scene.Session();
+    const kavro::workflow::CWorkReply reply = kavro::workflow::RunWork(
+        session.work, CRequestProcess::REQ_CALL_DROP, [&](CRequestProcess& w) {
+            w.m_strParam16 = callId;
+            w.m_strParam18 = std::to_string(seconds);
+            w.m_strParam19 = std::to_string(seconds);
+            w.m_strParam15 = callType;
+        });
+    if (!reply.bExchanged) {
+        AddLog("CallbackDropCall (Connect error)");
+        session.m_tmLastCall.SetNow();
+        g_bIsCalling = false;
+        kavro::workflow::ShowWaitingState();
+        kavro::workflow::EndAutomaticCalling();
+        scene.CallbackMsg("전화끊기 실패\n데이터가 정상적으로 등록되지 않았습니다.");
+        AddLog("CallbackDropCall end");
+        return;
+    }
+    session.m_tmLastCall.SetNow();
+    kavro::workflow::ShowWaitingState();
+    g_bIsCalling = false;
+    if (reply.strResult != "0000") {
+        AddLog("CallbackDropCall error (%s)", reply.strResult.c_str());
+        kavro::workflow::EndAutomaticCalling();
+        scene.CallbackMsg(reply.strResult);
+        AddLog("CallbackDropCall end");
+        return;
+    }
+    scene.ShowResultCounts(reply.vtItems);
+    kavro::workflow::PullResultCountPoll();
+    if (g_bIsNowAutoCall.load() && !scene.GetPreviewTitle().empty()) {
+        kavro::workflow::OnUiThread([](CSceneOperations& s) {
+            RegisterNoAnswer(s);
+            AddLog("CallbackDropCall end");
+        });
+        return;
+    }
+    AddLog("CallbackDropCall end");
+}
+
+void RunRegistrationWorker(CSceneOperations& scene, const CRegistration& reg) {
+    kavro::ui::CSessionState& session = scene.Session();
+    const kavro::workflow::CWorkReply reply = kavro::workflow::RunWork(
+        session.work, CRequestProcess::REQ_CALL_RESULT, [&reg](CRequestProcess& w) {
+            w.m_strParam1 = reg.selectKey;
+            w.m_strParam6 = reg.number;
+            w.m_strParam14 = reg.regKind;
+            w.m_strParam11 = reg.resultCode;
+            w.m_strParam12 = reg.consultCode;
+            w.m_strParam7 = reg.customer[0];
+            w.m_strParam8 = reg.customer[1];
+            w.m_strParam9 = reg.customer[2];
+            w.m_strParam10 = reg.customer[3];
+            w.m_strParam13 = reg.memo;
+            w.m_strParam16 = reg.callId;
+            // Only this registration's reservation: nothing of an earlier request travels on.
+            w.m_strParam4 = reg.resvDateTime;
+        });
+    if (!reply.bExchanged) {
+        session.m_bNextAfterResult = false;
+        kavro::workflow::EndAutomaticCalling();
+        AddLog("AddCallResult (Connect error)");
+        scene.CallbackMsg("CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
+        AddLog("AddCallResult thread end");
+        return;
+    }
+    if (reply.strResult != "0000") {
+        session.m_bNextAfterResult = false;
+        kavro::workflow::EndAutomaticCalling();
+        AddLog("AddCallResult error (%s)", reply.strResult.c_str());
+        scene.CallbackMsg(reply.strResult);
+        AddLog("AddCallResult thread end");
+        return;
+    }
+    if (reg.heldReservation && reg.resultCode == "1" && reg.consultCode == "0000") {
+        // The customer's reservation is done: the counts change now, not at the next poll.
+        kavro::workflow::PullResultCountPoll();
+    }
+    // The registered customer is done with: its key and call ID go now, so that a call end or
+    // registration that follows cannot carry them again.
+    if (scene.GetSelectKey() == reg.selectKey) {
+        scene.SetSelectKey("");
+    }
+    if (scene.GetCallID() == reg.callId) {
+        scene.SetCallID("");
+    }
+    const bool goOn = session.m_bNextAfterResult.load() || g_bIsNowAutoCall.load();
+    if (!goOn) {
+        kavro::workflow::PostCallMessage("등록되었습니다.");
+    }
+    scene.ShowResultCounts(reply.vtItems);
+    if (goOn) {
+        kavro::workflow::ShowOnUiThread(g_pClearScreenFunction,
+                                        [](CSceneOperations& s) { s.ClearScreenAuto(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        AddLog("AddCallResult end & QueryData");
+        session.m_nListKind = kavro::ui::kPreviewList;
+        kavro::workflow::QueryData(scene, scene.GetPreviewTitle(), "",
+                                   kavro::ui::paging::kOneCustomer);
+        return;
+    }
+    kavro::workflow::OnUiThread([](CSceneOperations& s) {
+        s.Session().m_strRegKind.clear();
+        s.ClearScreen(false);
+    });
+    AddLog("AddCallResult thread end");
+}
+
+}  // namespace
+
+namespace kavro::workflow {
+
+void CallbackDropCall(CSceneOperations& scene) {
+    AddLog("CallbackDropCall start");
+    const std::string callId = scene.GetCallID();
+    const std::string callType = scene.Session().m_strCallType.Get();
+    const int seconds = scene.Session().m_tmLastCall.SecondsUntilNow();
+    StartWorker([&scene, callId, callType, seconds] {
+        RunDropCallWorker(scene, callId, callType, seconds);
+    });
+}
+
+void PreAddCallResult(CSceneOperations& scene) {
+    kavro::ui::CSessionState& session = scene.Session();
+    AddLog("Add Result");
+    if (GetOnlyNumber(scene.GetCallInfoText(0)).empty()) {
+        // Nothing can be registered: automatic work stops here.
+        session.m_bNextAfterResult = false;
+        EndAutomaticCalling();
+        ShowCallMessageNow(scene, "전화번호가 입력되지 않았습니다.");
+        return;
+    }
+    if (scene.GetSelectKey().empty()) {
+        const kavro::ui::CMessageActions actions{kavro::ui::OK_CLOSE,
+                                                 kavro::ui::CONFIRM_NEW_CUSTOMER};
+        const std::string text = "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?";
+        if (!kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text, actions] {
+                if (auto* s = kavro::ui::MainScene()) {
+                    s->ShowMessage(text, actions, true);
+                }
+            })) {
+            scene.ShowMessage(text, actions, true);
+        }
+        return;
+    }
+    const int side = scene.GetSideIndex();
+    session.m_strRegKind = side == 0 ? "1" : (side == 4 ? "3" : "2");
+    if (!scene.HasCallHistoryRows()) {
+        AddLog("kavro_mobile::PreAddCallResult m_pLobbyScroll->getChildrenCount() == 0");
+        AddCallResult(scene);
+        return;
+    }
+    std::string callText, consultText;
+    // Without a customer row the customer counts as not completed.
+    scene.FirstCustomerResults(&callText, &consultText);
+    const std::string lastCall = GetOnlyNumber(callText);
+    const std::string lastConsult = GetOnlyNumber(consultText);
+    AddLog("kavro_mobile::PreAddCallResult strCallResult(%s) strConsultResult(%s)",
+           lastCall.c_str(), lastConsult.c_str());
+    if (!(lastCall == "1" && lastConsult == "0000")) {
+        AddCallResult(scene);
+        return;
+    }
+    const std::string r = GetOnlyNumber(scene.GetResultValue(0));
+    const std::string c = GetOnlyNumber(scene.GetResultValue(1));
+    if (r == "1" && (c == "0001" || c == "0006")) {
+        session.m_bNextAfterResult = false;
+        EndAutomaticCalling();
+        ShowCallMessageNow(scene, c == "0001" ? "통화 완료된 데이터는 재통화 약속을 할 수 없습니다."
+                                              : "통화 완료된 데이터는 통화 예약을 할 수 없습니다.");
+        return;
+    }
+    const kavro::ui::CMessageActions actions{kavro::ui::OK_CLOSE,
+                                             kavro::ui::CONFIRM_CHANGE_COMPLETED};
+    const std::string text = "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?";
+    if (!kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text, actions] {
+            if (auto* s = kavro::ui::MainScene()) {
+                s->ShowMessage(text, actions, true);
+            }
+        })) {
+        scene.ShowMessage(text, actions, true);
+    }
+}
+
+void AddCallResult(CSceneOperations& scene) {
+    kavro::ui::CSessionState& session = scene.Session();
+    CRegistration reg;
+    reg.selectKey = scene.GetSelectKey();
+    reg.number = GetOnlyNumber(scene.GetCallInfoText(0));
+    for (size_t i = 0; i < 4; ++i) {
+        reg.customer[i] = scene.GetCallInfoText(i + 1);
+    }
+    reg.memo = scene.GetCallInfoText(5);
+    reg.resultCode = GetOnlyNumber(scene.GetResultValue(0));
+    reg.consultCode = GetOnlyNumber(scene.GetResultValue(1));
+    if (reg.resultCode == "1" && reg.consultCode == "0006") {
+        // The digits as they stand, without padding: 2020-01-31, "9시", "5분" give 202001319500.
+        reg.resvDateTime = GetOnlyNumber(scene.GetResultValue(2)) +
+                           GetOnlyNumber(scene.GetResultValue(3)) +
+                           GetOnlyNumber(scene.GetResultValue(4)) + "00";
+    }
+    reg.regKind = session.m_strRegKind;
+    reg.callId = scene.GetCallID();
+    reg.heldReservation = !scene.GetLobbyResult().empty() &&
+                          GetOnlyNumber(scene.GetLastCallResult()) == "1" &&
+                          GetOnlyNumber(scene.GetLastConsultResult()) == "0006";
+    AddLog("AddCallResult thread start");
+    StartWorker([&scene, reg = std::move(reg)] { RunRegistrationWorker(scene, reg); });
+}
+
+}  // namespace kavro::workflow
