@@ -10,6 +10,12 @@
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
 //   host calls of the scene    CHostPort (defaults)               IsIdle, CheckPermission,
 //                                                                 ShowToastMsg
+//   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
+//   (recording/)                                                  StartResultCountPoll,
+//                                                                 ResetDiskCheck, EndSessionWork
+//   storage housekeeping       CSceneHooks                        RemoveOldLogs,
+//   (recording/)                                                  StartFreeDiskWatch,
+//                                                                 StartLogUpload
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
@@ -18,13 +24,15 @@
 //   outbound / inbound calls   CEntryHandlers                     IncomingNumber, InboundOffhook,
 //                                                                 DisconnectCall
 //                              CWorkflowSeams                     CallAction
-//   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
-//   (recording/)                                                  StartResultCountPoll,
-//                                                                 ResetDiskCheck
-//   storage housekeeping       CSceneHooks                        RemoveOldLogs,
-//                                                                 StartFreeDiskWatch
 //   version check and update   CSceneHooks                        CheckUpdate, GetApk
 #include "app/features.h"
+
+#include "recording/check_storage.h"
+#include "recording/disk_watch.h"
+#include "recording/log_files.h"
+#include "recording/result_count_poll.h"
+#include "ui/scene_operations.h"
+#include "workflow/workflow_seams.h"
 
 #include "ui/scene_hooks.h"
 #include "workflow/list_queries.h"
@@ -47,17 +55,53 @@ void InstallListQueries(kavro::ui::CSceneHooks& hooks) {
     hooks.QueryCallCompletedTitle = &kavro::workflow::QueryCallCompletedTitle;
 }
 
+bool SessionLoggedIn() {
+    kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
+    return scene != nullptr && scene->Session().m_bLoggedIn.load();
+}
+
+void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
+    seams.StartRecordingSweep = &kavro::recording::StartRecordingSweep;
+    seams.StartResultCountPoll = [](kavro::ui::CSceneOperations&) {
+        // The poll outlives no scene: it looks the scene up at every step.
+        kavro::recording::StartResultCountPoll(
+            {&SessionLoggedIn, [] {
+                 kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
+                 return scene != nullptr ? scene->ResultCountValue() : std::string();
+             }});
+    };
+    seams.ResetDiskCheck = &kavro::recording::ResetDiskCheck;
+    seams.EndSessionWork = [] {
+        kavro::recording::IdleRecordingSweep();
+        kavro::recording::StopResultCountPoll();
+    };
+}
+
+void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
+    hooks.RemoveOldLogs = [] { kavro::recording::EraseLog(); };
+    hooks.StartFreeDiskWatch = [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); };
+    hooks.StartLogUpload = &kavro::recording::StartLogUpload;
+}
+
 }  // namespace
 
 void InstallFeatures() {
     kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
         InstallSession(hooks);
         InstallListQueries(hooks);
+        InstallHousekeeping(hooks);
     });
+    kavro::workflow::WorkflowSeams().Amend(&InstallRecording);
 }
 
 void RemoveFeatures() {
     kavro::ui::SceneHooks().Uninstall();
+    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
+        seams.StartRecordingSweep = nullptr;
+        seams.StartResultCountPoll = nullptr;
+        seams.ResetDiskCheck = nullptr;
+        seams.EndSessionWork = nullptr;
+    });
 }
 
 }  // namespace kavro::app

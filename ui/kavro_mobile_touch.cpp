@@ -75,11 +75,14 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
         case tags::kInOptionsClose:
             OpenInOptionPopup(false);
             break;
+        case tags::kInOptionsLogUpload:
+            StartLogUpload(widget);
+            break;
 
         // The login button, the lists, their rows and searches, the information query and the
         // exit/logout confirmation (kavro_mobile_commands.cpp).
         // The commands of the call, result and option workflows (1101, 1102, 1104, 1113, 1114,
-        // 1123, 1124, 10100 to 10300, 11100, 11101, 12100 to 12103) are dispatched here as
+        // 1123, 1124, 10100 to 10300, 11100, 11101, 12101 to 12103) are dispatched here as
         // those workflows join the scene. Until then they do nothing.
         default:
             RunListCommand(tag, widget);

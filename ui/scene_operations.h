@@ -107,6 +107,11 @@ class CSceneOperations {
     // The completed-calls title list shows titles.
     virtual void ShowCompletedTitles(std::vector<TitleCountData> titles) = 0;
 
+    // ---- result-count poll --------------------------------------------------------------
+    // Any thread: the result count the lobby shows in its first count row (the poll compares
+    // the server's count with it).
+    virtual std::string ResultCountValue() const = 0;
+
   protected:
     ~CSceneOperations() = default;
 };

@@ -76,6 +76,7 @@ inline constexpr int kServerAddressEdit = 10050;
 inline constexpr int kEraseDateEditFirst = 11050;  // 11050, 11051
 inline constexpr int kNoAnswerEdit = 12050;
 inline constexpr int kIgnoreCountEdit = 12051;
+inline constexpr int kInOptionsLogUpload = 12100;
 inline constexpr int kInOptionsClose = 12104;
 
 }  // namespace kavro::ui::tag

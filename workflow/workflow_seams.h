@@ -34,6 +34,9 @@ struct CWorkflowSeams {
     std::function<void(kavro::ui::CSceneOperations&)> StartResultCountPoll;
     // The free-space watch: puts the last check one hour back so that the next one runs soon.
     std::function<void()> ResetDiskCheck;
+    // Logout: the session's background work stops now (the recording sweep goes idle with its
+    // counters at 0, the result-count poll ends) instead of at its next look.
+    std::function<void()> EndSessionWork;
     // The outbound call of the chosen customer (automatic calling and quick results), after the
     // customer's call history has arrived. Any thread.
     std::function<void(kavro::ui::CSceneOperations&)> CallAction;
