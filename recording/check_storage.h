@@ -30,7 +30,15 @@ void NotifyRecordFileWritten();
 // The worker's body; never returns.
 void CheckStorage();
 
-// Passes the worker has started in this process (tests and the benchmark).
-unsigned long RecordingSweepPasses();
+// What the worker has done in this process (tests and the benchmark).
+struct CSweepProgress {
+    unsigned long nStarted = 0;  // passes started
+    unsigned long nEnded = 0;    // passes ended
+    unsigned long nSkipped = 0;  // due passes skipped for want of Wi-Fi
+};
+CSweepProgress RecordingSweepProgress();
+// Waits (at most timeoutMs) until done(progress) holds; false on time-out.
+bool WaitForRecordingSweep(bool (*done)(const CSweepProgress&, unsigned long), unsigned long arg,
+                           int timeoutMs);
 
 }  // namespace kavro::recording
