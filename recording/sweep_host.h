@@ -24,7 +24,8 @@ struct CSweepHost {
     std::function<void(const std::string& text, int length)> ShowToastMsg;
     std::function<int(int minFreePercent)> CheckDiskSpace;
     // Tests only (empty in the product): called with the name of each point of a pass that a
-    // crash may hit ("listing", "before-m4a", "between-m4a-m4atxt", "before-removal").
+    // crash may hit ("listing", "before-m4a", "between-m4a-m4atxt", "before-removal",
+    // "count-file-written").
     std::function<void(const char* point)> Checkpoint;
 };
 
