@@ -17,9 +17,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::mutex s_Mutex;
-std::condition_variable s_Wake;
-uint64_t s_nGeneration = 0;  // guarded by s_Mutex: the poll of the latest login
+// Detached polls may still wait at the process's end: never destroyed.
+struct CPollState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    uint64_t nGeneration = 0;  // guarded by mutex: the poll of the latest login
+};
+CPollState& State() {
+    static CPollState* state = new CPollState;
+    return *state;
+}
 
 void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
     CRequestProcess request;
@@ -29,11 +36,12 @@ void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
     Clock::time_point last = Clock::now() - interval;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(s_Mutex);
+            CPollState& state = State();
+            std::unique_lock<std::mutex> lock(state.mutex);
             const auto step = std::chrono::milliseconds(SweepTimings().nIdleStepMs.load());
-            s_Wake.wait_until(lock, std::min(last + interval, Clock::now() + step),
-                              [&] { return s_nGeneration != generation; });
-            if (s_nGeneration != generation) {
+            state.wake.wait_until(lock, std::min(last + interval, Clock::now() + step),
+                                  [&] { return state.nGeneration != generation; });
+            if (state.nGeneration != generation) {
                 return;
             }
         }
@@ -69,19 +77,19 @@ bool NextResultIndicator(bool current, const std::string& count, const std::stri
 void StartResultCountPoll(CResultCountSession session) {
     uint64_t generation = 0;
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        generation = ++s_nGeneration;
+        std::lock_guard<std::mutex> lock(State().mutex);
+        generation = ++State().nGeneration;
     }
-    s_Wake.notify_all();
+    State().wake.notify_all();
     std::thread(&CheckResCountTimer, std::move(session), generation).detach();
 }
 
 void StopResultCountPoll() {
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        ++s_nGeneration;
+        std::lock_guard<std::mutex> lock(State().mutex);
+        ++State().nGeneration;
     }
-    s_Wake.notify_all();
+    State().wake.notify_all();
 }
 
 }  // namespace kavro::recording
