@@ -14,6 +14,7 @@
 #include "protocol/popup_message.h"
 #include "protocol/request_process.h"
 #include "protocol/server_env.h"
+#include "tools/kavroctl/recordings.h"
 #include "tools/kavroctl/sftp_check.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "                                        TYPE 1-15 (work codes 1003-1017)\n"
     "  sftp-check HOST PORT FOLDER SECRETS_FILE   check the upload server (own options: "
     "sftp-check --help)\n"
+    "  recordings [DATA_FOLDER]                    pending recordings and why (recordings --help)\n"
     "options:\n"
     "  --connect-timeout S   connect time limit in seconds (default 10)\n"
     "  --timeout S           send and receive time limit in seconds (default 50)\n"
@@ -298,6 +300,9 @@ int CmdRequest(const Options& o, std::ostream& out, std::ostream& err) {
 int RunKavroctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty() && args[0] == "sftp-check") {
         return RunSftpCheckCommand({args.begin() + 1, args.end()}, out, err);
+    }
+    if (!args.empty() && args[0] == "recordings") {
+        return RunRecordingsCommand({args.begin() + 1, args.end()}, out, err);
     }
     Options o;
     std::string error;
