@@ -12,18 +12,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "recording/record_match.h"
 
 class SFTPClient;
 
 namespace kavro::recording {
 
-class CRecordingIndex;
-
 struct CSweepPassReport {
     size_t nRecordFiles = 0;  // record files listed
-    size_t nRecordings = 0;   // recordings listed (0 when no record file was found)
+    size_t nRecordings = 0;   // recordings listed (0 when no record file needed pairing)
     size_t nUploaded = 0;
     size_t nNotConnected = 0;
     size_t nRemoved = 0;  // no call ID
@@ -44,15 +45,16 @@ class CSweepPass {
 
   private:
     void ProcessRecordFile(const std::string& path);
+    void ListRecordings();
     void Decide(bool uploaded = false);
     void Checkpoint(const char* point);
     bool Pause();
 
     SFTPClient& m_Client;
     uint64_t m_nGeneration = 0;
-    std::vector<std::string> m_vtRecordings;  // the pass's recording list
-    CRecordingIndex* m_pIndex = nullptr;      // over m_vtRecordings, for this pass
-    long long m_llLastTimedMs = 0;            // the most recent timed step (listing or upload)
+    std::vector<std::string> m_vtRecordings;    // the pass's recording list
+    std::unique_ptr<CRecordingIndex> m_pIndex;  // over m_vtRecordings once listed in this pass
+    long long m_llLastTimedMs = 0;              // the most recent timed step (listing or upload)
     CSweepPassReport m_Report;
 };
 
