@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/file_listing.h"
 #include "foundation/host_config.h"
@@ -130,6 +131,16 @@ int main(int argc, char** argv) {
             "sweep pass: %7d recordings, %6d record files  %9.1f ms   find -type f %9.1f ms"
             "   ratio %.2f (goal: at most 2)\n",
             recordings * scale, records * scale, sweep[size], find[size], sweep[size] / find[size]);
+        // What a pass adds once a record file needs pairing: the recording folder's walk and the
+        // stamp index, once per pass.
+        const auto start = Clock::now();
+        std::vector<std::string> listed;
+        GetFindFile(root + "/rec", listed);
+        const kavro::recording::CRecordingIndex index(listed);
+        std::printf(
+            "sweep pass:   + recordings listed and indexed when a call needs pairing"
+            " %9.1f ms\n",
+            Ms(start));
     }
     const double n = files[0], growth = sweep[1] / sweep[0];
     const double nlogn = (10 * n * std::log(10 * n)) / (n * std::log(n));
