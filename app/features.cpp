@@ -71,10 +71,10 @@ void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
              }});
     };
     seams.ResetDiskCheck = &kavro::recording::ResetDiskCheck;
-    seams.EndSessionWork = [] {
-        kavro::recording::IdleRecordingSweep();
-        kavro::recording::StopResultCountPoll();
-    };
+    // Every logout completion idles the sweep (also a refused logout, which keeps the session:
+    // the next login enables it again). The result-count poll ends by itself within a second
+    // once the session flag is clear, so a refused logout keeps it.
+    seams.EndSessionWork = &kavro::recording::IdleRecordingSweep;
 }
 
 void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {

@@ -116,7 +116,7 @@ void StartPollingWorkers() {
     }).detach();
     std::thread([] {
         for (;;) {
-            kavro::recording::CheckDiskOnce(g_bLoggedInForBench.load());
+            kavro::recording::CheckDiskOnce([] { return g_bLoggedInForBench.load(); });
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     }).detach();

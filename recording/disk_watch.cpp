@@ -26,16 +26,24 @@ void ResetDiskCheck() {
     s_LastCheck = Clock::now() - std::chrono::hours(SweepTimings().nDiskCheckHours.load());
 }
 
-bool CheckDiskOnce(bool loggedIn) {
-    if (!loggedIn || !g_bAlarmDisk.load()) {
+bool CheckDiskOnce(const std::function<bool()>& isLoggedIn) {
+    if (!g_bAlarmDisk.load()) {
+        return false;
+    }
+    const auto now = Clock::now();
+    const auto hours = std::chrono::hours(SweepTimings().nDiskCheckHours.load());
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (now - s_LastCheck < hours) {
+            return false;
+        }
+    }
+    // Asked only when a check is due: at most once an hour, or after a login.
+    if (!isLoggedIn || !isLoggedIn()) {
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(s_Mutex);
-        const auto now = Clock::now();
-        if (now - s_LastCheck < std::chrono::hours(SweepTimings().nDiskCheckHours.load())) {
-            return false;
-        }
         s_LastCheck = now;
     }
     const auto host = SweepHost().Get();
@@ -50,7 +58,7 @@ void StartFreeDiskWatch(std::function<bool()> isLoggedIn) {
     std::call_once(s_Started, [&isLoggedIn] {
         std::thread([loggedIn = std::move(isLoggedIn)] {
             for (;;) {
-                CheckDiskOnce(loggedIn && loggedIn());
+                CheckDiskOnce(loggedIn);
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(SweepTimings().nDiskCheckStepMs.load()));
             }

@@ -18,8 +18,8 @@ void StartFreeDiskWatch(std::function<bool()> isLoggedIn);
 // Login: the next look checks at once.
 void ResetDiskCheck();
 
-// One look of the watch (the thread calls it every second; tests call it directly). True when
-// the host was asked.
-bool CheckDiskOnce(bool loggedIn);
+// One look of the watch (the thread calls it every second; tests call it directly). isLoggedIn
+// is asked only when a check is due. True when the host was asked.
+bool CheckDiskOnce(const std::function<bool()>& isLoggedIn);
 
 }  // namespace kavro::recording

@@ -160,18 +160,18 @@ TEST(FreeSpaceWatch, HourlyWhileLoggedInWithTheOptionOn) {
     kavro::foundation::CSeamGuard<CSweepHost> guard(SweepHost(), host);
     g_bAlarmDisk = true;
     ResetDiskCheck();
-    EXPECT_FALSE(CheckDiskOnce(false)) << "logged out";
-    EXPECT_TRUE(CheckDiskOnce(true));
+    EXPECT_FALSE(CheckDiskOnce([] { return false; })) << "logged out";
+    EXPECT_TRUE(CheckDiskOnce([] { return true; }));
     EXPECT_NE(log.Since().find("Warning free space (12%)"), std::string::npos);
-    EXPECT_FALSE(CheckDiskOnce(true)) << "the next check is an hour later";
+    EXPECT_FALSE(CheckDiskOnce([] { return true; })) << "the next check is an hour later";
     ResetDiskCheck();
     answer = -1;
     log.Mark();
-    EXPECT_TRUE(CheckDiskOnce(true));
+    EXPECT_TRUE(CheckDiskOnce([] { return true; }));
     EXPECT_EQ(log.Since().find("free space"), std::string::npos);
     ResetDiskCheck();
     g_bAlarmDisk = false;
-    EXPECT_FALSE(CheckDiskOnce(true));
+    EXPECT_FALSE(CheckDiskOnce([] { return true; }));
     g_bAlarmDisk = true;
     EXPECT_EQ(asked, 2);
 }
