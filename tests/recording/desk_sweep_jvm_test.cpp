@@ -62,9 +62,9 @@ class DeskSweep : public ::testing::Test {
         // The call end stores the record file, as the call workflow does.
         kavro::host::EntryHandlers().Amend([this](kavro::host::CEntryHandlers& h) {
             h.DisconnectCall = [this](const std::string& text) {
+                std::lock_guard<std::mutex> lock(m_mutex);
                 const auto outcome = kavro::calls::WriteRecordInfoFile(g_strAutoRecordTxtDir.Get(),
                                                                        m_start, CMyTime(), text);
-                std::lock_guard<std::mutex> lock(m_mutex);
                 m_records.push_back(outcome.path);
             };
         });
@@ -97,9 +97,13 @@ class DeskSweep : public ::testing::Test {
         identity.serviceId = "svc01";
         identity.agentName = "agent";
         identity.ownNumber = "01099990000";
-        m_start = CMyTime();
+        CMyTime start;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_start = start;
+        }
         const std::string text =
-            kavro::calls::BuildOutboundRecordInfo(identity, callId, kNumber, "0", m_start);
+            kavro::calls::BuildOutboundRecordInfo(identity, callId, kNumber, "0", start);
         const size_t before = Records().size();
         JniBridge::SendCall(text, kNumber);
         EXPECT_TRUE(kavro::test::WaitUntil([&] { return Records().size() > before; }, 30s));
@@ -117,8 +121,8 @@ class DeskSweep : public ::testing::Test {
     }
 
     static std::unique_ptr<kavro::sshtest::CEmbeddedSftpServer> s_server;
-    CMyTime m_start;
     std::mutex m_mutex;
+    CMyTime m_start;                     // guarded by m_mutex: the call's start
     std::vector<std::string> m_records;  // guarded by m_mutex
 };
 
