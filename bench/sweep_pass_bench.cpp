@@ -54,13 +54,16 @@ void MakeTree(const std::string& root, int recordings, int records) {
             std::fclose(f);
         }
     }
+    // Calls that end tomorrow: however long the set-up takes, none becomes due during the run.
     CMyTime now;
+    CMyTime end = now;
+    end.AddDay(1);
     for (int i = 0; i < records; ++i) {
         CMyTime start = now;
         start.AddSecond(-i - 60);
         // Written directly (the call end's fsync per file would only slow the set-up).
         FILE* f = std::fopen(
-            (root + "/txt/" + kavro::calls::RecordInfoFileName(start, now)).c_str(), "w");
+            (root + "/txt/" + kavro::calls::RecordInfoFileName(start, end)).c_str(), "w");
         if (f != nullptr) {
             std::fprintf(f, "127.0.0.1__u__s__a__OUT__C%d__p__0101__d__t__0__0__0", i);
             std::fclose(f);
