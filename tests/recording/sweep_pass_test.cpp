@@ -269,5 +269,12 @@ TEST_F(SweepPassTest, PartFilesAndForeignLinesAreNeverTaken) {
     EXPECT_EQ(Pass().nRecordFiles, 0u);
 }
 
+TEST_F(SweepPassTest, BeforeTheHostNamesTheFolderAPassLogsNothing) {
+    g_strAutoRecordTxtDir.Set("");
+    m_log.Mark();
+    EXPECT_EQ(Pass().nRecordFiles, 0u);
+    EXPECT_EQ(m_log.Since(), "");
+}
+
 }  // namespace
 }  // namespace kavro::sshtest
