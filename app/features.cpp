@@ -22,22 +22,28 @@
 //                                                                 SendSMS
 //   host calls of the scene    CHostPort (defaults)               IsIdle, CheckPermission,
 //                                                                 ShowToastMsg
+//   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
+//   (recording/)                                                  StartResultCountPoll,
+//                                                                 ResetDiskCheck, EndSessionWork
+//   storage housekeeping       CSceneHooks                        RemoveOldLogs,
+//   (recording/)                                                  StartFreeDiskWatch,
+//                                                                 StartLogUpload
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
-//
-// Not built yet, and where each plugs in when it comes:
-//   recording sweep and poll   CWorkflowSeams                     StartRecordingSweep,
-//   (recording/)                                                  StartResultCountPoll,
-//                                                                 ResetDiskCheck
-//   storage housekeeping       CSceneHooks                        RemoveOldLogs,
-//                                                                 StartFreeDiskWatch
 #include "app/features.h"
+
+#include <string>
 
 #include "app/update_download.h"
 #include "app/version_check.h"
 #include "host/entry_handlers.h"
+#include "recording/check_storage.h"
+#include "recording/disk_watch.h"
+#include "recording/log_files.h"
+#include "recording/result_count_poll.h"
 #include "ui/scene_hooks.h"
+#include "ui/scene_operations.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
@@ -70,7 +76,12 @@ void InstallCallEntries() {
     kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
         handlers.IncomingNumber = &kavro::workflow::SendIncomingNumber;
         handlers.InboundOffhook = &kavro::workflow::SendInboundOffhook;
-        handlers.DisconnectCall = &kavro::workflow::DisconnectCall;
+        // A call end may have left a record information file: the sweep looks at once
+        // instead of at its next pass.
+        handlers.DisconnectCall = [](const std::string& recordInfo) {
+            kavro::workflow::DisconnectCall(recordInfo);
+            kavro::recording::NotifyRecordFileWritten();
+        };
     });
     kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
         seams.CallAction = &kavro::workflow::CallAction;
@@ -82,6 +93,34 @@ void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
     hooks.GetApk = &GetApk;
 }
 
+bool SessionLoggedIn() {
+    kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
+    return scene != nullptr && scene->Session().m_bLoggedIn.load();
+}
+
+void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
+    seams.StartRecordingSweep = &kavro::recording::StartRecordingSweep;
+    seams.StartResultCountPoll = [](kavro::ui::CSceneOperations&) {
+        // The poll outlives no scene: it looks the scene up at every step.
+        kavro::recording::StartResultCountPoll(
+            {&SessionLoggedIn, [] {
+                 kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
+                 return scene != nullptr ? scene->ResultCountValue() : std::string();
+             }});
+    };
+    seams.ResetDiskCheck = &kavro::recording::ResetDiskCheck;
+    // Every logout completion idles the sweep (also a refused logout, which keeps the session:
+    // the next login enables it again). The result-count poll ends by itself within a second
+    // once the session flag is clear, so a refused logout keeps it.
+    seams.EndSessionWork = &kavro::recording::IdleRecordingSweep;
+}
+
+void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
+    hooks.RemoveOldLogs = [] { kavro::recording::EraseLog(); };
+    hooks.StartFreeDiskWatch = [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); };
+    hooks.StartLogUpload = &kavro::recording::StartLogUpload;
+}
+
 }  // namespace
 
 void InstallFeatures() {
@@ -90,8 +129,10 @@ void InstallFeatures() {
         InstallListQueries(hooks);
         InstallCalls(hooks);
         InstallUpdate(hooks);
+        InstallHousekeeping(hooks);
     });
     InstallCallEntries();
+    kavro::workflow::WorkflowSeams().Amend(&InstallRecording);
 }
 
 void RemoveFeatures() {
@@ -102,8 +143,13 @@ void RemoveFeatures() {
         handlers.InboundOffhook = nullptr;
         handlers.DisconnectCall = nullptr;
     });
-    kavro::workflow::WorkflowSeams().Amend(
-        [](kavro::workflow::CWorkflowSeams& seams) { seams.CallAction = nullptr; });
+    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
+        seams.CallAction = nullptr;
+        seams.StartRecordingSweep = nullptr;
+        seams.StartResultCountPoll = nullptr;
+        seams.ResetDiskCheck = nullptr;
+        seams.EndSessionWork = nullptr;
+    });
 }
 
 }  // namespace kavro::app

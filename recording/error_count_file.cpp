@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recording/sweep_host.h"
+
 namespace {
 
 constexpr int kCountCap = 1000000;
@@ -99,6 +101,9 @@ bool WriteErrorCountFile(const std::string& path, int count, CMyTime& when, std:
     bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ok = (::close(fd) == 0) && ok;
+    if (const auto host = kavro::recording::SweepHost().Get(); host->Checkpoint) {
+        host->Checkpoint("count-file-written");  // crash tests: whole temporary, not renamed
+    }
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
         const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd >= 0) {

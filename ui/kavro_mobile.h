@@ -233,6 +233,7 @@ class kavro_mobile : public kavro::engine::Scene,
     void SetNoAnswerLimit(int value, bool bEditable) override;
     void ShowIgnoreCount(int value) override;
     void ShowStatistic(size_t row, const std::string& value) override;
+    std::string ResultCountValue() const override { return GetCountValue(0); }
     void SetResultField(size_t i, const std::string& text) override;
     void ShowCustomerList(int kind, std::vector<ListData> records) override;
     void EmptyCallHistory() override;
@@ -302,6 +303,8 @@ class kavro_mobile : public kavro::engine::Scene,
     // ---- commands of the lists (kavro_mobile_commands.cpp) --------------------------------
     // Runs the command of tag; false when tag is none of them.
     bool RunListCommand(int tag, Widget* widget);
+    // The log upload button: untouchable until the upload worker has ended.
+    void StartLogUpload(Widget* button);
     void OpenInformationQueryFromCallScreen();
     void RefreshList();
     void TurnPage(bool bNext);

@@ -87,12 +87,14 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
         case tags::kInOptionsClose:
             RunOptionCommand(tag, widget);
             break;
+        case tags::kLogUpload:
+            StartLogUpload(widget);
+            break;
 
         // The call screen's commands: call, SMS, register, quick results, the two check boxes
         // (kavro_mobile_call_commands.cpp); the login button, the lists, their rows and
         // searches, the information query and the exit/logout confirmation
-        // (kavro_mobile_commands.cpp). The log upload (12100) is dispatched here when it joins
-        // the scene; until then it does nothing.
+        // (kavro_mobile_commands.cpp).
         default:
             if (!RunCallCommand(tag, widget)) {
                 RunListCommand(tag, widget);

@@ -47,6 +47,9 @@ struct CSceneHooks {
     // Storage housekeeping at start-up: log retention, then the free-disk watch thread.
     std::function<void()> RemoveOldLogs;
     std::function<void()> StartFreeDiskWatch;
+    // The in-option log upload (button 12100); done is called on the worker's thread when the
+    // upload has ended.
+    std::function<void(std::function<void()> done)> StartLogUpload;
 };
 
 kavro::foundation::CSeam<CSceneHooks>& SceneHooks();

@@ -151,6 +151,11 @@ class CSceneOperations {
     // The message box's progress bar and its "%d%%" label show percent.
     virtual void ShowDownloadProgress(int percent) = 0;
 
+    // ---- result-count poll --------------------------------------------------------------
+    // Any thread: the result count the lobby shows in its first count row (the poll compares
+    // the server's count with it).
+    virtual std::string ResultCountValue() const = 0;
+
   protected:
     ~CSceneOperations() = default;
 };

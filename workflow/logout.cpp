@@ -29,6 +29,7 @@ struct CLogoutRequest {
 void CompleteLogout(CSceneOperations& scene, const std::string& code) {
     // The recording sweep goes idle; its worker keeps running for the next login.
     g_bStorageThread = false;
+    kavro::foundation::CallIfSet(kavro::workflow::WorkflowSeams().Get()->EndSessionWork);
     if (code == "0000") {
         // No automatic run survives the session.
         g_bIsCalling = false;

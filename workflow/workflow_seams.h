@@ -34,6 +34,9 @@ struct CWorkflowSeams {
     std::function<void(kavro::ui::CSceneOperations&)> StartResultCountPoll;
     // The free-space watch: puts the last check one hour back so that the next one runs soon.
     std::function<void()> ResetDiskCheck;
+    // Logout completion: the recording sweep goes idle now, its counters at 0 (instead of at
+    // its next look at g_bStorageThread).
+    std::function<void()> EndSessionWork;
     // The outbound call of the chosen customer (automatic calling and quick results), after the
     // customer's call history has arrived. Any thread.
     std::function<void(kavro::ui::CSceneOperations&)> CallAction;

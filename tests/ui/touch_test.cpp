@@ -1,5 +1,8 @@
 // The touch dispatcher (touch-ended only, by tag), real taps through the engine's touch
 // dispatch, the touch block, and the message box buttons.
+#include <functional>
+#include <thread>
+
 #include "engine/director.h"
 #include "scene_fixture.h"
 #include "ui/scene_hooks.h"
@@ -170,6 +173,32 @@ TEST_F(TouchTest, CallScreenCommandsReachTheirOperations) {
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
     Press(ChildByTag<Widget>(SceneWidgets(*m_pScene).m_InOption.pPanel, 12104));
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
+}
+
+// The in-option log upload: the button takes no touch while the upload runs and takes touches
+// again once the worker's end has reached the UI thread.
+TEST_F(TouchTest, LogUploadButtonIsDisabledUntilTheUploadHasEnded) {
+    std::function<void()> done;
+    int started = 0;
+    kavro::foundation::CSeamGuard<CSceneHooks> guard(SceneHooks(), [&] {
+        CSceneHooks hooks = *SceneHooks().Get();
+        hooks.StartLogUpload = [&](std::function<void()> end) {
+            ++started;
+            done = std::move(end);
+        };
+        return hooks;
+    }());
+    Widget* button = ChildByTag<Widget>(SceneWidgets(*m_pScene).m_InOption.pPanel, 12100);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->IsTouchEnabled());
+    Press(button);
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(button->IsTouchEnabled());
+    ASSERT_TRUE(done);
+    std::thread([&done] { done(); }).join();  // the worker's end, on its own thread
+    EXPECT_FALSE(button->IsTouchEnabled()) << "widgets change on the UI thread only";
+    Step();
+    EXPECT_TRUE(button->IsTouchEnabled());
 }
 
 }  // namespace

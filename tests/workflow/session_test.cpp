@@ -86,7 +86,10 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     EXPECT_FALSE(m_pScene->m_bLoggedIn);
     EXPECT_FALSE(g_bStorageThread.load());
     EXPECT_FALSE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
-    EXPECT_EQ(SeamCalls().back(), "phone off");
+    const std::vector<std::string> calls = SeamCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back(), "phone off");
+    EXPECT_EQ(calls[calls.size() - 2], "end") << "the sweep goes idle at the logout";
     for (Node* root :
          {SceneWidgets(*m_pScene).m_Lobby.pRoot, SceneWidgets(*m_pScene).m_ListData.pRoot,
           SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot,

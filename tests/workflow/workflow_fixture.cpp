@@ -73,6 +73,7 @@ void WorkflowTest::SetUp() {
     seams.StartRecordingSweep = [this] { RecordSeam("sweep"); };
     seams.StartResultCountPoll = [this](kavro::ui::CSceneOperations&) { RecordSeam("poll"); };
     seams.ResetDiskCheck = [this] { RecordSeam("disk"); };
+    seams.EndSessionWork = [this] { RecordSeam("end"); };
     seams.CallAction = [this](kavro::ui::CSceneOperations& scene) {
         RecordSeam("call " + scene.GetSelectKey());
     };

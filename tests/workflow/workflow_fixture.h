@@ -50,7 +50,7 @@ class WorkflowTest : public ::testing::Test {
     std::vector<std::string> ListColumn(int tag) const;
     std::string LogText() const;
     // Seams the session called, in order ("sweep", "poll", "phone on", "phone off", "disk",
-    // "call <key>").
+    // "end", "call <key>").
     std::vector<std::string> SeamCalls() const;
 
     CSimServer m_Sim;

@@ -161,6 +161,7 @@ std::vector<std::unique_ptr<CCtlCommand>> MakeCommands() {
     commands.push_back(MakeLogoutCommand());
     commands.push_back(MakeRequestCommand());
     commands.push_back(MakeSftpCheckCommand());
+    commands.push_back(MakeRecordingsCommand());
     return commands;
 }
 

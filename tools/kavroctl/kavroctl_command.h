@@ -43,6 +43,7 @@ std::unique_ptr<CCtlCommand> MakeLoginCommand();
 std::unique_ptr<CCtlCommand> MakeLogoutCommand();
 std::unique_ptr<CCtlCommand> MakeRequestCommand();
 std::unique_ptr<CCtlCommand> MakeSftpCheckCommand();
+std::unique_ptr<CCtlCommand> MakeRecordingsCommand();
 
 // The request types of "request TYPE": 1-15, or their work codes 1003-1017. 0 for anything
 // else.

@@ -1,0 +1,44 @@
+// The recording sweep worker (CheckStorage): one per process, started by the first login with
+// recording uploads and re-enabled by every later one, idle while g_bStorageThread is clear.
+//
+// Pacing: the first pass one whole second after the program started (at once when the login
+// comes later), then each pass more than 10 whole seconds after the previous one started; a long
+// pass delays the next one, passes never overlap. Every wait is a deadline wait on a condition
+// variable: the worker wakes when a pass is due, when the sweep is idled or enabled
+// (IdleRecordingSweep, StartRecordingSweep), when a call end wrote a record file
+// (NotifyRecordFileWritten), and at the latest once a second to look at the run flag, so a
+// logout that did not call IdleRecordingSweep still reads 0 on the counters within a second.
+//
+// Network: without Wi-Fi and with mobile data not allowed (g_bUseData) a due pass is skipped.
+// The first skipped pass after each enabling shows the agent a short toast saying why the
+// recordings wait (once per login, no pause).
+#pragma once
+
+namespace kavro::recording {
+
+// Login: starts the worker if this process has none yet, and wakes it (g_bStorageThread is
+// already set). Any thread.
+void StartRecordingSweep();
+
+// Logout: the counters read 0 at once and the worker goes idle (the pass under way finishes its
+// file work but no longer moves the counters). Any thread; clears g_bStorageThread.
+void IdleRecordingSweep();
+
+// A call end wrote a record information file: the worker looks again now. Any thread.
+void NotifyRecordFileWritten();
+
+// The worker's body; never returns.
+void CheckStorage();
+
+// What the worker has done in this process (tests and the benchmark).
+struct CSweepProgress {
+    unsigned long nStarted = 0;  // passes started
+    unsigned long nEnded = 0;    // passes ended
+    unsigned long nSkipped = 0;  // due passes skipped for want of Wi-Fi
+};
+CSweepProgress RecordingSweepProgress();
+// Waits (at most timeoutMs) until done(progress) holds; false on time-out.
+bool WaitForRecordingSweep(bool (*done)(const CSweepProgress&, unsigned long), unsigned long arg,
+                           int timeoutMs);
+
+}  // namespace kavro::recording

@@ -1,0 +1,157 @@
+#include "recording/record_match.h"
+
+#include <algorithm>
+
+#include "foundation/decimal.h"
+
+namespace kavro::recording {
+
+namespace {
+
+using kavro::foundation::ParseDecimal;
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One "date_time" part of a record file name applied to time.
+void ApplyStamp(const std::string& part, CMyTime& time) {
+    const size_t sep = part.find('_');
+    const std::string date = part.substr(0, sep);
+    const std::string hms = sep == std::string::npos ? std::string() : part.substr(sep + 1);
+    if (date.size() == 8 && AllDigits(date)) {
+        time.SetDateSeqYMD(date);
+    }
+    if (hms.size() >= 4) {
+        const std::string used = hms.substr(0, 6);
+        if (AllDigits(used)) {
+            time.SetTimeSeqHMS(used);
+        }
+    }
+}
+
+// Longest file name most file systems take.
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kLongestSuffix = sizeof(".m4atxt.err") - 1;
+
+}  // namespace
+
+bool RecordFileTimes(const std::string& path, const CMyTime& now, CRecordTimes* times) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return false;
+    }
+    std::string name = path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        name.resize(dot);
+    }
+    const size_t sep = name.find("__");
+    times->start = now;
+    times->end = now;
+    ApplyStamp(name.substr(0, sep), times->start);
+    ApplyStamp(sep == std::string::npos ? std::string() : name.substr(sep + 2), times->end);
+    return true;
+}
+
+int64_t RecordStamp(CMyTime time) {
+    const std::string digits = std::string(time.GetDateSeqYMD()) + time.GetTimeSeqHMS();
+    return ParseDecimal(digits.substr(2, 12), 0, 999999999999).value_or(0);
+}
+
+bool RecordingStamp(const std::string& path, int64_t* stamp) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (slash == std::string::npos || dot == std::string::npos || dot < slash || dot < 13) {
+        return false;
+    }
+    std::string text = path.substr(dot - 13, 13);
+    text.erase(6, 1);
+    if (!AllDigits(text)) {
+        return false;
+    }
+    const auto value = ParseDecimal(text, 0, 999999999999);
+    if (!value) {
+        return false;
+    }
+    *stamp = *value;
+    return true;
+}
+
+CRecordingIndex::CRecordingIndex(const std::vector<std::string>& recordings)
+    : m_dropped(recordings.size(), false) {
+    m_sorted.reserve(recordings.size());
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        int64_t stamp = 0;
+        if (RecordingStamp(recordings[i], &stamp)) {
+            m_sorted.emplace_back(stamp, i);
+        }
+    }
+    std::sort(m_sorted.begin(), m_sorted.end());
+}
+
+size_t CRecordingIndex::FindFirst(int64_t low, int64_t high) const {
+    if (low > high) {
+        return kNone;
+    }
+    auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(low, size_t{0}));
+    size_t best = kNone;
+    for (; it != m_sorted.end() && it->first <= high; ++it) {
+        if (!m_dropped[it->second] && it->second < best) {
+            best = it->second;
+        }
+    }
+    return best;
+}
+
+void CRecordingIndex::Drop(size_t index) {
+    if (index < m_dropped.size()) {
+        m_dropped[index] = true;
+    }
+}
+
+const char* CallLogStatus(int result) {
+    if (result < 0) {
+        return "connected_fail";
+    }
+    return result > 3 ? "connected_ok" : "connected_no";
+}
+
+bool IsConnectedCall(int callLogResult, int callSeconds) {
+    return callLogResult >= 4 || (callLogResult <= 0 && callSeconds >= 4);
+}
+
+std::string RemoteBaseName(const kavro::calls::RecordLine& line) {
+    const std::string& customer = line.Item(kavro::calls::kItemCustomer);
+    if (customer.empty() || customer.back() != '#') {
+        return line.Text();
+    }
+    std::string base;
+    for (size_t i = 0; i < line.Size(); ++i) {
+        if (i > 0) {
+            base += kavro::calls::kRecordItemSeparator;
+        }
+        if (i == kavro::calls::kItemCustomer) {
+            base += "77" + customer.substr(0, customer.size() >= 2 ? customer.size() - 2 : 0);
+        } else {
+            base += line.Item(i);
+        }
+    }
+    return base;
+}
+
+std::string RefusedRecordLine(const kavro::calls::RecordLine& line) {
+    if (!line.Usable()) {
+        return "fewer than 8 items";
+    }
+    if (!kavro::calls::IsPathSafeRecordText(line.Text())) {
+        return "a path in the record line";
+    }
+    if (line.Text().size() + kLongestSuffix > kMaxNameBytes) {
+        return "record line too long for a file name";
+    }
+    return {};
+}
+
+}  // namespace kavro::recording

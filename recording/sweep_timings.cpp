@@ -1,0 +1,20 @@
+#include "recording/sweep_timings.h"
+
+namespace kavro::recording {
+
+void CSweepTimings::Reset() {
+    nFirstPassMs = 1000;
+    nPassIntervalMs = 11000;
+    nIdleStepMs = 1000;
+    nUploadPauseMs = 1000;
+    nRecentCallSeconds = 19;
+    nDiskCheckStepMs = 1000;
+    nDiskCheckHours = 1;
+}
+
+CSweepTimings& SweepTimings() {
+    static CSweepTimings timings;
+    return timings;
+}
+
+}  // namespace kavro::recording

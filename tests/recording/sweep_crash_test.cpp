@@ -1,0 +1,183 @@
+// Crash safety of the sweep: a pass in a child process killed with SIGKILL at each point where a
+// crash may hit (after the listing, during the recording's upload, between the recording and its
+// metadata, before the removals, while an error count file is written), then a pass in a fresh
+// process. Right after the crash no record file may be gone without its recording and metadata
+// on the server; after the restart every call is uploaded with its metadata.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/recording/sweep_test_env.h"
+
+extern char** environ;
+
+namespace kavro::sshtest {
+namespace {
+
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+struct CrashCase {
+    const char* name;
+    const char* point;      // the child's own kill point; nullptr: the test kills it
+    bool serverDown;        // the first run finds no server (uploads fail, counts are written)
+    bool killDuringUpload;  // the server stalls the recording; the test kills the child then
+};
+
+class SweepCrashTest : public ::testing::TestWithParam<CrashCase> {
+  protected:
+    static void SetUpTestSuite() {
+        s_server = std::make_unique<CEmbeddedSftpServer>();
+        std::string error;
+        ASSERT_TRUE(s_server->Start(&error)) << error;
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+    void SetUp() override {
+        s_server->SetFault("");
+        m_root = m_dirs.TxtDir().substr(0, m_dirs.TxtDir().size() - 4);
+        ::mkdir((m_root + "/log").c_str(), 0755);
+    }
+    void TearDown() override { s_server->SetFault(""); }
+
+    // Starts the child; returns its pid.
+    pid_t Spawn(const std::string& killAt, int port) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        env.push_back("KAVRO_CRASH_ROOT=" + m_root);
+        env.push_back("KAVRO_CRASH_PORT=" + std::to_string(port));
+        env.push_back("KAVRO_CRASH_USER=" + s_server->User());
+        env.push_back("KAVRO_CRASH_PASSWORD=" + s_server->Password());
+        env.push_back("KAVRO_CRASH_FINGERPRINT=" + s_server->Fingerprint());
+        env.push_back("KAVRO_CRASH_AT=" + killAt);
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = KAVRO_SWEEP_CRASH_CHILD;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            return -1;
+        }
+        return pid;
+    }
+
+    // Waits (bounded) for the child; its wait status, or -1 after killing it on a time-out.
+    static int Wait(pid_t pid, int timeoutMs = 60000) {
+        int status = 0;
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    bool Uploaded(const std::string& line) const {
+        return FileExists(s_server->Root() + "/" + line + ".m4a") &&
+               FileExists(s_server->Root() + "/" + line + ".m4atxt");
+    }
+
+    static std::unique_ptr<CEmbeddedSftpServer> s_server;
+    CSweepFolders m_dirs;
+    std::string m_root;
+};
+
+std::unique_ptr<CEmbeddedSftpServer> SweepCrashTest::s_server;
+
+TEST_P(SweepCrashTest, NoRecordingIsLostAcrossAKillAndARestart) {
+    const CrashCase& c = GetParam();
+    static int round = 0;
+    ++round;
+    struct Call {
+        std::string line, record, recording, body;
+    };
+    std::vector<Call> calls(2);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const int ago = 400 + static_cast<int>(i) * 200;
+        const std::string id = "K" + std::to_string(round) + "_" + std::to_string(i);
+        calls[i].body = std::string(150000 + i, static_cast<char>('a' + i));
+        calls[i].record =
+            m_dirs.WriteRecord(ago, 60, i == 0 ? "OUT" : "IN", id, "01012345678", &calls[i].line);
+        calls[i].recording = m_dirs.WriteRecording(ago, 2, calls[i].body);
+    }
+
+    const size_t logMark = s_server->Log().size();
+    if (c.killDuringUpload) {
+        s_server->SetFault("stall");
+    }
+    const pid_t child =
+        Spawn(c.point != nullptr ? c.point : "", c.serverDown ? ClosedPort() : s_server->Port());
+    ASSERT_GT(child, 0);
+    if (c.killDuringUpload) {
+        bool stalled = false;
+        for (int i = 0; i < 3000 && !stalled; ++i) {
+            stalled = s_server->Log().find("stalling", logMark) != std::string::npos;
+            if (!stalled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        ASSERT_TRUE(stalled) << s_server->Log().substr(logMark);
+        ::kill(child, SIGKILL);
+    }
+    const int status = Wait(child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << c.name << ": the child was not killed at its point (status " << status << ")";
+
+    // Right after the crash: a record file is gone only with its call on the server.
+    for (const Call& call : calls) {
+        EXPECT_TRUE(FileExists(call.record) || Uploaded(call.line)) << c.name << " " << call.line;
+    }
+
+    s_server->SetFault("");
+    const int restart = Wait(Spawn("", s_server->Port()));
+    ASSERT_TRUE(WIFEXITED(restart) && WEXITSTATUS(restart) == 0) << c.name << " " << restart;
+    for (const Call& call : calls) {
+        EXPECT_FALSE(FileExists(call.record)) << c.name << " " << call.line;
+        EXPECT_EQ(ReadFile(s_server->Root() + "/" + call.line + ".m4a"), call.body) << c.name;
+        EXPECT_NE(ReadFile(s_server->Root() + "/" + call.line + ".m4atxt")
+                      .find("size(" + std::to_string(call.body.size()) + ")"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_TRUE(FileExists(call.recording));
+        EXPECT_FALSE(FileExists(m_dirs.ErrDir() + "/" + call.line)) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, SweepCrashTest,
+    ::testing::Values(CrashCase{"AfterTheListing", "listing", false, false},
+                      CrashCase{"DuringTheRecordingUpload", nullptr, false, true},
+                      CrashCase{"BetweenRecordingAndMetadata", "between-m4a-m4atxt", false, false},
+                      CrashCase{"BeforeTheRemovals", "before-removal", false, false},
+                      CrashCase{"WhileACountFileIsWritten", "count-file-written", true, false}),
+    [](const ::testing::TestParamInfo<CrashCase>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace kavro::sshtest

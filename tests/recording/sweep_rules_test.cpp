@@ -1,0 +1,177 @@
+// The rules the sweep applies to one call, as tables: the call's times from the record file's
+// name, the recordings' stamps, first match in listing order with inclusive bounds, the
+// connected rule over the call-log result and the duration, the remote name of a "#" number, and
+// the record lines that cannot name files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/record_info.h"
+#include "recording/record_match.h"
+
+namespace kavro::recording {
+namespace {
+
+CMyTime Fixed() {
+    CMyTime t;
+    t.SetDateSeqYMD("20200101");
+    t.SetTimeSeqHMS("000000");
+    return t;
+}
+
+std::string Ymdhms(CMyTime t) {
+    return std::string(t.GetDateSeqYMD()) + t.GetTimeSeqHMS();
+}
+
+struct TimesCase {
+    const char* path;
+    const char* start;  // YYYYMMDDHHMMSS expected
+    const char* end;
+};
+
+TEST(RecordFileTimes, NameParts) {
+    const TimesCase cases[] = {
+        {"/d/20261225_101010__20261225_101110.txt", "20261225101010", "20261225101110"},
+        // HHMM only: seconds stay those of now.
+        {"/d/20261225_1010__20261226_0930.txt", "20261225101000", "20261226093000"},
+        // A date that is not 8 characters keeps now's date; a short time keeps now's time.
+        {"/d/2026122_101010__20261225_10.txt", "20200101101010", "20261225000000"},
+        // No "__": the end keeps now.
+        {"/d/20261225_101010.txt", "20261225101010", "20200101000000"},
+        // Not digits: nothing applied.
+        {"/d/2026x225_10a010__20261225_101110.txt", "20200101000000", "20261225101110"},
+    };
+    for (const TimesCase& c : cases) {
+        CRecordTimes times;
+        ASSERT_TRUE(RecordFileTimes(c.path, Fixed(), &times)) << c.path;
+        EXPECT_EQ(Ymdhms(times.start), c.start) << c.path;
+        EXPECT_EQ(Ymdhms(times.end), c.end) << c.path;
+    }
+    CRecordTimes times;
+    EXPECT_FALSE(RecordFileTimes("20261225_101010__20261225_101110.txt", Fixed(), &times));
+}
+
+TEST(RecordingStamp, ThirteenCharactersBeforeTheLastDot) {
+    struct Case {
+        const char* path;
+        bool usable;
+        int64_t stamp;
+    } cases[] = {
+        {"/rec/Call_261225_101010.m4a", true, 261225101010},
+        {"/rec/sub.dir/01012345678_261225_101010.amr", true, 261225101010},
+        {"/rec/261225-101010.m4a", true, 261225101010},  // the 7th character is dropped, whatever
+        {"/rec/Call_261225_1010.m4a", false, 0},         // too short
+        {"/rec/Call_261225_101010", false, 0},           // no dot
+        {"/rec.d/Call_261225_101010", false, 0},         // the only dot is in the folder
+        {"Call_261225_101010.m4a", false, 0},            // no folder
+        {"/rec/Call_2612x5_101010.m4a", false, 0},       // not digits
+        {"/rec/.m4a", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t stamp = 0;
+        EXPECT_EQ(RecordingStamp(c.path, &stamp), c.usable) << c.path;
+        if (c.usable) {
+            EXPECT_EQ(stamp, c.stamp) << c.path;
+        }
+    }
+}
+
+TEST(RecordingIndex, FirstInListingOrderWithInclusiveBounds) {
+    const std::vector<std::string> list = {
+        "/r/d_261225_101110.m4a",  // 0: exactly the end
+        "/r/b_261225_101005.m4a",  // 1: before the start
+        "/r/c_261225_101010.m4a",  // 2: exactly the start
+        "/r/a_261225_101100.m4a",  // 3: inside
+        "/r/e_261225_101111.m4a",  // 4: one second after the end
+        "/r/no-stamp.m4a",         // 5: never matches
+    };
+    CRecordingIndex index(list);
+    const int64_t start = 261225101010, end = 261225101110;
+    // The earliest stamp would be 2; the first in listing order is 0.
+    EXPECT_EQ(index.FindFirst(start, end), 0u);
+    EXPECT_EQ(index.FindFirst(start, start), 2u);
+    EXPECT_EQ(index.FindFirst(end, end), 0u);
+    EXPECT_EQ(index.FindFirst(261225101111, 261225101111), 4u);
+    EXPECT_EQ(index.FindFirst(261225101006, 261225101009), CRecordingIndex::kNone);
+    EXPECT_EQ(index.FindFirst(end, start), CRecordingIndex::kNone);
+    index.Drop(0);
+    EXPECT_EQ(index.FindFirst(start, end), 2u);
+    index.Drop(2);
+    EXPECT_EQ(index.FindFirst(start, end), 3u);
+    index.Drop(3);
+    EXPECT_EQ(index.FindFirst(start, end), CRecordingIndex::kNone);
+}
+
+TEST(RecordingIndex, AgreesWithAScanOfTheList) {
+    // Listing order differs from stamp order; duplicates of one stamp too.
+    std::vector<std::string> list;
+    const int seconds[] = {30, 5, 17, 17, 59, 0, 44, 5, 23, 38};
+    for (int s : seconds) {
+        list.push_back("/r/x_261225_1010" + std::to_string(100 + s).substr(1) + ".m4a");
+    }
+    CRecordingIndex index(list);
+    for (int low = 0; low < 60; low += 3) {
+        for (int high = low; high < 60; high += 7) {
+            size_t expect = CRecordingIndex::kNone;
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (seconds[i] >= low && seconds[i] <= high) {
+                    expect = i;
+                    break;
+                }
+            }
+            EXPECT_EQ(index.FindFirst(261225101000 + low, 261225101000 + high), expect)
+                << low << ".." << high;
+        }
+    }
+}
+
+TEST(ConnectedRule, CallLogResultOverDuration) {
+    struct Case {
+        int result;
+        int seconds;
+        bool connected;
+        const char* status;
+    } cases[] = {
+        {0, 3, false, "connected_no"},   {0, 4, true, "connected_no"},
+        {2, 600, false, "connected_no"}, {1, 4, false, "connected_no"},
+        {3, 4, false, "connected_no"},   {4, 0, true, "connected_ok"},
+        {-1, 4, true, "connected_fail"}, {-1, 3, false, "connected_fail"},
+        {120, 1, true, "connected_ok"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsConnectedCall(c.result, c.seconds), c.connected)
+            << c.result << " " << c.seconds;
+        EXPECT_STREQ(CallLogStatus(c.result), c.status) << c.result;
+    }
+}
+
+TEST(RemoteBaseName, HashNumber) {
+    struct Case {
+        const char* line;
+        const char* base;
+    } cases[] = {
+        {"1.2.3.4__u__s__a__OUT__C1__p__0101234567#__20261225__101010__0__0__0",
+         "1.2.3.4__u__s__a__OUT__C1__p__77010123456__20261225__101010__0__0__0"},
+        {"1.2.3.4__u__s__a__OUT__C1__p__01012345678__20261225__101010__0__0__0",
+         "1.2.3.4__u__s__a__OUT__C1__p__01012345678__20261225__101010__0__0__0"},
+        {"1.2.3.4__u__s__a__IN__C1__p__#", "1.2.3.4__u__s__a__IN__C1__p__77"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RemoteBaseName(kavro::calls::RecordLine(c.line)), c.base) << c.line;
+    }
+}
+
+TEST(RefusedRecordLine, LinesThatCannotNameFiles) {
+    const std::string good = "1.2.3.4__u__s__a__OUT__C1__p__0101";
+    EXPECT_EQ(RefusedRecordLine(kavro::calls::RecordLine(good)), "");
+    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine("1.2.3.4__u__s__a__OUT__C1__p")), "");
+    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine("")), "");
+    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__../../etc")), "");
+    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__a/b")), "");
+    EXPECT_EQ(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(205, 'x'))), "");
+    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(211, 'x'))), "");
+}
+
+}  // namespace
+}  // namespace kavro::recording
