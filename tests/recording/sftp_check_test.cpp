@@ -98,6 +98,12 @@ TEST(SftpCheckUsageTest, KavroctlRunsTheCommand) {
     EXPECT_EQ(RunKavroctl({"sftp-check", "--help"}, in, out, err, env), 0);
     EXPECT_NE(out.str().find("usage: kavroctl sftp-check"), std::string::npos);
     EXPECT_EQ(RunKavroctl({"sftp-check", "127.0.0.1"}, in, out, err, env), 2);
+    // The words after the command reach the check as they stand.
+    std::ostringstream err2;
+    EXPECT_EQ(RunKavroctl({"sftp-check", "127.0.0.1", "22", "/up/", "/no/such/secrets"}, in, out,
+                          err2, env),
+              2);
+    EXPECT_NE(err2.str().find("/no/such/secrets"), std::string::npos) << err2.str();
 }
 
 }  // namespace

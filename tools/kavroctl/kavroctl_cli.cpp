@@ -247,6 +247,12 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     // "help [TOPIC]" is read before the rest: its topic may be the name of a command.
     app.add_subcommand("help", "the usage of kavroctl, of COMMAND or of TYPE (a request type)");
     const size_t word = tools::CommandWordIndex(app, args);
+    for (const auto& [sub, command] : defined) {
+        if (word < args.size() && command->TakesOwnArguments() && args[word] == sub->get_name()) {
+            return command->RunOwnArguments(
+                {args.begin() + static_cast<std::ptrdiff_t>(word) + 1, args.end()}, out, err);
+        }
+    }
     if (word < args.size() && args[word] == "help") {
         if (args.size() > word + 2) {
             return tools::UsageError(app, "help takes one COMMAND or TYPE", err);

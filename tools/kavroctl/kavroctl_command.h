@@ -35,6 +35,13 @@ class CCtlCommand {
     virtual bool NeedsServer() const { return true; }
     // Runs it: 0 done, 1 the exchange failed (the reason on err), 2 bad usage.
     virtual int Run(const CCtlContext& context, std::ostream& out, std::ostream& err) = 0;
+    // A command that reads its own arguments and help (sftp-check, recordings) is handed every
+    // word after its name as it stands, instead of being parsed with the others.
+    virtual bool TakesOwnArguments() const { return false; }
+    virtual int RunOwnArguments(const std::vector<std::string>& /*words*/, std::ostream& /*out*/,
+                                std::ostream& /*err*/) {
+        return 2;
+    }
 };
 
 std::unique_ptr<CCtlCommand> MakeEncryptCommand();

@@ -28,6 +28,11 @@ class CRecordingsCommand : public CCtlCommand {
     int Run(const CCtlContext&, std::ostream& out, std::ostream& err) override {
         return RunRecordingsCommand(m_pSub->remaining(), out, err);
     }
+    bool TakesOwnArguments() const override { return true; }
+    int RunOwnArguments(const std::vector<std::string>& words, std::ostream& out,
+                        std::ostream& err) override {
+        return RunRecordingsCommand(words, out, err);
+    }
 
   private:
     CLI::App* m_pSub = nullptr;

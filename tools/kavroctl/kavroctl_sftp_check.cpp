@@ -29,6 +29,11 @@ class CSftpCheckCommand : public CCtlCommand {
     int Run(const CCtlContext&, std::ostream& out, std::ostream& err) override {
         return RunSftpCheckCommand(m_pSub->remaining(), out, err);
     }
+    bool TakesOwnArguments() const override { return true; }
+    int RunOwnArguments(const std::vector<std::string>& words, std::ostream& out,
+                        std::ostream& err) override {
+        return RunSftpCheckCommand(words, out, err);
+    }
 
   private:
     CLI::App* m_pSub = nullptr;
