@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,10 +78,24 @@ class SweepCrashTest : public ::testing::TestWithParam<CrashCase> {
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
-        std::string program = KAVRO_SWEEP_CRASH_CHILD;
-        char* argv[] = {program.data(), nullptr};
+        // The child is one of the programs under test: behind the emulator that
+        // KAVRO_TEST_EMULATOR names (an absolute path and its options) when the tests run
+        // for another architecture.
+        std::vector<std::string> words;
+        if (const char* emulator = std::getenv("KAVRO_TEST_EMULATOR")) {
+            std::istringstream in(emulator);
+            for (std::string word; in >> word;) {
+                words.push_back(word);
+            }
+        }
+        words.emplace_back(KAVRO_SWEEP_CRASH_CHILD);
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
             return -1;
         }
         return pid;
