@@ -7,6 +7,9 @@
 //                                                                 QueryCallHistory,
 //                                                                 QueryInformationQuery,
 //                                                                 QueryCallCompletedTitle
+//   version check and update   CSceneHooks                        CheckUpdate, GetApk
+//   (app/version_check.h,      (the package goes to the host
+//   app/update_download.h)     through UpdatePort, default host)
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
 //   host calls of the scene    CHostPort (defaults)               IsIdle, CheckPermission,
 //                                                                 ShowToastMsg
@@ -23,9 +26,10 @@
 //                                                                 ResetDiskCheck
 //   storage housekeeping       CSceneHooks                        RemoveOldLogs,
 //                                                                 StartFreeDiskWatch
-//   version check and update   CSceneHooks                        CheckUpdate, GetApk
 #include "app/features.h"
 
+#include "app/update_download.h"
+#include "app/version_check.h"
 #include "ui/scene_hooks.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
@@ -47,16 +51,23 @@ void InstallListQueries(kavro::ui::CSceneHooks& hooks) {
     hooks.QueryCallCompletedTitle = &kavro::workflow::QueryCallCompletedTitle;
 }
 
+void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
+    hooks.CheckUpdate = &CheckUpdate;
+    hooks.GetApk = &GetApk;
+}
+
 }  // namespace
 
 void InstallFeatures() {
     kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
         InstallSession(hooks);
         InstallListQueries(hooks);
+        InstallUpdate(hooks);
     });
 }
 
 void RemoveFeatures() {
+    StopUpdateDownload();
     kavro::ui::SceneHooks().Uninstall();
 }
 

@@ -1,5 +1,12 @@
-// One request/reply exchange on loopback through CSocketProcess::SendAndRecv, against a bare
-// connect/send/receive/close to the same listener with the same request and reply.
+// One work request on loopback, as the agent waits for it: CRequestProcess::Query (busy flag,
+// encryption, exchange, decryption, reading) and CSocketProcess::SendAndRecv alone, against a
+// bare connect/send/receive/close with the same request and reply bytes to the same listener.
+//
+// Every iteration starts after the busy flag's spacing has passed, outside the measured time,
+// so the figures are the caller's latency: the spacing is what the server sees between two
+// exchanges, not what the agent waits for (a test checks the spacing itself). The spacing is
+// shortened to 1 ms here: a longer pause between iterations only lets other processes evict
+// the caches, which weighs on the longer code path and blurs the comparison.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -8,20 +15,47 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "engine/debug_log.h"
+#include "foundation/session_globals.h"
+#include "foundation/time_limits.h"
+#include "protocol/request_process.h"
 #include "protocol/server_env.h"
 #include "protocol/socket_process.h"
 
 namespace {
 
-const std::string kRequest = "1003&" + std::string(64, 'A');
-const std::string kReply(96, 'B');
+using Clock = std::chrono::steady_clock;
 
-// Reads exactly the request's length, answers and closes: both clients see the same peer.
+constexpr int kSpacingMs = 1;
+
+struct Wire {
+    std::string request;
+    std::string reply;
+};
+
+// The wire texts of a result-count request ("1016") and of its reply, under the bench key.
+const Wire& Texts() {
+    static const Wire wire = [] {
+        kavro::engine::SetDebugToStderr(false);
+        g_SrvEnv.SetProtocolKey("KavroBenchKey001", nullptr);
+        g_strUserID.Set("agent01");
+        g_strSVCID.Set("svc01");
+        g_strAgentNm.Set("kim");
+        g_strToken.Set("TOKEN42");
+        TimeLimits().nBusyReleaseSleepMs = kSpacingMs;
+        CRequestProcess req;
+        req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+        return Wire{req.SerializeResult(), g_SrvEnv.Cipher().Encrypt("0000&ok&17")};
+    }();
+    return wire;
+}
+
+// Reads exactly the request's length, answers and closes: every client sees the same peer.
 class Listener {
   public:
     Listener() {
@@ -48,21 +82,22 @@ class Listener {
 
   private:
     void Run() {
+        const Wire& wire = Texts();
         while (!m_stop) {
             const int c = ::accept(m_fd, nullptr, nullptr);
             if (c < 0) {
                 continue;
             }
-            char buf[256];
+            char buf[1024];
             size_t got = 0;
-            while (got < kRequest.size()) {
+            while (got < wire.request.size()) {
                 const ssize_t n = ::recv(c, buf, sizeof buf, 0);
                 if (n <= 0) {
                     break;
                 }
                 got += static_cast<size_t>(n);
             }
-            ::send(c, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+            ::send(c, wire.reply.data(), wire.reply.size(), MSG_NOSIGNAL);
             ::close(c);
         }
     }
@@ -77,48 +112,66 @@ Listener& SharedListener() {
     return listener;
 }
 
-void BM_SendAndRecv(benchmark::State& state) {
-    kavro::engine::SetDebugToStderr(false);
+// Runs one measured exchange per iteration, each after the busy flag's spacing.
+template <typename Exchange>
+void Measure(benchmark::State& state, Exchange exchange) {
+    Texts();
     g_SrvEnv.SetAddress("127.0.0.1");
     g_SrvEnv.SetPort(SharedListener().Port());
     for (auto _ : state) {
-        CSocketProcess sp;
-        std::string reply;
-        if (!sp.SendAndRecv(reply, kRequest) || reply.size() != kReply.size()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(kSpacingMs * 1000 + 100));
+        const auto start = Clock::now();
+        const bool ok = exchange();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!ok) {
             state.SkipWithError("exchange failed");
             break;
         }
     }
 }
-BENCHMARK(BM_SendAndRecv)->UseRealTime();
+
+void BM_Query(benchmark::State& state) {
+    Measure(state, [] {
+        CRequestProcess req;
+        req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+        return req.Query() && req.m_strParam17 == "17";
+    });
+}
+BENCHMARK(BM_Query)->UseManualTime();
+
+void BM_SendAndRecv(benchmark::State& state) {
+    Measure(state, [] {
+        CSocketProcess sp;
+        std::string reply;
+        return sp.SendAndRecv(reply, Texts().request) && reply == Texts().reply;
+    });
+}
+BENCHMARK(BM_SendAndRecv)->UseManualTime();
 
 void BM_BareExchange(benchmark::State& state) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(SharedListener().Port()));
-    for (auto _ : state) {
+    Measure(state, [] {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(SharedListener().Port()));
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            state.SkipWithError("connect failed");
             ::close(fd);
-            break;
+            return false;
         }
-        ::send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL);
-        char buf[49152];
+        const std::string& request = Texts().request;
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        static char buf[49152];
         size_t got = 0;
         ssize_t n;
         while ((n = ::recv(fd, buf + got, sizeof buf - got, 0)) > 0) {
             got += static_cast<size_t>(n);
         }
         ::close(fd);
-        if (got != kReply.size()) {
-            state.SkipWithError("short reply");
-            break;
-        }
-    }
+        return got == Texts().reply.size();
+    });
 }
-BENCHMARK(BM_BareExchange)->UseRealTime();
+BENCHMARK(BM_BareExchange)->UseManualTime();
 
 }  // namespace
 

@@ -21,7 +21,13 @@ DebugSink& Sink() {
     return sink;
 }
 
-bool& ToStderr() {
+// The platform's output; guarded by SinkMutex().
+DebugOutput& Output() {
+    static DebugOutput output = &WriteDebugLineToStderr;
+    return output;
+}
+
+bool& PlatformOutputOn() {
     static bool enabled = [] {
         const char* v = std::getenv("KAVRO_DEBUG_LOG");
         return !(v && std::strcmp(v, "0") == 0);
@@ -31,30 +37,39 @@ bool& ToStderr() {
 
 // True while a line would reach anyone; lets DebugLog skip formatting when nobody listens.
 std::atomic<bool>& Listening() {
-    static std::atomic<bool> listening{ToStderr()};
+    static std::atomic<bool> listening{PlatformOutputOn()};
     return listening;
 }
 
 }  // namespace
 
+void WriteDebugLineToStderr(const char* line) {
+    std::fprintf(stderr, "[debug] %s\n", line);
+}
+
+void SetDebugOutput(DebugOutput output) {
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    Output() = output != nullptr ? output : &WriteDebugLineToStderr;
+}
+
 void SetDebugSink(DebugSink sink) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink() = std::move(sink);
-    Listening() = static_cast<bool>(Sink()) || ToStderr();
+    Listening() = static_cast<bool>(Sink()) || PlatformOutputOn();
 }
 
 void SetDebugToStderr(bool enabled) {
     std::lock_guard<std::mutex> lock(SinkMutex());
-    ToStderr() = enabled;
-    Listening() = static_cast<bool>(Sink()) || ToStderr();
+    PlatformOutputOn() = enabled;
+    Listening() = static_cast<bool>(Sink()) || PlatformOutputOn();
 }
 
 void DebugLogText(const std::string& text) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     if (Sink()) {
         Sink()(text);
-    } else if (ToStderr()) {
-        std::fprintf(stderr, "[debug] %s\n", text.c_str());
+    } else if (PlatformOutputOn()) {
+        Output()(text.c_str());
     }
 }
 

@@ -1,9 +1,11 @@
 // Where the engine finds its resources: layout files ("csd/..."), pictures ("Textures/...") and
 // fonts ("Fonts/...") are named relative to one resource root.
 //
-// The root defaults to the KAVRO_RESOURCES environment variable, else to the resources folder
-// of the source tree this library was built from. UI thread for SetResourceRoot; the getters are
-// safe from any thread once start-up is over.
+// The platform names the root (SetResourceRoot; a phone copies its packaged resources to app
+// storage and names that folder). Without that, the KAVRO_RESOURCES environment variable, else
+// the build's KAVRO_RESOURCE_DIR: the source tree's resources folder for a desktop build, the
+// installed share/kavro/resources for a cross build (engine/CMakeLists.txt). UI thread for
+// SetResourceRoot; the getters are safe from any thread once start-up is over.
 #pragma once
 
 #include <optional>

@@ -10,11 +10,12 @@ struct CTimeLimits {
     std::atomic<int> nConnectSeconds{10};       // TCP connect to the KAVRO server
     std::atomic<int> nSendMs{50000};            // send timeout of one exchange
     std::atomic<int> nRecvMs{50000};            // receive timeout of one exchange
-    std::atomic<int> nBusyWaitTries{500};       // busy-flag waits before giving up
-    std::atomic<int> nBusyWaitSleepMs{10};      // sleep between two busy-flag waits
-    std::atomic<int> nBusyReleaseSleepMs{100};  // pause before the busy flag is released
+    std::atomic<int> nBusyWaitTries{500};       // busy flag: give up after tries x the unit below
+    std::atomic<int> nBusyWaitSleepMs{10};      // busy flag: unit of the wait (logged count)
+    std::atomic<int> nBusyReleaseSleepMs{100};  // least time from one exchange's end to the next
     std::atomic<int> nAutoCallPauseMs{5000};    // automatic calling: history shown, next call
-    std::atomic<int> nNoAnswerGraceMs{3000};    // automatic calling: hang-up after the limit plus this
+    std::atomic<int> nNoAnswerGraceMs{
+        3000};  // automatic calling: hang-up after the limit plus this
 
     // Recording upload (SFTP). Every blocking step of one upload (handshake, authentication,
     // each write, stat, close, disconnect) must finish within nSftpSessionMs, so a dead or

@@ -1,4 +1,4 @@
-// The payload cipher's decryption and the reply form checks on arbitrary received texts.
+// The payload cipher's decryption and the reply form check on arbitrary received texts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,12 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return c;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    (void)CAESEncrypt::IsWellFormedHex(text);
-    (void)CAESEncrypt::IsPlausiblePlainText(text);
+    const bool wellFormed = CAESEncrypt::IsWellFormedHex(text);
     try {
-        const std::string plain = cipher->DecryptAll(text);
-        (void)CAESEncrypt::IsPlausiblePlainText(plain);
+        const std::string all = cipher->DecryptAll(text);
+        if (all.size() != text.size() / 2) {
+            __builtin_trap();
+        }
+        (void)cipher->Decrypt(text);
     } catch (const CAESException&) {
+        if (wellFormed) {
+            __builtin_trap();  // a well-formed text always decrypts
+        }
     }
     return 0;
 }

@@ -83,6 +83,9 @@ class ShownRows final : public kavro::ui::CSceneOperations {
     }
     void ShowPreviewTitles(std::vector<TitleCountData>) override { std::abort(); }
     void ShowCompletedTitles(std::vector<TitleCountData>) override { std::abort(); }
+    void BlockInput(bool) override { std::abort(); }
+    void SetMessageOkButton(const std::string&, bool) override { std::abort(); }
+    void ShowDownloadProgress(int) override { std::abort(); }
 
     int listKind = -1;
     std::vector<ListData> list;

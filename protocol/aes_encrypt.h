@@ -1,11 +1,14 @@
 // Payload cipher of the KAVRO protocol: AES-128-CBC with a zero IV per text, blank padding to
 // whole 16-byte blocks, and uppercase hexadecimal text on the wire.
 //
-// The block cipher is OpenSSL's (libcrypto EVP, its own padding off). Each call uses its own
-// cipher context, so calls from different threads do not disturb each other; the key is set
-// once at start-up.
+// The block cipher is OpenSSL's (libcrypto EVP, its own padding off). Every thread keeps one
+// keyed context per direction and re-keys it only when it meets another key; each text only
+// resets the IV. So calls from different threads never share cipher state (a login beside a
+// work request is safe), and the key schedule is not rebuilt for every text.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -24,9 +27,12 @@ class CAESEncrypt {
 
     CAESEncrypt() = default;
     virtual ~CAESEncrypt() = default;
+    CAESEncrypt(const CAESEncrypt&) = delete;
+    CAESEncrypt& operator=(const CAESEncrypt&) = delete;
 
     // Keys the cipher with the 16 bytes of key. Throws "MakeKey exception Empty key" for an
-    // empty key and "MakeKey exception Incorrect key length" for any length but 16.
+    // empty key and "MakeKey exception Incorrect key length" for any length but 16. May be
+    // called again while other threads encrypt: each call sees either the old or the new key.
     bool Initialize(const std::string& key);
     bool IsKeyed() const;
 
@@ -42,20 +48,23 @@ class CAESEncrypt {
     // byte count is not a non-zero multiple of 16 ("Decrypt exception 2").
     std::string Decrypt(const std::string& hex) const;
 
-    // As Decrypt, but returns every decrypted byte (padding and any zero bytes included), for
-    // readers that must tell a complete reply from one decrypted with the wrong key.
+    // As Decrypt, but returns every decrypted byte (padding and any zero bytes included).
     std::string DecryptAll(const std::string& hex) const;
 
-    // True when text is non-empty, of even length, made only of '0'-'9'/'A'-'F', and a whole
-    // number of cipher blocks: the only form a well-formed reply can take.
+    // True when the text, but for a final unpaired character (which decryption ignores), is
+    // made only of '0'-'9'/'A'-'F' and its pairs are a non-zero whole number of cipher blocks.
     static bool IsWellFormedHex(const std::string& text);
 
-    // True when bytes can be the plain text of a reply: no zero byte and valid UTF-8. Text
-    // decrypted with another key than the sender's fails this with near certainty.
-    static bool IsPlausiblePlainText(const std::string& bytes);
-
   private:
+    // Runs AES-128-CBC from a zero IV over n bytes (whole blocks) in place, with this thread's
+    // context for the direction; re-keys the context first when it holds another key than
+    // generation. False on any library failure.
+    bool RunCipher(uint64_t generation, bool encrypt, unsigned char* data, size_t n) const;
+
     mutable std::mutex m_mutex;
     unsigned char m_key[kBlock] = {};  // guarded by m_mutex
-    bool m_bKeyed = false;             // guarded by m_mutex
+    // Process-wide unique number of the current key (0: not keyed). Written under m_mutex
+    // together with m_key; read without the lock to tell whether a thread's context still
+    // holds this key (a number is never reused, so an equal number means the same key).
+    std::atomic<uint64_t> m_nKeyGeneration{0};
 };

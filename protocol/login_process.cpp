@@ -38,8 +38,37 @@ bool CLoginProcess::DoParse() {
     return true;
 }
 
+namespace {
+
+// The login reply fields the session is built from, by field number.
+struct LoginField {
+    size_t index;
+    const char* name;
+    bool mustHaveText;  // an empty value is as useless as an absent one
+};
+constexpr LoginField kLoginFields[] = {
+    {2, "token", true},           {3, "upload server address", false},
+    {4, "upload port", false},    {5, "upload directory", false},
+    {6, "upload account", false}, {7, "upload password", false},
+    {8, "use-record flag", true}, {9, "no-answer time", true},
+};
+
+}  // namespace
+
+const char* CLoginProcess::MissingLoginField(const CBasicInfo& reply, size_t* index) {
+    for (const LoginField& f : kLoginFields) {
+        if (reply.FieldCount() <= f.index || (f.mustHaveText && reply.Field(f.index).empty())) {
+            *index = f.index;
+            return f.name;
+        }
+    }
+    return nullptr;
+}
+
 bool CLoginProcess::Query(bool login) {
     m_bLogin = login;
+    m_eRefusal = EReplyRefusal::kNone;
+    m_strReplyError.clear();
     try {
         SerializeResult();
     } catch (const CAESException& e) {
@@ -50,17 +79,33 @@ bool CLoginProcess::Query(bool login) {
     }
     std::string plain;
     int recvLen = 0;
-    bool decryptFailed = false;
-    if (!ExchangeAndDecrypt(&plain, &recvLen, &decryptFailed)) {
-        if (decryptFailed) {
+    if (!ExchangeAndDecrypt(&plain, &recvLen)) {
+        if (m_eRefusal != EReplyRefusal::kNone) {
             AddLog(
                 "CLoginProcess::Query reply not decryptable m_strReqWorkGubun(%s) szRecv.len(%d)",
                 m_strReqWorkGubun.c_str(), recvLen);
-            m_strError = "Decrypt exception 2";
+            m_strError = m_strReplyError;
         }
         return false;
     }
     m_LoginInfo.DoParse(plain);
+    size_t index = 0;
+    const char* missing = m_bLogin && m_LoginInfo.Field(0) == "0000"
+                              ? MissingLoginField(m_LoginInfo, &index)
+                              : nullptr;
+    if (missing != nullptr) {
+        // Logging in with an empty token or upload account would only fail later, and quietly.
+        m_eRefusal = EReplyRefusal::kLoginIncomplete;
+        m_strReplyError = std::string(kLoginIncompleteError) + " field " + std::to_string(index) +
+                          " (" + missing + ")";
+        m_strError = m_strReplyError;
+        AddLog(
+            "CLoginProcess::Query login reply refused: field %d (%s) missing or empty, %d "
+            "fields m_strReqWorkGubun(%s)",
+            static_cast<int>(index), missing, static_cast<int>(m_LoginInfo.FieldCount()),
+            m_strReqWorkGubun.c_str());
+        return false;
+    }
     DoParse();
     return true;
 }

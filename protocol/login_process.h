@@ -8,9 +8,14 @@
 class CLoginProcess : public CBaseProcess {
   public:
     // Builds, exchanges, decrypts and reads. False when the exchange failed (m_strError holds
-    // the transport text) or the reply could not be decrypted; true otherwise, whatever the
-    // result code.
+    // the transport text), when the reply could not be decrypted, and when a "0000" login
+    // reply lacks a field the session needs (m_strError names it; the login fields keep their
+    // values); true otherwise, whatever the result code.
     bool Query(bool login);
+
+    // The name of the first login reply field (2 to 9) that is absent, or empty where it must
+    // hold a value (token, use-record flag, no-answer time); nullptr when all are there.
+    static const char* MissingLoginField(const CBasicInfo& reply, size_t* index);
 
     // The wire text of the request, also kept in m_strSendText.
     std::string SerializeResult();

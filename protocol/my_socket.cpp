@@ -65,6 +65,12 @@ bool CMySocket::Create(const std::string& address, int port) {
     m_Peer.sin_family = AF_INET;
     m_Peer.sin_port = htons(static_cast<uint16_t>(port));
     m_bPeerValid = ::inet_pton(AF_INET, address.c_str(), &m_Peer.sin_addr) == 1;
+    // Kept for the error text; shown as typed, but never longer than the address member and
+    // with control characters made visible.
+    m_strAddress.clear();
+    for (char c : address.substr(0, 40)) {
+        m_strAddress.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
     m_nSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_nSocket < 0) {
         SetError(errno, std::strerror(errno));
@@ -102,7 +108,7 @@ bool CMySocket::ConnectNonBlock(int seconds) {
         return false;
     }
     if (!m_bPeerValid) {
-        SetError(EINVAL, "invalid address");
+        SetError(EINVAL, "server address '" + m_strAddress + "' is not a dotted IPv4 address");
         return false;
     }
     int rc = ::connect(m_nSocket, reinterpret_cast<const sockaddr*>(&m_Peer), sizeof m_Peer);
@@ -177,13 +183,14 @@ bool CMySocket::Send(const char* data, size_t length) {
     return true;
 }
 
-bool CMySocket::Recv(char* buffer, size_t size, size_t* received) {
+bool CMySocket::Recv(char* buffer, size_t size, size_t* received, bool* more) {
     DebugLog("CMySocket::Recv.recv socket(%d) nLength(%d)", m_nSocket, static_cast<int>(size));
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_nRecvTimeoutMs);
     size_t got = 0;
     int status = 0;
     int error = 0;
-    while (got < size) {
+    *more = false;
+    while (true) {
         short revents = 0;
         const int p = PollUntil(m_nSocket, POLLIN, deadline, &revents);
         if (p == 0) {
@@ -196,8 +203,16 @@ bool CMySocket::Recv(char* buffer, size_t size, size_t* received) {
             error = errno;
             break;
         }
-        const ssize_t n = ::recv(m_nSocket, buffer + got, size - got, MSG_DONTWAIT);
+        // Once the area is full, only look whether the peer sent more than it holds.
+        char probe;
+        const bool full = got == size;
+        const ssize_t n = full ? ::recv(m_nSocket, &probe, 1, MSG_PEEK | MSG_DONTWAIT)
+                               : ::recv(m_nSocket, buffer + got, size - got, MSG_DONTWAIT);
         if (n > 0) {
+            if (full) {
+                *more = true;
+                break;
+            }
             got += static_cast<size_t>(n);
             continue;
         }
@@ -214,24 +229,17 @@ bool CMySocket::Recv(char* buffer, size_t size, size_t* received) {
     }
     *received = got;
     DebugLog("CMySocket::Recv.recv status(%d)", got > 0 ? static_cast<int>(got) : status);
-    if (got > 0) {
+    // A reply ends when the peer closes, or at the receive time limit for a peer that keeps the
+    // connection open. A receive error (a reset above all) cuts it: what arrived is not the
+    // whole reply, however much it is.
+    const bool failed = status == -1 && error != EAGAIN;
+    if (got > 0 && !failed) {
         return true;
     }
     DebugLog("CMySocket::Recv2 status(%d) errno(%d) errno(%s)", status, error,
              std::strerror(error));
     SetError(error == EAGAIN ? 0 : error, std::strerror(error));
     return false;
-}
-
-bool CMySocket::HasPendingData() {
-    char probe;
-    while (true) {
-        const ssize_t n = ::recv(m_nSocket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        return n > 0;
-    }
 }
 
 void CMySocket::CloseSocket() {

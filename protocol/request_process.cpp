@@ -1,7 +1,8 @@
 #include "protocol/request_process.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 
 #include "foundation/app_log.h"
 #include "foundation/my_format.h"
@@ -133,27 +134,60 @@ bool CRequestProcess::DoParse() {
     return false;
 }
 
+namespace {
+
+using BusyClock = std::chrono::steady_clock;
+
+// The busy flag's waiters sleep on g_busyCv until the flag is free and the spacing after the
+// last exchange has passed, or until they give up.
+std::mutex g_busyMutex;
+std::condition_variable g_busyCv;
+BusyClock::time_point g_lastExchangeEnd{};  // guarded by g_busyMutex
+
+}  // namespace
+
 bool CRequestProcess::WaitSocketProcessing(const std::string& workCode) {
     CTimeLimits& limits = TimeLimits();
-    const int tries = limits.nBusyWaitTries;
-    for (int i = 0; i < tries; ++i) {
+    const int waitMs = std::max(1, limits.nBusyWaitSleepMs.load());
+    const auto start = BusyClock::now();
+    const auto giveUp = start + std::chrono::milliseconds(static_cast<long long>(waitMs) *
+                                                          limits.nBusyWaitTries.load());
+    std::unique_lock<std::mutex> lock(g_busyMutex);
+    while (true) {
+        const auto now = BusyClock::now();
+        // The server sees exchanges at least this far apart, as it always has.
+        const auto spaced =
+            g_lastExchangeEnd + std::chrono::milliseconds(limits.nBusyReleaseSleepMs.load());
         bool expected = false;
-        if (m_bSocketProcessing.compare_exchange_strong(expected, true)) {
+        if (now >= spaced && m_bSocketProcessing.compare_exchange_strong(expected, true)) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            lock.unlock();
             AddLog("CRequestProcess::WaitSocketProcessint wait ok m_strReqWorkGubun(%s) i(%d)",
-                   workCode.c_str(), i);
+                   workCode.c_str(), static_cast<int>(waited / waitMs));
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(limits.nBusyWaitSleepMs.load()));
+        if (now >= giveUp) {
+            break;
+        }
+        g_busyCv.wait_until(lock, m_bSocketProcessing ? giveUp : std::min(giveUp, spaced));
     }
+    m_bSocketProcessing = true;
+    lock.unlock();
     AddLog("CRequestProcess::WaitSocketProcessint wait timeout m_strReqWorkGubun(%s)",
            workCode.c_str());
-    m_bSocketProcessing = true;
     return false;
 }
 
 void CRequestProcess::FinishSocketProcessing(const std::string& workCode) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(TimeLimits().nBusyReleaseSleepMs.load()));
-    m_bSocketProcessing = false;
+    // The caller has its reply now; the spacing is kept by the next waiter, which starts no
+    // earlier than nBusyReleaseSleepMs after this moment.
+    {
+        std::lock_guard<std::mutex> lock(g_busyMutex);
+        g_lastExchangeEnd = BusyClock::now();
+        m_bSocketProcessing = false;
+    }
+    g_busyCv.notify_all();
     AddLog("CRequestProcess::FinishSocketProcessing m_strReqWorkGubun(%s)", workCode.c_str());
 }
 
@@ -177,9 +211,8 @@ bool CRequestProcess::Query() {
     AddLog("CRequestProcess::Query.SendAndRecv m_strReqWorkGubun(%s)", workCode.c_str());
     std::string plain;
     int recvLen = 0;
-    bool decryptFailed = false;
-    if (!ExchangeAndDecrypt(&plain, &recvLen, &decryptFailed)) {
-        if (decryptFailed) {
+    if (!ExchangeAndDecrypt(&plain, &recvLen)) {
+        if (m_eRefusal != EReplyRefusal::kNone) {
             AddLog("CRequestProcess::Query.SendAndRecv true m_strReqWorkGubun(%s) szRecv.len(%d)",
                    workCode.c_str(), recvLen);
             AddLog("CRequestProcess::Query.SendAndRecv exception m_strReqWorkGubun(%s)",

@@ -3,11 +3,13 @@
 // Reply reading, decided where the protocol leaves it open:
 //  - a reply with fewer fields than its reader takes reads the missing fields as empty texts
 //    (an absent result code is therefore the "no data from the server" case);
-//  - a list row keeps all the columns the server sent; the row readers of the workflows pad
-//    a short row with empty columns and never index past its end (see RowColumn);
-//  - a reply that is not well-formed hexadecimal of whole cipher blocks (empty, odd length,
-//    lowercase or other characters, partial block) is refused like an undecryptable one:
-//    Query returns false and m_strResult is left untouched.
+//  - a list row keeps all the columns the server sent; the row readers of the workflows skip
+//    a row with fewer columns than they show (with a log line) and never index past its end;
+//  - a reply that is not uppercase hexadecimal of whole cipher blocks, or that decrypts to a
+//    text whose field 0 is not a result code (another key), is refused like an undecryptable
+//    one: Query returns false, m_strResult is left untouched, and m_eRefusal and
+//    m_strReplyError say why (m_strError keeps only transport texts). See
+//    CBaseProcess::DecryptReply.
 #pragma once
 
 #include <array>
@@ -56,10 +58,14 @@ class CRequestProcess : public CBaseProcess {
     // Column c of a reply row, or an empty text when the row is shorter.
     static const std::string& RowColumn(const std::vector<std::string>& row, size_t c);
 
-    // The busy flag shared by every work request of the process.
+    // The busy flag shared by every work request of the process. Wait takes it once it is
+    // free and the previous exchange ended at least nBusyReleaseSleepMs (100 ms) ago, waiting
+    // on a condition (never polling) for at most nBusyWaitTries x nBusyWaitSleepMs (5 s); then
+    // it logs the time-out, takes the flag anyway and returns false. Finish records the end of
+    // the exchange and releases the flag at once, so the caller is not held for the spacing.
     static bool WaitSocketProcessing(const std::string& workCode);
     static void FinishSocketProcessing(const std::string& workCode);
-    static std::atomic<bool> m_bSocketProcessing;
+    static std::atomic<bool> m_bSocketProcessing;  // set while an exchange runs
 
     int m_eReq = 0;
     CBasicInfo m_ReplyInfo;

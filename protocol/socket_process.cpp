@@ -56,14 +56,15 @@ bool CSocketProcess::SendAndRecv(std::string& reply, const std::string& request)
     std::unique_ptr<char[]> area(new char[kRecvArea]);
     DebugLog("CSocketProcess::SendAndRecv Recv...");
     size_t received = 0;
-    if (!m_Socket.Recv(area.get(), kRecvArea, &received)) {
+    bool more = false;
+    if (!m_Socket.Recv(area.get(), kRecvArea, &received, &more)) {
         DebugLog("CSocketProcess::SendAndRecv Recv Error code(%d) msg(%s)", m_Socket.ErrorCode(),
                  m_Socket.ErrorMessage().c_str());
         m_Socket.CloseSocket();
         m_strError = Format("NetWork Recv Error code(%d)", m_Socket.ErrorCode());
         return false;
     }
-    if (received == kRecvArea && m_Socket.HasPendingData()) {
+    if (more) {
         AddLog("CSocketProcess::SendAndRecv reply exceeds the receive area (%d bytes), refused",
                static_cast<int>(kRecvArea));
         m_Socket.CloseSocket();

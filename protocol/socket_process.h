@@ -1,7 +1,10 @@
 // One request/reply exchange with the KAVRO server over its own TCP connection.
 //
 // The reply has no length prefix and no terminator: it is everything the server sends before
-// it closes the connection (or before the receive time limit, when it keeps it open).
+// it closes the connection (or before the receive time limit, when it keeps it open). A receive
+// error after part of the reply (a connection reset above all) means the reply was cut: the
+// exchange fails with "NetWork Recv Error code(%d)" and the error number, instead of handing
+// on a part that may well decrypt (whole blocks) and read as a complete, shorter reply.
 //
 // Reply size: the receive area is kRecvArea bytes. A reply is handed on whole, whatever its
 // length within that area; the console never cuts it to a smaller reply area. A reply that

@@ -299,6 +299,29 @@ class kavro_mobile : public kavro::engine::Scene,
     void ConfirmExitOrLogout();
     // The remembered key of a side-menu list kind; nullptr for other kinds.
     std::string* RememberedKey(int kind);
+
+  public:
+    // ---- version check and update download (kavro_mobile_update.cpp) -------------------
+    void BlockInput(bool bBlock) override;
+    void SetMessageOkButton(const std::string& label, bool bEnabled) override;
+    void ShowDownloadProgress(int percent) override;
+
+  private:
+    // ---- options and maintenance commands (kavro_mobile_option_commands.cpp) ------------
+    // Runs the option, erase-records or in-option command of tag; false when it is none.
+    bool RunOptionCommand(int tag, Widget* widget);
+    void CloseOptionPopup();
+    void StoreOptionCheckBox(int tag, CheckBox* box);
+    void ReleaseFreeSpaceSlider(Slider* slider);
+    void EraseRecordsByDate();
+    // Confirm action 6: the recordings of m_vtRemoveFile go.
+    void DeleteChosenRecordings();
+    void DeleteAllLogsCommand();
+    void DeleteErrorLogsCommand();
+    void CopyLogsCommand();
+    void Toast(const std::string& text);
+    // The recordings chosen by the last erase-by-date request (UI thread).
+    std::vector<std::string> m_vtRemoveFile;
 };
 
 // The one main scene, set at the start of its init and cleared when that scene is destroyed.

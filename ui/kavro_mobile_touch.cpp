@@ -71,15 +71,27 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
             OnMessageBoxCancel();
             break;
 
-        // ---- in-option popup ----
+        // ---- options, erase-records and in-option popups (kavro_mobile_option_commands.cpp) ----
+        case tags::kCloseOptions:
+        case tags::kOpenEraseRecords:
+        case tags::kAlarmCheck:
+        case tags::kUseDataCheck:
+        case tags::kInboundCheck:
+        case tags::kAlarmDiskCheck:
+        case tags::kFreeSpaceSlider:
+        case tags::kEraseRecords:
+        case tags::kEraseRecordsClose:
+        case tags::kDeleteAllLogs:
+        case tags::kDeleteErrorLogs:
+        case tags::kCopyLogs:
         case tags::kInOptionsClose:
-            OpenInOptionPopup(false);
+            RunOptionCommand(tag, widget);
             break;
 
         // The login button, the lists, their rows and searches, the information query and the
         // exit/logout confirmation (kavro_mobile_commands.cpp).
         // The commands of the call, result and option workflows (1101, 1102, 1104, 1113, 1114,
-        // 1123, 1124, 10100 to 10300, 11100, 11101, 12100 to 12103) are dispatched here as
+        // 1123, 1124, 12100) are dispatched here as
         // those workflows join the scene. Until then they do nothing.
         default:
             RunListCommand(tag, widget);
@@ -93,12 +105,15 @@ void kavro_mobile::OnMessageBoxConfirm() {
         // Two buttons: close, keeping the layout, and do what the opener asked for.
         m_MessageBox.pRoot->SetVisible(false);
         switch (m_nConfirmAction) {
+            case CONFIRM_DELETE_RECORDS:
+                DeleteChosenRecordings();
+                break;
             case CONFIRM_RELOGIN:
                 m_bRelogin = true;
                 kavro::ui::CallIfSet(hooks->SetLogin, *this);
                 break;
-            // CONFIRM_NEW_CUSTOMER, CONFIRM_CHANGE_COMPLETED (result registration) and
-            // CONFIRM_DELETE_RECORDS (record erasing) join with their workflows.
+            // CONFIRM_NEW_CUSTOMER and CONFIRM_CHANGE_COMPLETED (result registration) join with
+            // their workflow.
             default:
                 break;
         }

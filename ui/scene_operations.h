@@ -107,6 +107,14 @@ class CSceneOperations {
     // The completed-calls title list shows titles.
     virtual void ShowCompletedTitles(std::vector<TitleCountData> titles) = 0;
 
+    // ---- version check and update download ----------------------------------------------
+    // Every touch is swallowed while bBlock (the screens keep drawing).
+    virtual void BlockInput(bool bBlock) = 0;
+    // The message box's OK button: its label, and whether it takes touches.
+    virtual void SetMessageOkButton(const std::string& label, bool bEnabled) = 0;
+    // The message box's progress bar and its "%d%%" label show percent.
+    virtual void ShowDownloadProgress(int percent) = 0;
+
   protected:
     ~CSceneOperations() = default;
 };

@@ -73,9 +73,22 @@ inline constexpr int kMessageCancel = 9101;
 
 // ---- options (OptionPopup.csb, InOption.csb, EraseRecord.csb) --------------------------------
 inline constexpr int kServerAddressEdit = 10050;
+inline constexpr int kCloseOptions = 10100;
+inline constexpr int kOpenEraseRecords = 10101;
+inline constexpr int kAlarmCheck = 10200;      // recording notifications
+inline constexpr int kUseDataCheck = 10201;    // uploads over mobile data
+inline constexpr int kInboundCheck = 10202;    // inbound call handling
+inline constexpr int kAlarmDiskCheck = 10203;  // free-space warning
+inline constexpr int kFreeSpaceSlider = 10300;
 inline constexpr int kEraseDateEditFirst = 11050;  // 11050, 11051
+inline constexpr int kEraseRecords = 11100;
+inline constexpr int kEraseRecordsClose = 11101;
 inline constexpr int kNoAnswerEdit = 12050;
 inline constexpr int kIgnoreCountEdit = 12051;
+inline constexpr int kLogUpload = 12100;  // dispatched with the log upload of the recording sweep
+inline constexpr int kDeleteAllLogs = 12101;
+inline constexpr int kDeleteErrorLogs = 12102;
+inline constexpr int kCopyLogs = 12103;
 inline constexpr int kInOptionsClose = 12104;
 
 }  // namespace kavro::ui::tag

@@ -49,10 +49,12 @@ void RunLoginWorker(CLoginForm form) {
     Wipe(login.m_LoginInfo.m_strPassword);
     if (!exchanged) {
         AddLog("Login Failed (Connect error)");
-        kavro::workflow::OnUiThread([](CSceneOperations& scene) {
-            scene.Session().m_bLoginRunning = false;
-            scene.CallbackMsg("연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        });
+        // The connection text, or the refused reply's own (wrong key, incomplete login reply).
+        kavro::workflow::OnUiThread(
+            [text = std::string(login.FailureMessage())](CSceneOperations& scene) {
+                scene.Session().m_bLoginRunning = false;
+                scene.CallbackMsg(text);
+            });
         return;
     }
     if (!login.m_strToken.empty()) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/config_file.h"
+#include "foundation/update_endpoints.h"
 #include "tools/common/tool_cli.h"
 #include "tools/common/tool_config.h"
 
@@ -50,13 +51,15 @@ tools::CToolKeys DeskKeys() {
     for (const auto& [key, property] : kHostKeys) {
         keys.keys.insert(key);
     }
+    keys.keys.insert(kUpdateVersionUrlKey);
+    keys.keys.insert(kUpdatePackageUrlKey);
     keys.pathKeys = kPathKeys;
     return keys;
 }
 
 bool IsKnownKey(const std::string& key) {
     return tools::kCommonConfigKeys.count(key) != 0 || kOtherKeys.count(key) != 0 ||
-           kHostKeys.count(key) != 0;
+           kHostKeys.count(key) != 0 || IsUpdateEndpointKey(key);
 }
 
 std::string ExpandPath(const std::string& value, const std::string& base,
@@ -134,6 +137,12 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
                 return bad("must be true or false");
             }
             o->bVerbose = value == "true";
+        } else if (IsUpdateEndpointKey(key)) {
+            std::string why;
+            if (!IsValidUpdateUrl(value, &why)) {
+                return bad(why + ", got '" + value + "'");
+            }
+            o->mapUpdateEndpoints[key] = value;
         } else {
             o->mapHostProperties[kHostKeys.at(key)] = value;
         }

@@ -4,6 +4,7 @@
 
 #include "desktop/runner/desk_run.h"
 #include "foundation/config_file.h"
+#include "foundation/update_endpoints.h"
 #include "protocol/protocol_config.h"
 #include "recording/sftp_account.h"
 #include "tools/common/tool_config.h"
@@ -70,6 +71,9 @@ int PrepareDesk(const std::vector<std::string>& args, const CDeskEnvironment& en
     if (!InstallSftpAccount(secrets, o.strSecretsFile, &message)) {
         std::fprintf(stderr, "kavro-desk: secrets file: %s\n", message.c_str());
         return kExitBadInput;
+    }
+    for (const auto& [endpointKey, url] : o.mapUpdateEndpoints) {
+        SetUpdateEndpoint(endpointKey, url, &message);  // checked when the options were read
     }
     secrets = CConfigFile();
     CConfigFile server;

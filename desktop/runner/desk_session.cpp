@@ -1,4 +1,5 @@
 // The second half of a run: the console on the UI thread, in a window or headless.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <memory>
 
 #include "app/app_lifecycle.h"
+#include "app/version_check.h"
 #include "desktop/runner/desk_run.h"
 #include "desktop/runner/desk_scenario_host.h"
 #include "desktop/runner/host_channel.h"
@@ -89,6 +91,15 @@ std::string ControlPortText(const CDeskOptions& o) {
     return "127.0.0.1:" + port;
 }
 
+// A scenario acts on the screens once the start-up version check has answered, as the agent
+// can; a console whose host never finishes the start-up handshake is given kStartupWait.
+bool StartupAnswered() {
+    constexpr auto kStartupWait = std::chrono::seconds(15);
+    static const auto started = std::chrono::steady_clock::now();
+    return kavro::app::VersionCheckAnswered() ||
+           std::chrono::steady_clock::now() - started > kStartupWait;
+}
+
 }  // namespace
 
 int RunDesk(CDeskRun& run) {
@@ -155,7 +166,7 @@ int RunDesk(CDeskRun& run) {
             director.End();
             return;
         }
-        if (player == nullptr || player->IsFinished()) {
+        if (player == nullptr || player->IsFinished() || !StartupAnswered()) {
             return;
         }
         player->Tick(director.GetRunningScene());

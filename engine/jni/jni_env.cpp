@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/debug_log.h"
+#include "engine/jni/jni_attach.h"
 
 namespace kavro::engine::jni {
 namespace {
@@ -57,7 +58,7 @@ JNIEnv* GetEnv() {
     std::snprintf(name, sizeof name, "kavro-native-%u", g_attachCounter.fetch_add(1) + 1);
     JavaVMAttachArgs args{kJniVersion, name, nullptr};
     JNIEnv* attached = nullptr;
-    if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&attached), &args) != JNI_OK) {
+    if (AttachCurrentThreadAsDaemon(vm, &attached, &args) != JNI_OK) {
         DebugLog("jni AttachCurrentThread failed");
         return nullptr;
     }

@@ -4,18 +4,26 @@
 #
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
-#                   [--then FILE]
+#                   [--update-server SERVER [--versions TEXT] [--package]] [--journal TEXT]...
+#                   [--restart FIRST] [--then FILE]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
 # --screenshot      runs CHECKER on the screenshot PNG (relative to the output folder)
 # --no-sim          no simulator (the script is to be refused before any exchange)
+# --update-server   serves the version list (TEXT, default the desk's own version "3.1.0") for
+#                   the start-up version check; --package also serves a package to download
+# --journal TEXT    TEXT must appear in the desktop host's journal (repeatable)
+# --restart FIRST   FIRST runs (and must pass) before the checked scenario, in the same KAVRO_HOME:
+#                   the checked one meets the console restarted on FIRST's settings and data
+#                   (without --server: it keeps the address it stored)
 # --then FILE       afterwards a second scenario against the same simulator and home, which must
 #                   pass (what the first run left behind on the server is met by the second)
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
-checker="" shot="" then=""
+checker="" shot="" update_server="" versions="3.1.0" package=0 then="" first=""
+journal_texts=()
 stderr_texts=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -28,15 +36,21 @@ while [[ $# -gt 0 ]]; do
     --not-started) not_started=1; shift ;;
     --screenshot) checker="$2"; shot="$3"; shift 3 ;;
     --no-sim) use_sim=0; shift ;;
+    --update-server) update_server="$2"; shift 2 ;;
+    --versions) versions="$2"; shift 2 ;;
+    --package) package=1; shift ;;
+    --journal) journal_texts+=("$2"); shift 2 ;;
     --then) then="$2"; shift 2 ;;
+    --restart) first="$2"; shift 2 ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 tmp="$(mktemp -d /tmp/kavro-desk-test-XXXXXX)"
-sim_pid=""
+sim_pid="" update_pid=""
 cleanup() {
   if [[ -n "$sim_pid" ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
+  if [[ -n "$update_pid" ]]; then kill "$update_pid" 2>/dev/null; wait "$update_pid" 2>/dev/null; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -66,10 +80,46 @@ fi
 
 cmd=("$desk" --server 127.0.0.1 --port "$port" --scenario "$scenario" --output-dir "$tmp/out"
      --jvm-option -Xcheck:jni)
+if [[ -n "$update_server" ]]; then
+  mkdir -p "$tmp/update"
+  printf '%s' "$versions" >"$tmp/update/version.htm"
+  if [[ $package -eq 1 ]]; then
+    head -c 262144 /dev/urandom >"$tmp/update/KAVRO_MOBILE_V3.1-release.apk"
+  fi
+  "$update_server" --folder "$tmp/update" --port-file "$tmp/update.port" >/dev/null 2>"$tmp/update.err" &
+  update_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$tmp/update.port" ]] && break
+    kill -0 "$update_pid" 2>/dev/null || { cat "$tmp/update.err" >&2; echo "FAIL: update server ended" >&2; exit 1; }
+    sleep 0.1
+  done
+  [[ -s "$tmp/update.port" ]] || { echo "FAIL: update server did not start" >&2; exit 1; }
+  update_base="http://127.0.0.1:$(cat "$tmp/update.port")"
+  cmd+=(--set "update_version_url=$update_base/pdscrmv3/version.htm"
+        --set "update_package_url=$update_base/crm/KAVRO_MOBILE_V3.1-release.apk")
+fi
 if [[ $window -eq 1 ]]; then
   cmd=(xvfb-run -a -s "-screen 0 1280x1024x24" "${cmd[@]}" --window --window-size 360x640)
 else
   cmd+=(--headless)
+fi
+if [[ -n "$first" ]]; then
+  first_cmd=()
+  for ((i = 0; i < ${#cmd[@]}; i++)); do
+    [[ ${cmd[$i]} == "$scenario" ]] && first_cmd+=("$first") || first_cmd+=("${cmd[$i]}")
+  done
+  timeout -k 5 180 "${first_cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt" ||
+    { cat "$tmp/out.txt" "$tmp/err.txt" >&2; fail "the first scenario $(basename "$first") failed"; }
+  cat "$tmp/out.txt"
+  # The restarted console keeps the server address it stored (no --server this time).
+  next=()
+  for ((i = 0; i < ${#cmd[@]}; i++)); do
+    case "${cmd[$i]}" in
+      --server) i=$((i + 1)) ;;
+      *) next+=("${cmd[$i]}") ;;
+    esac
+  done
+  cmd=("${next[@]}")
 fi
 timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt"
 status=$?
@@ -86,13 +136,19 @@ fi
 if grep -qE 'WARNING: ThreadSanitizer|ERROR: AddressSanitizer|runtime error:' "$tmp/err.txt"; then
   fail "a sanitizer reported an error"
 fi
+for text in "${journal_texts[@]}"; do
+  grep -qF -- "$text" "$KAVRO_HOME/desk/journal.txt" 2>/dev/null || fail "host journal lacks: $text"
+done
 if [[ $not_started -eq 1 ]]; then
   grep -q '^kavro-desk: server' "$tmp/out.txt" && fail "the console started"
   [[ ! -e "$KAVRO_HOME/desk" ]] || fail "the host created its data folder"
 fi
+# Every folder 0700 and every file 0600, but for the downloaded update package: it holds no data
+# of the agent's, and on a phone the package installer, another user, must read it.
 for dir in "$KAVRO_HOME/desk" "$tmp/out"; do
   [[ -e "$dir" ]] || continue
-  open="$(find "$dir" \( -type d ! -perm 0700 \) -o \( ! -type d ! -perm 0600 \) -printf '%m %p\n')"
+  open="$(find "$dir" \( -type d ! -perm 0700 \) -o \( ! -type d ! -perm 0600 \
+    ! -path "$KAVRO_HOME/desk/Apk/*.apk" \) -printf '%m %p\n')"
   [[ -z "$open" ]] || fail "not private to the owner:"$'\n'"$open"
 done
 if [[ -n "$checker" ]]; then

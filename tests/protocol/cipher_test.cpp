@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -125,11 +128,12 @@ TEST(CipherTest, ErrorTexts) {
     CAESEncrypt c;
     c.Initialize(kKey);
     EXPECT_EQ("Encrypt exception 2", ErrorOf([&] { c.Encrypt(""); }));
-    EXPECT_EQ("CAESEncrypt::Encrypt exception error length is must be less than 10000",
+    EXPECT_EQ("CAESEncrypt::Encrypt exception error length must be at most 30000",
               ErrorOf([&] { c.Encrypt(std::string(30001, 'a')); }));
     EXPECT_EQ("no error", ErrorOf([&] { c.Encrypt(std::string(30000, 'a')); }));
-    EXPECT_EQ("CAESEncrypt::Encrypt exception error length is must be less than 30000",
+    EXPECT_EQ("CAESEncrypt::Decrypt exception error length must be at most 90003",
               ErrorOf([&] { c.Decrypt(std::string(90004, 'A')); }));
+    EXPECT_EQ("Decrypt exception 2", ErrorOf([&] { c.Decrypt(std::string(90003, 'A')); }));
 }
 
 TEST(CipherTest, ReplyFormChecks) {
@@ -137,10 +141,13 @@ TEST(CipherTest, ReplyFormChecks) {
         std::string text;
         bool wellFormed;
     };
-    const std::array<Case, 7> cases{{
+    const std::array<Case, 10> cases{{
         {std::string(32, 'A'), true},
         {std::string(64, '0'), true},
+        {std::string(32, 'A') + "F", true},   // a final unpaired character is ignored
+        {std::string(32, 'A') + "\n", true},  // whatever it is
         {"", false},
+        {"A", false},
         {std::string(31, 'A'), false},
         {std::string(48, 'A'), false},
         {std::string(31, 'A') + "a", false},
@@ -149,17 +156,66 @@ TEST(CipherTest, ReplyFormChecks) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.wellFormed, CAESEncrypt::IsWellFormedHex(c.text)) << c.text;
     }
-    EXPECT_TRUE(CAESEncrypt::IsPlausiblePlainText("0000&확인&a^b   "));
-    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText(std::string("00\0 ", 4)));
-    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText("\xea\xb0"));      // cut character
-    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText("\xff\xfe abc"));  // not UTF-8
-    // Text decrypted with a different key is refused.
-    CAESEncrypt sender;
-    sender.Initialize(kKey);
+}
+
+// Lengths around every block boundary, from one block to the largest text, both directions.
+TEST(CipherTest, RoundTripAtEveryBlockBoundary) {
+    CAESEncrypt c;
+    c.Initialize(kKey);
+    for (size_t len :
+         {1u, 15u, 16u, 17u, 31u, 32u, 33u, 1023u, 1024u, 4095u, 4097u, 29999u, 30000u}) {
+        std::string text(len, '\0');
+        for (size_t i = 0; i < len; ++i) {
+            text[i] = static_cast<char>('!' + (i * 7 + len) % 90);
+        }
+        const std::string hex = c.Encrypt(text);
+        const size_t padded = (len + 15) / 16 * 16;
+        ASSERT_EQ(2 * padded, hex.size()) << len;
+        std::string expected = text;
+        expected.resize(padded, ' ');
+        EXPECT_EQ(expected, c.DecryptAll(hex)) << len;
+    }
+}
+
+// Each thread keeps its own keyed contexts; instances with different keys, and a key replaced
+// while others encrypt, never mix (run under ThreadSanitizer in the thread build).
+TEST(CipherTest, ConcurrentUseAndRekeying) {
+    CAESEncrypt shared;
+    shared.Initialize(kKey);
     CAESEncrypt other;
     other.Initialize("AnotherKey000002");
-    const std::string hex = sender.Encrypt("0000&정상 응답입니다&row^with^columns&more^data");
-    EXPECT_FALSE(CAESEncrypt::IsPlausiblePlainText(other.DecryptAll(hex)));
+    CAESEncrypt reference;
+    reference.Initialize(kKey);
+    const std::string text = "0000&agent01svc01kim&TOKEN&상담원&";
+    const std::string expectShared = reference.Encrypt(text);
+    const std::string expectOther = other.Encrypt(text);
+    std::string padded = text;
+    padded.resize((text.size() + 15) / 16 * 16, ' ');
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const bool useOther = (i + t) % 3 == 0;
+                const CAESEncrypt& c = useOther ? other : shared;
+                const std::string hex = c.Encrypt(text);
+                if (hex != (useOther ? expectOther : expectShared) || c.Decrypt(hex) != padded) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    // Keyed again with the same key while the workers run: every text stays right.
+    for (int i = 0; i < 50; ++i) {
+        shared.Initialize(kKey);
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(0, wrong.load());
+    // A new key takes effect on the next text of a thread that already holds the old one.
+    shared.Initialize("AnotherKey000002");
+    EXPECT_EQ(expectOther, shared.Encrypt(text));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/login_process.h"
 #include "protocol/request_process.h"
 #include "protocol/socket_process.h"
 #include "tests/protocol/peer_fixture.h"
@@ -46,8 +47,17 @@ TEST_F(TransportTest, RefusedAndInvalidAddresses) {
     for (const std::string address : {"", "kavro.example", "300.1.1.1", "127.0.0.1.5"}) {
         g_SrvEnv.SetAddress(address);
         EXPECT_FALSE(Exchange("1003&AB", &reply, &error)) << address;
-        EXPECT_EQ("NetWork Connect Error code(22) msg(invalid address)", error) << address;
+        EXPECT_EQ("NetWork Connect Error code(22) msg(server address '" + address +
+                      "' is not a dotted IPv4 address)",
+                  error)
+            << address;
     }
+    g_SrvEnv.SetAddress("10.0.0.1\n\x1b[2J");  // shown, but never as raw control characters
+    EXPECT_FALSE(Exchange("1003&AB", &reply, &error));
+    EXPECT_EQ(
+        "NetWork Connect Error code(22) msg(server address '10.0.0.1??[2J' is not a dotted "
+        "IPv4 address)",
+        error);
 }
 
 TEST_F(TransportTest, ConnectTimesOutWhenTheListenerNeverAccepts) {
@@ -70,8 +80,11 @@ TEST_F(TransportTest, ConnectTimesOutWhenTheListenerNeverAccepts) {
     g_SrvEnv.SetPort(ntohs(addr.sin_port));
     TimeLimits().nConnectSeconds = 1;
     std::string reply, error;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Exchange("1003&AB", &reply, &error));
     EXPECT_EQ("NetWork Connect Error code(110) msg(select error n==0)", error);
+    // The limit is in seconds: one second, not one millisecond.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
     for (int c : fillers) {
         ::close(c);
     }
@@ -82,8 +95,10 @@ TEST_F(TransportTest, SilentServerGivesRecvErrorCodeZero) {
     ServeRaw([](int fd) { TestServer::Current()->WaitUntilClosedOrStopped(fd); });
     TimeLimits().nRecvMs = 300;
     std::string reply, error;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Exchange("1003&AB", &reply, &error));
     EXPECT_EQ("NetWork Recv Error code(0)", error);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
 }
 
 TEST_F(TransportTest, ServerClosingWithoutReplyGivesRecvError) {
@@ -101,8 +116,10 @@ TEST_F(TransportTest, ReplyKeptOpenIsHandedOnAfterTheReceiveLimit) {
     });
     TimeLimits().nRecvMs = 300;
     std::string reply, error;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Exchange("1003&AB", &reply, &error)) << error;
     EXPECT_EQ("ABCDEF", reply);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(290));
 }
 
 TEST_F(TransportTest, SegmentsAreJoinedIntoOneReply) {
@@ -134,17 +151,43 @@ TEST_F(TransportTest, EarlyCloseHandsOnThePartAndTheReaderRefusesIt) {
     EXPECT_FALSE(req.Query());
 }
 
-TEST_F(TransportTest, PeerThatClosesAtOnceNeverRaisesSigpipe) {
+// The peer resets the connection once the request has begun to arrive, so the client is past
+// its connect and in the middle of a send far larger than the socket buffers.
+TEST_F(TransportTest, PeerThatResetsDuringTheSendNeverRaisesSigpipe) {
     ServeRaw([](int fd) {
+        char first;
+        (void)!::recv(fd, &first, 1, 0);
         linger l{1, 0};  // reset instead of an orderly close
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     });
-    const std::string huge(8 * 1024 * 1024, 'A');
+    const std::string huge(64 * 1024 * 1024, 'A');
     std::string reply, error;
-    EXPECT_FALSE(Exchange(huge, &reply, &error));
-    EXPECT_TRUE(error == "NetWork Send Error code(32)" || error == "NetWork Send Error code(104)" ||
-                error.rfind("NetWork Recv Error", 0) == 0)
+    EXPECT_FALSE(Exchange(huge, &reply, &error));  // and the process is still alive
+    EXPECT_TRUE(error == "NetWork Send Error code(32)" || error == "NetWork Send Error code(104)")
         << error;
+}
+
+// A reset (or any receive error) after part of the reply fails the exchange with its error
+// number, however much had arrived; a close after part of it hands the part on.
+TEST_F(TransportTest, ResetAfterPartOfTheReplyFailsTheExchange) {
+    const std::string full = Enc("0000&ok&TOKEN42&127.0.0.1&2222&/rec&ftpuser&ftppw&1&30");
+    ASSERT_EQ(128u, full.size());
+    for (const size_t sent : {size_t{1}, size_t{64}, size_t{127}}) {
+        ServeRaw([&](int fd) {
+            TestServer::ReadRequest(fd, 50);
+            TestServer::WriteAll(fd, full.substr(0, sent));
+            linger l{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        });
+        std::string reply, error;
+        EXPECT_FALSE(Exchange("1001&AB", &reply, &error)) << sent;
+        EXPECT_EQ("NetWork Recv Error code(104)", error) << sent;
+        CLoginProcess login;
+        EXPECT_FALSE(login.Query(true)) << sent;
+        EXPECT_EQ("NetWork Recv Error code(104)", login.m_strError) << sent;
+        EXPECT_EQ("", login.m_strToken) << sent;
+        EXPECT_EQ(EReplyRefusal::kNone, login.m_eRefusal) << sent;
+    }
 }
 
 TEST_F(TransportTest, ZeroByteEndsTheReplyText) {

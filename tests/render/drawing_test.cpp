@@ -152,6 +152,36 @@ TEST_F(DrawingTest, KoreanLabelIsDrawnInItsArea) {
     }
 }
 
+// Server texts reach labels as the bytes the server sent; bytes that are not UTF-8 (a stray
+// byte, a cut character at the end of a wrapped line or of the text) are drawn as whatever the
+// font shows for them, next to the valid characters, and never read past the text.
+TEST_F(DrawingTest, TextThatIsNotUtf8IsDrawnWithoutFailing) {
+    const std::string broken = "\xff\xfe고객 \xea\xb0 \x80홍길동 \xc3(\xed\xa0\x80 끝\xea\xb0";
+    Text* wrapped = Text::Create(broken, "Fonts/System_Medium.ttf", 40);
+    wrapped->SetAnchorPoint(Vec2(0, 0));
+    wrapped->SetPosition(100, 600);
+    wrapped->SetTextAreaSize(Size(150, 300));  // forces line breaks inside the broken runs
+    wrapped->SetTextColor(Color3B(255, 255, 0));
+    m_pScene->AddChild(wrapped);
+    Text* line = Text::Create(broken, "Fonts/System_Medium.ttf", 30);
+    line->SetAnchorPoint(Vec2(0, 0));
+    line->SetPosition(100, 200);
+    m_pScene->AddChild(line);
+    EXPECT_GT(line->GetContentSize().width, 100.0f);
+
+    const RgbaImage frame = Capture();
+    int lit = 0;
+    for (int y = 600; y < 900; ++y) {
+        for (int x = 100; x < 250; ++x) {
+            const Rgba p = frame.AtFromBottom(x, y);
+            if (p.r > 128 && p.g > 128 && p.b < 64) {
+                ++lit;
+            }
+        }
+    }
+    EXPECT_GT(lit, 200) << "the valid characters are drawn";
+}
+
 TEST_F(DrawingTest, ScrollViewClipsItsContentToItsRectangle) {
     ScrollView* scroll = ScrollView::Create();
     scroll->SetAnchorPoint(Vec2(0, 0));

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Answer later than the console waits.
         TransportCase{"delay 3000", false, "NetWork Recv Error code(0)", false},
         // Part of the reply, then closed: not whole cipher blocks, so not decryptable.
-        TransportCase{"partial", false, "", false}, TransportCase{"partial 33", false, "", false},
+        TransportCase{"partial", false, "", false}, TransportCase{"partial 34", false, "", false},
         // Not uppercase hexadecimal: refused like an undecryptable reply.
         TransportCase{"badhex", false, "", false},
         // Whole blocks under another key: the console refuses the garbage they decrypt to.

@@ -20,6 +20,8 @@ std::vector<std::string> CSimServer::Journal(const std::string& workCode) {
     return matching;
 }
 
-void UseSimulator(const CSimServer& sim) { kavro::simtest::UseSimulator(sim.Port()); }
+void UseSimulator(const CSimServer& sim) {
+    kavro::simtest::UseSimulator(sim.Port());
+}
 
 }  // namespace kavro::workflow::test

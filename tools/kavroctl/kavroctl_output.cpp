@@ -7,6 +7,7 @@
 
 #include "protocol/base_process.h"
 #include "protocol/popup_message.h"
+#include "protocol/reply_refusal.h"
 
 namespace kavro::ctl {
 
@@ -131,10 +132,10 @@ void PrintFields(std::ostream& out, const CBasicInfo& info, int maskField) {
 
 std::string DescribeFailure(const std::string& error, const std::string& address, int port) {
     const std::string where = address + ":" + std::to_string(port) + ": ";
-    // The exchange layer reports a reply it could not decrypt as "Decrypt exception 2" (login,
-    // logout) or with no text at all (work requests). Either means that the peer answered
-    // with something this key does not open: another key, or not a KAVRO server.
-    if (error.empty() || error == "Decrypt exception 2") {
+    // A reply that does not open with this key (the reader's wrong-key diagnosis, or no whole
+    // cipher blocks at all), or a work request's refused reply (no transport text): another
+    // key, or not a KAVRO server.
+    if (error.empty() || error == kNotWholeBlocksError || error == kWrongKeyError) {
         return where +
                "wrong key or not a KAVRO server (the reply cannot be read with this protocol key)";
     }

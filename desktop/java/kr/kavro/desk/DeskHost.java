@@ -25,6 +25,8 @@ public final class DeskHost {
     private final Recorder recorder;
     private final PhoneSim phone;
     private volatile boolean wifi = true;
+    private final java.util.concurrent.atomic.AtomicInteger installs =
+        new java.util.concurrent.atomic.AtomicInteger();
     private volatile int diskFreeOverride = -1;   // percent, or -1 for the real file system
     private volatile long contactDelayMs = 0;
     private volatile int permissionType = 0;      // what CheckNativePermission reports
@@ -260,7 +262,11 @@ public final class DeskHost {
     public void requestUpdate(String path) {
         boolean present = path != null && Files.isRegularFile(Paths.get(path));
         journal.add("install", path, present ? "present" : "missing");
+        installs.incrementAndGet();
     }
+
+    /** Packages handed over for installation since start (shown by the status command). */
+    int installs() { return installs.get(); }
 
     public void getAddress(String number) {
         final String name = contacts.find(plainNumber(number));

@@ -1,0 +1,25 @@
+// Recursive listings of the console's working folders.
+//
+// The recording sweep lists the record-text and recording folders on every pass, the log
+// maintenance lists the log folder; each keeps appending to a list it owns, so a path already in
+// the list is never added twice. The duplicate test uses a hash set built beside the list, so a
+// listing of n files costs O(n) whatever the list held before.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Appends the full path of every regular file and symbolic link under path (descending into
+// every subdirectory; links are listed, never followed) that is not already in list. The path is
+// joined to an entry name with "/" unless it already ends with "/", ":" or "\". Order is the
+// order in which the folder listing returns the entries. A path longer than kMaxListedPath bytes
+// is skipped with a log line instead of being cut (a cut path names some other file). Returns
+// false, with the log line "Cannot open directory <path>", when path itself cannot be opened;
+// an unreadable subdirectory is logged and skipped.
+bool GetFindFile(const std::string& path, std::vector<std::string>& list);
+
+// The same walk for the log folder itself: when the top folder cannot be opened the line goes to
+// the engine's debug output instead of the application log, which may be that very folder.
+bool GetFindFileOnlyLog(const std::string& path, std::vector<std::string>& list);
+
+inline constexpr size_t kMaxListedPath = 4095;
