@@ -1,7 +1,9 @@
 #include "engine/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,8 +32,26 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
     return true;
 }
 
+// A missing store is created here for the owner alone (0600, whatever the umask) before SQLite
+// opens it: the agent's identity and server are in it, and SQLite gives its "-journal" and
+// "-wal" files the mode of the database file. An existing file keeps its mode.
+bool CreatePrivate(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) {
+            *error = std::strerror(errno);
+        }
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 // Opens and verifies the database; returns nullptr with an error text on any failure.
 sqlite3* OpenVerified(const std::string& path, std::string* error) {
+    if (!CreatePrivate(path, error)) {
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

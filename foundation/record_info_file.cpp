@@ -97,7 +97,8 @@ RecordFileOutcome WriteRecordInfoFile(const std::string& dir, CMyTime start, CMy
     std::snprintf(suffix, sizeof suffix, ".%ld.%lu.part", static_cast<long>(::getpid()),
                   g_tempSequence.fetch_add(1));
     const std::string temp = dir + "/." + name + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // For the owner alone (0600, whatever the umask): the text carries the customer's number.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         outcome.result = RecordFileResult::kOpenFailed;
         outcome.error = errno;

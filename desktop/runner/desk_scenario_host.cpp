@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "desktop/runner/private_paths.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
 
@@ -16,15 +17,14 @@ double CDeskScenarioHost::NowSeconds() const {
         .count();
 }
 
+// A screenshot shows what the agent saw (customer names and numbers): its folders are created
+// 0700 and the file 0600 before the renderer writes it.
 bool CDeskScenarioHost::SaveScreenshot(const std::string& path, std::string* error) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) &&
-        !std::filesystem::create_directories(parent, ec)) {
-        *error = "cannot create " + parent.string() + ": " + ec.message();
+    if (!parent.empty() && !CreatePrivateDirectories(parent.string(), error)) {
         return false;
     }
-    return m_Renderer.SaveScreenshot(path, error);
+    return PreparePrivateFile(path, error) && m_Renderer.SaveScreenshot(path, error);
 }
 
 void CDeskScenarioHost::RequestBackground(bool background) {

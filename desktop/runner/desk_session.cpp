@@ -11,6 +11,7 @@
 #include "desktop/runner/desk_run.h"
 #include "desktop/runner/desk_scenario_host.h"
 #include "desktop/runner/host_channel.h"
+#include "desktop/runner/private_paths.h"
 #include "desktop/scenario/scenario_player.h"
 #include "engine/debug_log.h"
 #include "engine/director.h"
@@ -49,9 +50,10 @@ void InstallSignalHandlers() {
 
 // The settings store lives in the data folder, like the phone's own preferences file.
 bool OpenSettings(const CDeskOptions& o) {
-    std::error_code ec;
-    fs::create_directories(o.strDataDir, ec);
     std::string message;
+    if (!CreatePrivateDirectories(o.strDataDir, &message)) {
+        std::fprintf(stderr, "kavro-desk: %s\n", message.c_str());
+    }
     const std::string path = (fs::path(o.strDataDir) / kSettingsFile).string();
     switch (SettingsStore::Instance().Open(path, &message)) {
         case SettingsStore::OpenResult::kOpened:

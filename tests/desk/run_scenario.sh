@@ -65,6 +65,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export KAVRO_HOME="$tmp/home" LC_ALL=C.UTF-8
+# A umask that lets every local user read new files: what kavro-desk writes (data folder,
+# settings, logs, journal, recordings, screenshots) must be the owner's alone all the same.
+umask 022
 mkdir -p "$KAVRO_HOME"
 fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$tmp/out.txt" >&2 2>/dev/null
          echo "--- stderr" >&2; cat "$tmp/err.txt" >&2 2>/dev/null; exit 1; }
@@ -158,6 +161,14 @@ if [[ $not_started -eq 1 ]]; then
   grep -q '^kavro-desk: server' "$tmp/out.txt" && fail "the console started"
   [[ ! -e "$KAVRO_HOME/desk" ]] || fail "the host created its data folder"
 fi
+# Every folder 0700 and every file 0600, but for the downloaded update package: it holds no data
+# of the agent's, and on a phone the package installer, another user, must read it.
+for dir in "$KAVRO_HOME/desk" "$tmp/out"; do
+  [[ -e "$dir" ]] || continue
+  open="$(find "$dir" \( -type d ! -perm 0700 \) -o \( ! -type d ! -perm 0600 \
+    ! -path "$KAVRO_HOME/desk/Apk/*.apk" \) -printf '%m %p\n')"
+  [[ -z "$open" ]] || fail "not private to the owner:"$'\n'"$open"
+done
 if [[ -n "$checker" ]]; then
   "$checker" "$tmp/out/$shot" || fail "screenshot check of $shot"
 fi

@@ -1,6 +1,7 @@
 #include "foundation/app_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -90,6 +91,19 @@ TEST_F(AppLogTest, ConcurrentLinesNeverInterleave) {
     for (const auto& l : lines) {
         ASSERT_TRUE(std::regex_match(l, form)) << l.substr(0, 80);
     }
+}
+
+// The day's file carries customer numbers: it is created for the owner alone even under a
+// umask that lets others read new files, and appending keeps it so.
+TEST_F(AppLogTest, TheDaysFileIsForTheOwnerAlone) {
+    const ::mode_t previous = ::umask(022);
+    AddLog("first line");
+    AddLog("second line");
+    ::umask(previous);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(CurrentLogFilePath().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    EXPECT_EQ(2u, Lines().size());
 }
 
 TEST_F(AppLogTest, MissingDirectoryLosesLineAndNamesPath) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/inotify.h>
@@ -104,6 +105,19 @@ TEST_F(RecordInfoFile, UnusableTextsAndMissingFoldersWriteNothing) {
     const RecordFileOutcome missing = WriteRecordInfoFile(m_dir + "/gone", start, end, m_text);
     EXPECT_EQ(missing.result, RecordFileResult::kOpenFailed);
     EXPECT_EQ(missing.error, ENOENT);
+}
+
+// The record text carries the customer's number: the file is the owner's alone even under a
+// umask that lets others read new files.
+TEST_F(RecordInfoFile, TheFileIsForTheOwnerAlone) {
+    const ::mode_t previous = ::umask(022);
+    const RecordFileOutcome out =
+        WriteRecordInfoFile(m_dir, At("20200131", "090005"), At("20200131", "090210"), m_text);
+    ::umask(previous);
+    ASSERT_EQ(out.result, RecordFileResult::kWritten);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(out.path.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
 TEST_F(RecordInfoFile, AForeignTextIsWrittenWithItsPathItemsEncoded) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "engine/jni/jni_text.h"
 #include "engine/ui_thread_queue.h"
+#include "foundation/app_log.h"
 #include "foundation/host_config.h"
 #include "host/contact_lookup.h"
 #include "host/entry_handlers.h"
@@ -172,6 +174,40 @@ TEST_F(DeskHost, OutboundCallRecordsAndReportsTheEndWithTheFirstSendCallArgument
     EXPECT_GE(JniBridge::GetCallLog("*28101012345678", start, 2), 1);
     EXPECT_EQ(JniBridge::GetCallLog("01099990000", start, 2), 0);
     EXPECT_EQ(JniBridge::GetCallLog("*28101012345678", "2024", 2), -1);
+}
+
+// The data folder holds customer audio named with the customer's number, and numbers in the
+// journal and the logs: the host creates its folders 0700 and its files 0600 even under the
+// fixture's umask 022, which would leave them readable by every local user.
+TEST_F(DeskHost, TheDataFolderAndWhatIsWrittenThereAreForTheOwnerAlone) {
+    Handshake();
+    JniBridge::RegisterPhoneState(true);
+    ASSERT_EQ(Control("answer-delay 20"), "OK");
+    ASSERT_EQ(Control("talk-time 50"), "OK");
+    JniBridge::SendCall("01012345678", "01012345678");
+    ASSERT_EQ(m_disconnects.Wait(1).size(), 1u);
+    ASSERT_TRUE(WaitUntil([] { return JniBridge::IsIdle(); }));
+    JniBridge::ShowToastMsg("journal line", 0);
+    AddLog("log line for 01012345678");
+
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(DataDir()), 0700u);
+    EXPECT_EQ(mode(DataDir() + "/Recordings"), 0700u);
+    for (CSharedText* dir :
+         {&g_strAutoRecordDir, &g_strAutoRecordTxtDir, &g_strErrTxtDir, &g_strM4aDir, &g_strLogDir,
+          &g_strApkDir, &g_strRootDir, &g_strFTPDir}) {
+        EXPECT_EQ(mode(dir->Get()), 0700u) << dir->Get();
+    }
+    const auto recordings = FilesIn(g_strAutoRecordDir.Get());
+    ASSERT_EQ(recordings.size(), 1u);
+    for (const std::string& file : {recordings[0].string(), DataDir() + "/journal.txt",
+                                    DataDir() + "/control.port", CurrentLogFilePath()}) {
+        EXPECT_EQ(mode(file), 0600u) << file;
+    }
 }
 
 TEST_F(DeskHost, UnansweredCallEndsOnDropCallWithoutRecording) {

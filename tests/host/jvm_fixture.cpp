@@ -1,6 +1,7 @@
 #include "tests/host/jvm_fixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,8 @@ namespace {
 JavaVM* g_vm = nullptr;        // created once by the environment, main thread
 JNIEnv* g_env = nullptr;       // main thread only
 jclass g_hostClass = nullptr;  // global reference
-std::string g_dataDir;
+std::string g_testDir;         // this process's folder, holding the data folder
+std::string g_dataDir;         // the desktop host's data folder (the host creates it)
 
 // A UTF-8 locale makes the JVM encode file names (Korean recording names) as UTF-8.
 void UseUtf8Locale() {
@@ -37,9 +39,13 @@ class JvmEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         UseUtf8Locale();
+        // A umask that lets others read new files: what the host creates must still be the
+        // owner's alone, and the data folder is one it creates itself.
+        ::umask(022);
         char pattern[] = "/tmp/kavro-host-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        g_dataDir = pattern;
+        g_testDir = pattern;
+        g_dataDir = g_testDir + "/data";
 
         std::vector<std::string> options = {
             std::string("-Djava.class.path=") + KAVRO_TEST_CLASSPATH,
@@ -104,10 +110,10 @@ class JvmEnvironment : public ::testing::Environment {
 
     void TearDown() override {
         // The VM stays up until the process ends (a JVM cannot be created twice in a process);
-        // only the data folder goes.
-        if (!std::getenv("KAVRO_KEEP_TEST_DATA") && !g_dataDir.empty()) {
+        // only its folders go.
+        if (!std::getenv("KAVRO_KEEP_TEST_DATA") && !g_testDir.empty()) {
             std::error_code ec;
-            std::filesystem::remove_all(g_dataDir, ec);
+            std::filesystem::remove_all(g_testDir, ec);
         }
     }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using kavro::engine::SettingsStore;
@@ -121,6 +124,51 @@ TEST_F(SettingsStoreTest, KillDuringWritesNeverCorrupts) {
             }
         }
     }
+}
+
+// The store and its side files are the owner's alone even under a umask that lets others read
+// new files: a new store, one that replaced a damaged file, and the rollback journal and WAL
+// files SQLite makes beside them.
+TEST_F(SettingsStoreTest, StoreAndItsSideFilesAreForTheOwnerAlone) {
+    const ::mode_t previous = ::umask(022);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(0, ::stat(path.c_str(), &st)) << path;
+        return st.st_mode & 07777;
+    };
+    {
+        SettingsStore s;
+        ASSERT_EQ(SettingsStore::OpenResult::kCreated, s.Open(m_path));
+        EXPECT_EQ(0600u, mode(m_path));
+    }
+    std::ofstream(m_path, std::ios::trunc) << "not a database";
+    ::chmod(m_path.c_str(), 0644);
+    {
+        SettingsStore s;
+        ASSERT_EQ(SettingsStore::OpenResult::kReplacedDamaged, s.Open(m_path));
+        EXPECT_EQ(0600u, mode(m_path));
+        EXPECT_TRUE(s.SetStringForKey("S_USER_ID", "a"));
+    }
+    // A write transaction held open by a second connection shows the journal, then the WAL.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(m_path.c_str(), &db));
+    for (const char* journalMode : {"DELETE", "WAL"}) {
+        const std::string setMode = std::string("PRAGMA journal_mode=") + journalMode;
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, setMode.c_str(), nullptr, nullptr, nullptr));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                          "BEGIN IMMEDIATE; INSERT INTO settings VALUES"
+                                          "('x', 0, 'x') ON CONFLICT(key) DO UPDATE SET value='y'",
+                                          nullptr, nullptr, nullptr));
+        const std::vector<std::string> sides = std::string(journalMode) == "WAL"
+                                                   ? std::vector<std::string>{"-wal", "-shm"}
+                                                   : std::vector<std::string>{"-journal"};
+        for (const std::string& side : sides) {
+            EXPECT_EQ(0600u, mode(m_path + side)) << side;
+        }
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    sqlite3_close(db);
+    ::umask(previous);
 }
 
 TEST_F(SettingsStoreTest, ClearForgetsEverything) {

@@ -9,8 +9,8 @@ import java.net.InetSocketAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
 
 /**
  * Line-based control port on the loopback address only. Each connection sends command lines
@@ -28,7 +28,8 @@ final class ControlServer {
         ServerSocket s = new ServerSocket();
         s.bind(new InetSocketAddress(InetAddress.getLoopbackAddress(), port));
         ControlServer server = new ControlServer(s);
-        Files.write(portFile, (s.getLocalPort() + "\n").getBytes(StandardCharsets.US_ASCII));
+        PrivateFiles.write(portFile, (s.getLocalPort() + "\n").getBytes(StandardCharsets.US_ASCII),
+                           StandardOpenOption.CREATE, StandardOpenOption.TRUNCATE_EXISTING);
         Thread t = new Thread(server::acceptLoop, "desk-control");
         t.setDaemon(true);
         t.start();

@@ -51,7 +51,7 @@ public final class DeskHost {
         DeskConfig config = DeskConfig.fromSystemProperties();
         DeskHost host = new DeskHost(config, console);
         try {
-            Files.createDirectories(config.dataDir);
+            PrivateFiles.createDirectories(config.dataDir);
         } catch (IOException e) {
             System.err.println("kavro-desk: cannot create " + config.dataDir + ": " + e);
         }
@@ -179,7 +179,7 @@ public final class DeskHost {
         for (Map.Entry<String, String> e : keys.entrySet()) {
             if (DeskConfig.isDirectoryKey(e.getKey())) {
                 try {
-                    Files.createDirectories(Paths.get(e.getValue()));
+                    PrivateFiles.createDirectories(Paths.get(e.getValue()));
                 } catch (IOException ex) {
                     journal.add("config-error", e.getKey(), ex.toString());
                     return false;

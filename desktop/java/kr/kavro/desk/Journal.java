@@ -2,7 +2,6 @@ package kr.kavro.desk;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.time.LocalDateTime;
@@ -31,9 +30,9 @@ final class Journal {
         }
         line.append('\n');
         try {
-            Files.createDirectories(file.getParent());
-            Files.write(file, line.toString().getBytes(StandardCharsets.UTF_8),
-                        StandardOpenOption.CREATE, StandardOpenOption.APPEND);
+            PrivateFiles.createDirectories(file.getParent());
+            PrivateFiles.write(file, line.toString().getBytes(StandardCharsets.UTF_8),
+                               StandardOpenOption.CREATE, StandardOpenOption.APPEND);
         } catch (IOException e) {
             System.err.println("journal: " + e);
         }

@@ -61,11 +61,12 @@ final class Recorder {
             return null;
         }
         try {
-            Files.createDirectories(dir);
+            PrivateFiles.createDirectories(dir);
             ByteBuffer ftyp = ByteBuffer.allocate(24);
             ftyp.putInt(24).put(ascii("ftyp")).put(ascii("M4A ")).putInt(0)
                 .put(ascii("M4A ")).put(ascii("isom"));
-            Files.write(file, ftyp.array());
+            PrivateFiles.write(file, ftyp.array(), StandardOpenOption.CREATE,
+                               StandardOpenOption.TRUNCATE_EXISTING);
             return file;
         } catch (IOException e) {
             System.err.println("recorder: " + e);
