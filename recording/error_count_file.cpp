@@ -98,7 +98,8 @@ bool WriteErrorCountFile(const std::string& path, int count, CMyTime& when, std:
     char text[64];
     std::snprintf(text, sizeof text, "%d/", count);
     const std::string content = std::string(text) + when.GetDateSeqYMD() + when.GetTimeSeqHMS();
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    // The count names a customer's call: private to the owner like every file of the data folder.
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (const auto host = kavro::recording::SweepHost().Get(); host->Checkpoint) {

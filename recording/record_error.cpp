@@ -1,5 +1,8 @@
 #include "recording/record_error.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,7 +85,12 @@ void ReportRecordError(SFTPClient& client, int errType, const std::string& recor
                        const std::string& message, const std::string& recordPath,
                        const std::string& countText) {
     const std::string errPath = ErrorLogPath(recordLine);
-    FILE* log = std::fopen(errPath.c_str(), "a");
+    // Appended, and created private to the owner (it names the customer's call).
+    const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (fd >= 0 && log == nullptr) {
+        ::close(fd);
+    }
     AddLog("m4atxt.err(%s) %s", errPath.c_str(), log ? "not null" : "is null");
     if (!log) {
         return;

@@ -211,7 +211,11 @@ TEST_P(ReportRecordErrorTest, Report) {
     std::remove(uploaded.c_str());
     m_log.Mark();
     SFTPClient client;
+    // A permissive umask: the files name the customer's call and must be private whatever the
+    // process's umask is.
+    const mode_t umaskBefore = ::umask(022);
     ReportRecordError(client, c.type, kLine, c.message, m_recordPath, c.countText);
+    ::umask(umaskBefore);
     const std::string log = m_log.Since();
     const std::string errorLine = std::string(" : ") + (*c.message ? c.message : "unknown") +
                                   " -- app version(3.1.0) app version code(31) os(14) "
@@ -235,6 +239,11 @@ TEST_P(ReportRecordErrorTest, Report) {
         const std::string errLog = ReadFile(ErrorLogPath());
         EXPECT_NE(errLog.find(errorLine), std::string::npos) << errLog;
         EXPECT_EQ(std::count(errLog.begin(), errLog.end(), '\n'), 1);
+        for (const std::string& path : {CountPath(), ErrorLogPath()}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+        }
         EXPECT_NE(log.find("err count file (" + CountPath() + ") Count(" + c.expectCount + ")"),
                   std::string::npos)
             << log;
