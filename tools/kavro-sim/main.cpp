@@ -24,17 +24,11 @@
 #include "tools/kavro-sim/sim_log.h"
 #include "tools/kavro-sim/sim_options.h"
 #include "tools/kavro-sim/sim_state.h"
+#include "tools/kavro-sim/stop_signals.h"
 
 using namespace kavro::sim;
 
 namespace {
-
-int g_stopFd = -1;  // written by the signal handler; set once before the handlers exist
-
-void OnSignal(int) {
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t n = ::write(g_stopFd, &byte, 1);
-}
 
 int HashPasswordCommand() {
     const bool tty = ::isatty(STDIN_FILENO) != 0;
@@ -161,6 +155,9 @@ void LogSummary(const SimData& data, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists, so that every thread inherits the mask: a stop signal is only
+    // ever taken by the waiter below, and one sent during start-up waits for it.
+    StopSignals::Block();
     ::signal(SIGPIPE, SIG_IGN);
     SimOptions options;
     std::string error;
@@ -225,12 +222,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
         return 1;
     }
-    g_stopFd = server.StopWriteFd();
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    const StopSignals stopSignals([&server] { server.RequestStop(); });
+    if (!stopSignals.Started()) {
+        std::fprintf(stderr, "kavro-sim: cannot start the signal thread\n");
+        return 1;
+    }
 
     std::printf("kavro-sim listening %s:%d\n", server.ListenAddress().c_str(), server.Port());
     if (options.server.controlPort >= 0) {
