@@ -24,14 +24,19 @@
 # --record-files N  the phone's record-text folder must hold N record information files, each
 #                   named YYYYMMDD_HHMMSS__YYYYMMDD_HHMMSS.txt and holding one line of at
 #                   least 8 "__"-joined items, item 4 OUT or IN
+# --sftp N         the embedded SFTP server (tools/sftp-server) receives the recordings: the
+#                   simulator's login reply points at it, the console's secrets file holds its
+#                   account and host key, and afterwards its folder must hold N recordings with
+#                   their metadata files
 # Every wait is bounded: the simulator must listen within 10 s, kavro-desk ends within 180 s.
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
 checker="" shot="" update_server="" versions="3.1.0" package=0 then="" first=""
-sim_data="" record_files=""
+sim_data="" record_files="" sftp_uploads=""
 journal_texts=()
 stderr_texts=()
 sim_sets=()
+sftp_sets=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --desk) desk="$2"; shift 2 ;;
@@ -46,6 +51,7 @@ while [[ $# -gt 0 ]]; do
     --sim-data) sim_data="$2"; shift 2 ;;
     --sim-set) sim_sets+=("$2"); shift 2 ;;
     --record-files) record_files="$2"; shift 2 ;;
+    --sftp) sftp_uploads="$2"; shift 2 ;;
     --update-server) update_server="$2"; shift 2 ;;
     --versions) versions="$2"; shift 2 ;;
     --package) package=1; shift ;;
@@ -57,8 +63,9 @@ while [[ $# -gt 0 ]]; do
 done
 
 tmp="$(mktemp -d /tmp/kavro-desk-test-XXXXXX)"
-sim_pid="" update_pid=""
+sim_pid="" update_pid="" sftp_pid=""
 cleanup() {
+  if [[ -n "$sftp_pid" ]]; then kill "$sftp_pid" 2>/dev/null; wait "$sftp_pid" 2>/dev/null; fi
   if [[ -n "$sim_pid" ]]; then kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; fi
   if [[ -n "$update_pid" ]]; then kill "$update_pid" 2>/dev/null; wait "$update_pid" 2>/dev/null; fi
   rm -rf "$tmp"
@@ -72,14 +79,39 @@ mkdir -p "$KAVRO_HOME"
 fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$tmp/out.txt" >&2 2>/dev/null
          echo "--- stderr" >&2; cat "$tmp/err.txt" >&2 2>/dev/null; exit 1; }
 
+if [[ -n "$sftp_uploads" ]]; then
+  here="$(cd "$(dirname "$0")" && pwd)"
+  state="$tmp/sftp"
+  mkdir -p "$state/root/upload"
+  /usr/bin/python3 "$here/../../tools/sftp-server/kavro-sftpd.py" --state-dir "$state" \
+    >"$tmp/sftpd.out" 2>"$tmp/sftpd.err" &
+  sftp_pid=$!
+  sline=""
+  for _ in $(seq 100); do
+    sline="$(grep -m1 '^kavro-sftpd listening ' "$tmp/sftpd.out" 2>/dev/null || true)"
+    [[ -n "$sline" ]] && break
+    kill -0 "$sftp_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ -n "$sline" ]] || { cat "$tmp/sftpd.err" >&2; echo "FAIL: kavro-sftpd did not start" >&2; exit 1; }
+  sftp_user="$(sed -n 's/^user = //p' "$state/state")"
+  [[ -n "$sim_data" ]] || sim_data="$here/../../tools/kavro-sim/data/default-seed.txt"
+  sftp_sets=("sftp_address=127.0.0.1" "sftp_port=${sline##*:}" "sftp_directory=/upload/"
+             "sftp_account=$sftp_user")
+  printf 'sftp_user = %s\nsftp_password = %s\nsftp_host_fingerprint = %s\n' "$sftp_user" \
+    "$(cat "$state/password")" "$(sed -n 's/^fingerprint = //p' "$state/state")" \
+    >"$KAVRO_HOME/secrets.conf"
+  chmod 600 "$KAVRO_HOME/secrets.conf"
+fi
+
 port=7108
 if [[ $use_sim -eq 1 ]]; then
   # The simulator writes the demo key into KAVRO_HOME on its first start.
   sim_args=()
   if [[ -n "$sim_data" ]]; then
     cp "$sim_data" "$tmp/sim-data.txt"
-    for kv in "${sim_sets[@]}"; do
-      sed -i "s/^${kv%%=*} = .*/${kv%%=*} = ${kv#*=}/" "$tmp/sim-data.txt"
+    for kv in "${sim_sets[@]}" "${sftp_sets[@]}"; do
+      sed -i "s|^${kv%%=*} = .*|${kv%%=*} = ${kv#*=}|" "$tmp/sim-data.txt"
     done
     sim_args=(--data "$tmp/sim-data.txt")
   fi
@@ -197,6 +229,15 @@ if [[ -n "$then" ]]; then
     cat "$tmp/then.txt" >&2
     fail "the following $(basename "$then") ended with status $then_status"
   fi
+fi
+if [[ -n "$sftp_uploads" ]]; then
+  up="$tmp/sftp/root/upload"
+  m4a="$(find "$up" -name '*.m4a' | wc -l)"
+  meta="$(find "$up" -name '*.m4atxt' | wc -l)"
+  [[ $m4a -eq $sftp_uploads && $meta -eq $sftp_uploads ]] ||
+    fail "the SFTP server holds $m4a recordings and $meta metadata files, expected $sftp_uploads"
+  [[ -z "$(ls -A "$KAVRO_HOME/desk/RecordTxt" 2>/dev/null)" ]] ||
+    fail "record information files left after the upload: $(ls "$KAVRO_HOME/desk/RecordTxt")"
 fi
 cat "$tmp/out.txt"
 echo "PASS: $(basename "$scenario") (exit status $status)${then:+, then $(basename "$then")}"
