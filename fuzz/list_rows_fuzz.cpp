@@ -86,6 +86,24 @@ class ShownRows final : public kavro::ui::CSceneOperations {
     void BlockInput(bool) override { std::abort(); }
     void SetMessageOkButton(const std::string&, bool) override { std::abort(); }
     void ShowDownloadProgress(int) override { std::abort(); }
+    std::string GetCallInfoText(size_t) const override { std::abort(); }
+    std::string GetResultValue(size_t) const override { std::abort(); }
+    void SetResultValue(size_t, const std::string&) override { std::abort(); }
+    void ShowResultCounts(const std::vector<std::string>&) override { std::abort(); }
+    void ClearScreenAuto() override { std::abort(); }
+    bool HasCallHistoryRows() const override { std::abort(); }
+    bool FirstCustomerResults(std::string*, std::string*) const override { std::abort(); }
+    int GetSideIndex() const override { std::abort(); }
+    void SetSideIndex(int) override { std::abort(); }
+    void CloseSideMenu() override { std::abort(); }
+    void ShowInformationQueryFor(const std::string&) override { std::abort(); }
+    LobbyRecords GetLobbyResult() const override { std::abort(); }
+    std::string GetLastCallResult() const override { std::abort(); }
+    std::string GetLastConsultResult() const override { std::abort(); }
+    std::string GetCallID() const override { std::abort(); }
+    void SetCallID(const std::string&) override { std::abort(); }
+    std::string GetPreviewKey() const override { std::abort(); }
+    std::string ResultCountValue() const override { std::abort(); }
 
     int listKind = -1;
     std::vector<ListData> list;
