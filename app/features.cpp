@@ -11,6 +11,10 @@
 //   (app/version_check.h,      (the package goes to the host
 //   app/update_download.h)     through UpdatePort, default host)
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
+//   request workers            the application's task runner      (foundation/app_tasks.h),
+//                                                                 made here, shut down at the end
+//   the state of a call        the call controller                (workflow/call_controller.h),
+//                              CSceneHooks                        CustomerChanged, SceneDestroyed
 //   outbound call              CSceneHooks                        CallAction (call button)
 //                              CWorkflowSeams                     CallAction (next customer)
 //   results and dropped calls  CSceneHooks                        PreAddCallResult,
@@ -33,10 +37,14 @@
 //                              removed when it is destroyed)      they live as long as the scene
 #include "app/features.h"
 
+#include <memory>
 #include <string>
 
 #include "app/update_download.h"
 #include "app/version_check.h"
+#include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
+#include "foundation/task_runner.h"
 #include "host/entry_handlers.h"
 #include "recording/check_storage.h"
 #include "recording/disk_watch.h"
@@ -44,6 +52,7 @@
 #include "recording/result_count_poll.h"
 #include "ui/scene_hooks.h"
 #include "ui/scene_operations.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
@@ -52,6 +61,10 @@
 namespace kavro::app {
 
 namespace {
+
+// Request workers: the busy flag of the transport lets one exchange run at a time, so a few
+// threads serve a fast tap after a slow request without a thread per request.
+constexpr size_t kRequestThreads = 3;
 
 void InstallSession(kavro::ui::CSceneHooks& hooks) {
     hooks.SetLogin = &kavro::workflow::SetLogin;
@@ -70,6 +83,16 @@ void InstallCalls(kavro::ui::CSceneHooks& hooks) {
     hooks.CallAction = &kavro::workflow::CallAction;
     hooks.PreAddCallResult = &kavro::workflow::PreAddCallResult;
     hooks.AddCallResult = &kavro::workflow::AddCallResult;
+    hooks.CustomerChanged = &kavro::workflow::CustomerChanged;
+    // The scene goes: no call, run or queued request outlives it.
+    hooks.SceneDestroyed = [] {
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->EndSession("the main scene is destroyed");
+        }
+        if (const auto tasks = kavro::foundation::AppTasks()) {
+            tasks->CancelPending();
+        }
+    };
 }
 
 void InstallCallEntries() {
@@ -84,7 +107,7 @@ void InstallCallEntries() {
         };
     });
     kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
-        seams.CallAction = &kavro::workflow::CallAction;
+        seams.CallAction = &kavro::workflow::DialNextCustomer;
     });
 }
 
@@ -124,6 +147,9 @@ void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
 }  // namespace
 
 void InstallFeatures() {
+    kavro::foundation::InstallAppTasks(
+        std::make_shared<kavro::foundation::CTaskRunner>("kavro-work", kRequestThreads));
+    kavro::workflow::InstallCallController(std::make_unique<kavro::workflow::CCallController>());
     kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
         InstallSession(hooks);
         InstallListQueries(hooks);
@@ -137,6 +163,17 @@ void InstallFeatures() {
 
 void RemoveFeatures() {
     StopUpdateDownload();
+    // The controller first (its watcher and pause), then the workers: a request still running
+    // finishes within its time limits, and its reply finds no controller.
+    kavro::workflow::RemoveCallController().reset();
+    if (const std::shared_ptr<kavro::foundation::CTaskRunner> tasks =
+            kavro::foundation::AppTasks()) {
+        kavro::foundation::InstallAppTasks(nullptr);
+        if (const size_t dropped = tasks->CancelPending()) {
+            AddLog("Features removed: %zu queued requests dropped", dropped);
+        }
+        tasks->Shutdown();
+    }
     kavro::ui::SceneHooks().Uninstall();
     kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
         handlers.IncomingNumber = nullptr;

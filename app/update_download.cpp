@@ -11,12 +11,12 @@
 #include "engine/http/http_get.h"
 #include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/update_endpoints.h"
 #include "host/jni_bridge.h"
 #include "ui/scene_operations.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 
 namespace kavro::app {
 
@@ -129,7 +129,10 @@ void OnSuccess(const kavro::engine::DownloadTask& task) {
     }
     const std::string url = task.strUrl;
     const kavro::engine::HttpTransferLimits limits = UpdateDownloadOptions().limits;
-    kavro::workflow::StartWorker([path, url, limits] { CheckDigest(path, url, limits); });
+    if (!kavro::foundation::PostAppTask("package digest",
+                                        [path, url, limits] { CheckDigest(path, url, limits); })) {
+        FinishPackage(path, kPackageDigestUnavailable, "no worker for the package digest");
+    }
 }
 
 void OnError(int code, int internal, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
@@ -10,7 +11,6 @@
 #include "ui/deferred_actions.h"
 #include "ui/scene_operations.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 namespace kavro::app {
@@ -86,7 +86,8 @@ void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup) {
     scene.BlockInput(true);
     const std::string url = UpdateVersionUrl();
     const kavro::engine::HttpGetOptions options = VersionCheckOptions();
-    kavro::workflow::StartWorker([url, options, bShowPopup] {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("version check", [target, url, options, bShowPopup] {
         const VersionFetch fetch = GetCurlData(url, options);
         const std::string running = g_strDeviceVersion.Get();
         const VersionOutcome outcome = DecideVersion(fetch, running);
@@ -97,8 +98,9 @@ void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup) {
                    fetch.versions.size(), outcome == VersionOutcome::kAllowed ? "ok" : "update");
         }
         using kavro::ui::CSceneOperations;
+        // A slot of its own: a message parked later in the background cannot replace it.
         kavro::workflow::ShowOnUiThread(
-            g_pMessageBoxFunction, [outcome, bShowPopup](CSceneOperations& s) {
+            target, g_pVersionCheckFunction, [outcome, bShowPopup](CSceneOperations& s) {
                 s.BlockInput(false);
                 g_bVersionCheckAnswered = true;
                 switch (outcome) {

@@ -100,8 +100,6 @@ class ShownRows final : public kavro::ui::CSceneOperations {
     LobbyRecords GetLobbyResult() const override { std::abort(); }
     std::string GetLastCallResult() const override { std::abort(); }
     std::string GetLastConsultResult() const override { std::abort(); }
-    std::string GetCallID() const override { std::abort(); }
-    void SetCallID(const std::string&) override { std::abort(); }
     std::string GetPreviewKey() const override { std::abort(); }
     std::string ResultCountValue() const override { std::abort(); }
 

@@ -11,15 +11,17 @@ DeferredAction g_pMessageBoxFunction;
 DeferredAction g_pClearScreenFunction;
 DeferredAction g_pScrollFunction;
 DeferredAction g_pAddLobbyResultFunction;
+DeferredAction g_pVersionCheckFunction;
 
 namespace kavro::ui {
 
 namespace {
 
-const std::array<DeferredAction*, 6>& SlotsInOrder() {
-    static const std::array<DeferredAction*, 6> slots{
+const std::array<DeferredAction*, 7>& SlotsInOrder() {
+    static const std::array<DeferredAction*, 7> slots{
         &g_pLastFunction,        &g_pLoadingScreenFunction, &g_pMessageBoxFunction,
-        &g_pClearScreenFunction, &g_pScrollFunction,        &g_pAddLobbyResultFunction};
+        &g_pClearScreenFunction, &g_pScrollFunction,        &g_pAddLobbyResultFunction,
+        &g_pVersionCheckFunction};
     return slots;
 }
 

@@ -1,9 +1,13 @@
 // Screen actions parked while the application is in the background.
 //
 // While g_bBackground is set nothing is drawn, so the workers and host callbacks that would
-// change the screen park their action in one of six slots instead of posting it. Each slot holds
+// change the screen park their action in one of the slots instead of posting it. Each slot holds
 // at most one action: parking replaces what was there. On the return to the foreground the
 // lifecycle replays the filled slots in slot order (RunDeferredActions) on the UI thread.
+//
+// The six slots of the screens are joined by a seventh, replayed last, for the one outcome the
+// screen waits for: the version check's. Input stays blocked until it is shown, so it must never
+// share the message slot, where any later message would replace it.
 //
 // Threads: every read, write and clear of a slot is done under g_FuncMutex (foundation). The
 // background flag is changed under the same lock (SetBackground), so a writer that tests the
@@ -22,6 +26,7 @@ extern DeferredAction g_pMessageBoxFunction;      // the one pending message box
 extern DeferredAction g_pClearScreenFunction;     // emptying of the call history
 extern DeferredAction g_pScrollFunction;          // list scrolling
 extern DeferredAction g_pAddLobbyResultFunction;  // call history rows
+extern DeferredAction g_pVersionCheckFunction;    // the version check's outcome
 
 namespace kavro::ui {
 

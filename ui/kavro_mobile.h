@@ -206,8 +206,6 @@ class kavro_mobile : public kavro::engine::Scene,
                         const std::string& consultResult) override;
     LobbyRecords GetLobbyResult() const override;
     void SetLastResults(const std::string& callResult, const std::string& consultResult) override;
-    std::string GetCallID() const override;
-    void SetCallID(const std::string& callId) override;
     std::string GetPreviewKey() const override;
 
     // ---- the call screen's operations (kavro_mobile_call_screen.cpp) ----------------------
@@ -252,6 +250,7 @@ class kavro_mobile : public kavro::engine::Scene,
     std::atomic<bool> m_bLoginPanelVisible{true};  // the mirror of IsLoginPanelVisible
     // The thread that ran init: the UI thread. Written once before any worker starts.
     std::thread::id m_UiThreadId;
+    uint64_t m_nSceneGeneration = 0;  // ui/scene_handle.h; UI thread
     // Frames of the call-information boxes (1050 to 1055), bound in step 7 of init.
     std::vector<Node*> m_vtCallInfoFrame;
 

@@ -15,6 +15,7 @@
 #include "ui/host_port.h"
 #include "ui/kavro_mobile.h"
 #include "ui/layout_binder.h"
+#include "ui/scene_handle.h"
 #include "ui/scene_hooks.h"
 
 using namespace kavro::engine;
@@ -61,10 +62,14 @@ const std::string& kavro_mobile::StartupError() {
 
 kavro_mobile::~kavro_mobile() {
     if (g_pKavroMobile == this) {
+        // What was started for this scene ends with it (the call, its run, queued requests).
+        kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->SceneDestroyed);
         // Nothing may reach a destroyed scene: the entry points and message table lose it too.
         kavro::host::EntryHandlers().Amend(
             [](kavro::host::CEntryHandlers& handlers) { handlers.ReturnNative = nullptr; });
         PopupMessageHooks().Uninstall();
+        // Replies of work started for this scene find no scene from now on.
+        kavro::ui::EndSceneGeneration(m_nSceneGeneration);
         g_pKavroMobile = nullptr;
         // A session does not outlive its console: a later scene starts as the program does.
         ResetSessionGlobals();
@@ -195,6 +200,7 @@ bool kavro_mobile::init() {
 
     // 2. The one scene, in its starting state.
     g_pKavroMobile = this;
+    m_nSceneGeneration = kavro::ui::BeginSceneGeneration();
     m_UiThreadId = std::this_thread::get_id();
     ResetState();
 

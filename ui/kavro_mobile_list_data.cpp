@@ -160,14 +160,12 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
         }
     }
 
-    // 4. A new customer has no call yet.
+    // 4. A new customer has no call yet: the last call's ID stays with the customer it was for.
     auto* keyLabel = dynamic_cast<Text*>(row->GetChildByTag(0));
     const std::string key = keyLabel != nullptr ? keyLabel->GetText() : std::string();
     if (key != GetSelectKey()) {
         SetSelectKey(key);
-        if (!GetCallID().empty()) {
-            SetCallID("");
-        }
+        kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->CustomerChanged);
     }
 
     // 5. The list remembers the row.

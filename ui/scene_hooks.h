@@ -39,6 +39,11 @@ struct CSceneHooks {
     std::function<void(CSceneOperations&)> CallAction;
     std::function<void(CSceneOperations&)> PreAddCallResult;
     std::function<void(CSceneOperations&)> AddCallResult;
+    // The agent took another customer from a customer list (its key differs): the last call's
+    // ID no longer goes with a registration.
+    std::function<void()> CustomerChanged;
+    // The main scene is being destroyed: what was started for it ends (its destructor).
+    std::function<void()> SceneDestroyed;
     // Version check, started once the host has granted its permissions; true lets it show its
     // popup.
     std::function<void(CSceneOperations&, bool bShowPopup)> CheckUpdate;

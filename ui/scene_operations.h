@@ -121,9 +121,6 @@ class CSceneOperations {
     virtual LobbyRecords GetLobbyResult() const = 0;
     virtual std::string GetLastCallResult() const = 0;
     virtual std::string GetLastConsultResult() const = 0;
-    // The identifier of the current call (the server's, or the console's for an inbound call).
-    virtual std::string GetCallID() const = 0;
-    virtual void SetCallID(const std::string& callId) = 0;
     // The key of the customer last taken from the preview list onto the call screen; empty
     // when none was.
     virtual std::string GetPreviewKey() const = 0;

@@ -167,7 +167,6 @@ struct CSceneWidgets {
     LobbyRecords m_vtLobbyResult;
     std::string m_strLastCallResult;
     std::string m_strLastConsultResult;
-    std::string m_strCallID;  // the current call identifier; guarded by m_ListMutex
     // Key of the row last sent to the call screen from each side-menu list; marks that row
     // when the list is drawn again. Written on the UI thread under m_ListMutex (the preview
     // key is read by the make-call worker).

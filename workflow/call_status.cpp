@@ -1,11 +1,10 @@
-// What the call workflows share: the waiting status, their one-button messages and the end of
-// an automatic run.
+// What the call workflows share: the waiting status, their one-button messages and the pull of
+// the result-count poll.
+#include "engine/thread_check.h"
 #include "foundation/session_globals.h"
 #include "ui/deferred_actions.h"
 #include "ui/scene_operations.h"
 #include "workflow/calls.h"
-#include "workflow/no_answer_watcher.h"
-#include "workflow/ui_steps.h"
 
 namespace kavro::workflow {
 
@@ -21,6 +20,7 @@ void ShowWaitingState() {
 }
 
 void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& text) {
+    KAVRO_CHECK_UI_THREAD();
     const bool parked = kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text] {
         if (kavro::ui::CSceneOperations* s = kavro::ui::MainScene()) {
             s->ShowMessage(text, kCloseOnly, false);
@@ -31,22 +31,10 @@ void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& t
     }
 }
 
-void PostCallMessage(const std::string& text) {
-    ShowOnUiThread(g_pMessageBoxFunction, [text](kavro::ui::CSceneOperations& s) {
-        s.ShowMessage(text, kCloseOnly, false);
-    });
-}
-
 void PullResultCountPoll() {
     CMyTime last = g_ResCountTime.Get();
     last.AddSecond(-static_cast<int32_t>(g_fLoopTime.load()));
     g_ResCountTime.Set(last);
-}
-
-void EndAutomaticCalling() {
-    g_bIsNowAutoCall = false;
-    g_bAutoCallDisconnectThread = false;
-    StopNoAnswerWatch();
 }
 
 }  // namespace kavro::workflow

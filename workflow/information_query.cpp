@@ -1,19 +1,16 @@
 // What the server knows about one telephone number (QueryInformationQuery).
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "ui/scene_operations.h"
 #include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
 namespace {
 
 using kavro::ui::CSceneOperations;
 
-void RunInformationWorker(CSceneOperations& scene, const std::string& number) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_INFO_QUERY,
-                                 [&number](CRequestProcess& w) { w.m_strParam6 = number; });
+void CompleteInformation(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
     if (!reply.bExchanged) {
         AddLog("QueryInformationQuery (Connect error)");
         scene.CallbackMsg(
@@ -24,8 +21,8 @@ void RunInformationWorker(CSceneOperations& scene, const std::string& number) {
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    kavro::workflow::ShowOnUiThread(g_pScrollFunction,
-                                    [rows = std::move(reply.vtRows)](CSceneOperations& s) {
+    kavro::workflow::ShowOnUiThread(kavro::ui::CSceneHandle::Current(), g_pScrollFunction,
+                                    [rows = reply.vtRows](CSceneOperations& s) {
                                         kavro::workflow::SampleAddInformationQuery(s, rows);
                                     });
 }
@@ -37,7 +34,17 @@ namespace kavro::workflow {
 void QueryInformationQuery(CSceneOperations& scene, const std::string& number) {
     AddLog("QueryInformationQuery");
     scene.EmptyInformationRows();
-    StartWorker([&scene, number] { RunInformationWorker(scene, number); });
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    const bool posted = kavro::foundation::PostAppTask("information query", [target, number] {
+        CWorkReply reply = ExchangeWork(CRequestProcess::REQ_INFO_QUERY,
+                                        [&number](CRequestProcess& w) { w.m_strParam6 = number; });
+        OnUiThread(target, [reply = std::move(reply)](CSceneOperations& s) {
+            CompleteInformation(s, reply);
+        });
+    });
+    if (!posted) {
+        CompleteInformation(scene, CWorkReply{});
+    }
 }
 
 }  // namespace kavro::workflow

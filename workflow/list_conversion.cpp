@@ -53,7 +53,7 @@ void SampleAddLobbyListData(CSceneOperations& scene, const ReplyRows& rows) {
     scene.SetLobbyResult(records, callResult, consultResult);
 
     // The records travel with the drawing step: a later reply cannot change what it draws.
-    ShowOnUiThread(g_pAddLobbyResultFunction,
+    ShowOnUiThread(kavro::ui::CSceneHandle::Current(), g_pAddLobbyResultFunction,
                    [records](CSceneOperations& s) { s.ShowCallHistory(records); });
 }
 

@@ -1,28 +1,31 @@
 // The customer-list query (QueryData): one page of the open list, or, in automatic calling and
 // after a quick result, the next customer, who then goes on to the call history and the call.
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
 #include "ui/list_kind.h"
+#include "ui/paging.h"
 #include "ui/scene_operations.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
 namespace {
 
 using kavro::ui::CSceneOperations;
 using kavro::workflow::CWorkReply;
 
-// Everything the request sends, copied on the caller's thread when the query starts.
+// Everything the request sends, copied on the UI thread when the query starts.
 struct CListRequest {
     int nKind = 0;
     std::string strTitle;
     std::string strKey;
     std::string strDirection;
     std::string strParam4, strParam5, strParam6, strParam7, strParam8, strParam9, strParam10;
+    uint64_t nChainToken = 0;  // the next customer of the run with this token; 0: a list page
 };
 
 const char* ConnectErrorText(int kind) {
@@ -46,39 +49,11 @@ const char* ConnectErrorText(int kind) {
 }
 
 // No next customer will be dialled: the quick result is used up and automatic calling ends.
-void EndAutomaticWork(CSceneOperations& scene) {
+void EndAutomaticWork(CSceneOperations& scene, const char* why) {
     scene.Session().m_bNextAfterResult = false;
-    if (g_bIsNowAutoCall.load()) {
-        kavro::workflow::EndAutomaticCalling();
+    if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+        calls->EndRun(why);
     }
-}
-
-// The first usable row becomes the current customer, whose call history comes next. Runs on the
-// worker: automatic calling goes on while the application is in the background, so nothing
-// here waits for the UI thread (the result labels follow their models at the next refresh).
-void TakeNextCustomer(CSceneOperations& scene, const std::vector<std::vector<std::string>>& rows) {
-    const size_t needed = kavro::workflow::ListColumnsNeeded(kavro::ui::kPreviewList);
-    const std::vector<std::string>* next = nullptr;
-    for (size_t i = 0; i < rows.size() && next == nullptr; ++i) {
-        if (rows[i].size() >= needed) {
-            next = &rows[i];
-        } else {
-            AddLog("QueryData skipped row %zu: %zu columns, %zu needed", i, rows[i].size(), needed);
-        }
-    }
-    if (next == nullptr) {
-        AddLog("QueryData no next customer in the reply, automatic work ends");
-        EndAutomaticWork(scene);
-        return;
-    }
-    const std::vector<std::string>& r = *next;
-    scene.ResetResultModels();
-    scene.SetSelectKey(r[0]);
-    for (size_t i = 0; i < 5; ++i) {
-        scene.SetCallInfoText(i, r[i + 1]);
-    }
-    scene.Session().m_nListKind = kavro::ui::kCallHistory;
-    kavro::workflow::QueryCallHistory(scene, r[0]);
 }
 
 // The reply's rows replace those of ListData (UI thread).
@@ -94,43 +69,59 @@ void ShowListRows(CSceneOperations& scene, int kind,
     kavro::workflow::SampleAddListData(scene, kind, rows);
 }
 
-void RunListWorker(CSceneOperations& scene, const CListRequest& request) {
+// The reply on the UI thread.
+void CompleteList(CSceneOperations& scene, const CListRequest& request, CWorkReply reply) {
     const int kind = request.nKind;
-    CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, kind, [&request](CRequestProcess& w) {
-            w.m_strParam3 = request.strDirection;
-            w.m_strParam2 = request.strTitle;
-            w.m_strParam1 = request.strKey;
-            w.m_strParam4 = request.strParam4;
-            w.m_strParam5 = request.strParam5;
-            w.m_strParam6 = request.strParam6;
-            w.m_strParam7 = request.strParam7;
-            w.m_strParam8 = request.strParam8;
-            w.m_strParam9 = request.strParam9;
-            w.m_strParam10 = request.strParam10;
-            AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
-        });
     if (!reply.bExchanged) {
-        EndAutomaticWork(scene);
+        EndAutomaticWork(scene, "a list query failed");
         AddLog("QueryData (Connect error) last_error(%s)", reply.strError.c_str());
         scene.CallbackMsg(ConnectErrorText(kind));
         return;
     }
     AddLog("QueryData - Query(ok)");
     if (reply.strResult != "0000") {
-        EndAutomaticWork(scene);
+        EndAutomaticWork(scene, "a list query was refused");
         AddLog("QueryData error(%s)", reply.strResult.c_str());
         scene.CallbackMsg(reply.strResult);
         return;
     }
-    if (scene.Session().m_bNextAfterResult.load() || g_bIsNowAutoCall.load()) {
-        TakeNextCustomer(scene, reply.vtRows);
+    if (request.nChainToken != 0) {
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->OnNextCustomer(scene, request.nChainToken, reply);
+        }
         return;
     }
-    kavro::workflow::ShowOnUiThread(g_pScrollFunction,
+    kavro::workflow::ShowOnUiThread(kavro::ui::CSceneHandle::Current(), g_pScrollFunction,
                                     [kind, rows = std::move(reply.vtRows)](CSceneOperations& s) {
                                         ShowListRows(s, kind, rows);
                                     });
+}
+
+void RunListWorker(const kavro::ui::CSceneHandle& target, const CListRequest& request) {
+    CWorkReply reply = kavro::workflow::ExchangeWork(request.nKind, [&request](CRequestProcess& w) {
+        w.m_strParam3 = request.strDirection;
+        w.m_strParam2 = request.strTitle;
+        w.m_strParam1 = request.strKey;
+        w.m_strParam4 = request.strParam4;
+        w.m_strParam5 = request.strParam5;
+        w.m_strParam6 = request.strParam6;
+        w.m_strParam7 = request.strParam7;
+        w.m_strParam8 = request.strParam8;
+        w.m_strParam9 = request.strParam9;
+        w.m_strParam10 = request.strParam10;
+        AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
+    });
+    kavro::workflow::OnUiThread(target, [request, reply = std::move(reply)](CSceneOperations& s) {
+        CompleteList(s, request, reply);
+    });
+}
+
+void StartList(CSceneOperations& scene, CListRequest request) {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    if (!kavro::foundation::PostAppTask("list query",
+                                        [target, request] { RunListWorker(target, request); })) {
+        CompleteList(scene, request, CWorkReply{});
+    }
 }
 
 }  // namespace
@@ -150,8 +141,7 @@ void QueryData(CSceneOperations& scene, const std::string& title, const std::str
     request.strTitle = title;
     request.strKey = key;
     request.strDirection = direction;
-    // The search texts of the completed calls and of the recalls; these two lists are only
-    // queried from the UI thread, which owns the texts.
+    // The search texts of the completed calls and of the recalls, which the UI thread owns.
     if (request.nKind == kavro::ui::kCompletedList) {
         request.strParam4 = session.m_strCompletedFrom;
         request.strParam5 = session.m_strCompletedTo;
@@ -164,7 +154,17 @@ void QueryData(CSceneOperations& scene, const std::string& title, const std::str
         request.strParam9 = session.m_strCustomer3;
         request.strParam10 = session.m_strCustomer4;
     }
-    StartWorker([&scene, request = std::move(request)] { RunListWorker(scene, request); });
+    StartList(scene, std::move(request));
+}
+
+void QueryNextCustomer(CSceneOperations& scene, uint64_t token) {
+    AddLog("QueryData");
+    CListRequest request;
+    request.nKind = kavro::ui::kPreviewList;
+    request.strTitle = scene.GetPreviewTitle();
+    request.strDirection = kavro::ui::paging::kOneCustomer;
+    request.nChainToken = token;
+    StartList(scene, std::move(request));
 }
 
 }  // namespace kavro::workflow

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
@@ -9,7 +10,6 @@
 #include "workflow/session.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 
 using kavro::ui::CSceneOperations;
 using kavro::ui::LoginField;
@@ -32,7 +32,7 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-void RunLoginWorker(CLoginForm form) {
+void RunLoginWorker(const kavro::ui::CSceneHandle& target, CLoginForm form) {
     CLoginProcess login;
     login.m_LoginInfo.m_strUserID = form.strUserID;
     login.m_LoginInfo.m_strSvcID = form.strSvcID;
@@ -51,7 +51,7 @@ void RunLoginWorker(CLoginForm form) {
         AddLog("Login Failed (Connect error)");
         // The connection text, or the refused reply's own (wrong key, incomplete login reply).
         kavro::workflow::OnUiThread(
-            [text = std::string(login.FailureMessage())](CSceneOperations& scene) {
+            target, [text = std::string(login.FailureMessage())](CSceneOperations& scene) {
                 scene.Session().m_bLoginRunning = false;
                 scene.CallbackMsg(text);
             });
@@ -72,7 +72,7 @@ void RunLoginWorker(CLoginForm form) {
     reply.strFtpPW = login.m_strFtpPW;
     reply.strUseRecord = login.m_strUseRecord;
     reply.strNoAnswerTime = login.m_strNoAnswerTime;
-    kavro::workflow::OnUiThread([reply = std::move(reply)](CSceneOperations& scene) {
+    kavro::workflow::OnUiThread(target, [reply = std::move(reply)](CSceneOperations& scene) {
         scene.Session().m_bLoginRunning = false;
         kavro::workflow::CompleteLogin(scene, reply);
     });
@@ -115,7 +115,12 @@ void SetLogin(CSceneOperations& scene) {
     form.strPassword = std::move(texts[static_cast<size_t>(LoginField::kPassword)]);
     Wipe(texts[static_cast<size_t>(LoginField::kPassword)]);
     form.bRelogin = session.m_bRelogin;
-    StartWorker([form = std::move(form)]() mutable { RunLoginWorker(std::move(form)); });
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    if (!kavro::foundation::PostAppTask("login", [target, form = std::move(form)]() mutable {
+            RunLoginWorker(target, std::move(form));
+        })) {
+        session.m_bLoginRunning = false;
+    }
 }
 
 }  // namespace kavro::workflow

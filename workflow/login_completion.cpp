@@ -98,7 +98,8 @@ void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
 
     // 9. Without the phone's recording directory the console cannot work.
     if (g_strAutoRecordDir.Empty()) {
-        OnUiThread([](CSceneOperations& s) { s.ReturnNative(99, ""); });
+        OnUiThread(kavro::ui::CSceneHandle::Current(),
+                   [](CSceneOperations& s) { s.ReturnNative(99, ""); });
         return;
     }
 

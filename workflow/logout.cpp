@@ -4,13 +4,14 @@
 
 #include "engine/director.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
 #include "ui/scene_operations.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/session.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 using kavro::ui::CSceneOperations;
@@ -31,9 +32,15 @@ void CompleteLogout(CSceneOperations& scene, const std::string& code) {
     g_bStorageThread = false;
     kavro::foundation::CallIfSet(kavro::workflow::WorkflowSeams().Get()->EndSessionWork);
     if (code == "0000") {
-        // No automatic run survives the session.
-        g_bIsCalling = false;
-        kavro::workflow::EndAutomaticCalling();
+        // No call state, automatic run, pause or queued request survives the session.
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->EndSession("logout");
+        }
+        if (const auto tasks = kavro::foundation::AppTasks()) {
+            if (const size_t dropped = tasks->CancelPending()) {
+                AddLog("Logout: %zu queued requests dropped", dropped);
+            }
+        }
         kavro::foundation::CallIfSet(kavro::workflow::WorkflowSeams().Get()->RegisterPhoneState,
                                      false);
         scene.StopUITimer();
@@ -56,7 +63,7 @@ void CompleteLogout(CSceneOperations& scene, const std::string& code) {
     }
 }
 
-void RunLogoutWorker(const CLogoutRequest& request) {
+void RunLogoutWorker(const kavro::ui::CSceneHandle& target, const CLogoutRequest& request) {
     CLoginProcess logout;
     logout.m_LoginInfo.m_strUserID = request.strUserID;
     logout.m_LoginInfo.m_strSvcID = request.strSvcID;
@@ -66,13 +73,14 @@ void RunLogoutWorker(const CLogoutRequest& request) {
     logout.m_strToken = request.strToken;
     if (!logout.Query(false)) {
         AddLog("Logout Connect error");
-        kavro::workflow::OnUiThread([](CSceneOperations& scene) {
+        kavro::workflow::OnUiThread(target, [](CSceneOperations& scene) {
             scene.CallbackMsg("로그아웃 연결 시간이 초과되었습니다.\n다시 시도해 주세요.");
         });
         return;
     }
-    kavro::workflow::OnUiThread(
-        [code = logout.m_strResult](CSceneOperations& scene) { CompleteLogout(scene, code); });
+    kavro::workflow::OnUiThread(target, [code = logout.m_strResult](CSceneOperations& scene) {
+        CompleteLogout(scene, code);
+    });
 }
 
 }  // namespace
@@ -86,7 +94,9 @@ void StartLogout(CSceneOperations& scene) {
     request.strAgentNm = g_strAgentNm.Get();
     request.strToken = g_strToken.Get();
     request.nConnectSeconds = scene.Session().m_tmLastCall.SecondsUntilNow();
-    StartWorker([request = std::move(request)] { RunLogoutWorker(request); });
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask(
+        "logout", [target, request = std::move(request)] { RunLogoutWorker(target, request); });
 }
 
 }  // namespace kavro::workflow

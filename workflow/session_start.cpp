@@ -5,12 +5,12 @@
 // work, in this order: the recording sweep (when the server enables recording uploads), the
 // result-count poll, the 0.1-second screen refresh, and the host's phone-state events.
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
 #include "ui/scene_operations.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 namespace kavro::workflow {
@@ -76,15 +76,17 @@ void CompleteStatistics(CSceneOperations& scene, const CWorkReply& reply) {
     StartSessionWork(scene);
 }
 
-void RunStatisticsWorker(CSceneOperations& scene) {
-    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_STATISTICS);
+void RunStatisticsWorker(const kavro::ui::CSceneHandle& target) {
+    CWorkReply reply = ExchangeWork(CRequestProcess::REQ_STATISTICS);
     if (!reply.bExchanged) {
         AddLog("STATISTICS is not called (Connect error)");
-        OnUiThread(
-            [](CSceneOperations& s) { s.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE}); });
+        OnUiThread(target, [](CSceneOperations& s) {
+            s.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE});
+        });
         return;
     }
-    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteStatistics(s, reply); });
+    OnUiThread(target,
+               [reply = std::move(reply)](CSceneOperations& s) { CompleteStatistics(s, reply); });
 }
 
 void CompleteConsult(CSceneOperations& scene, const CWorkReply& reply) {
@@ -105,14 +107,15 @@ void CompleteConsult(CSceneOperations& scene, const CWorkReply& reply) {
     scene.SetConsultResults(std::move(consults));
     scene.SetResultField(0, "1.통화성공");
     scene.SetConsultResultList(true);
-    StartWorker([&scene] { RunStatisticsWorker(scene); });
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("statistics", [target] { RunStatisticsWorker(target); });
 }
 
-void RunConsultWorker(CSceneOperations& scene) {
-    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_CONSULT_CODE);
+void RunConsultWorker(const kavro::ui::CSceneHandle& target) {
+    CWorkReply reply = ExchangeWork(CRequestProcess::REQ_CONSULT_CODE);
     if (!reply.bExchanged) {
         AddLog("CONSULT is not called (Connect error)");
-        OnUiThread([](CSceneOperations& s) {
+        OnUiThread(target, [](CSceneOperations& s) {
             s.Session().m_bLogout = true;
             s.CallbackMsg(
                 "(상담 결과 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
@@ -121,13 +124,15 @@ void RunConsultWorker(CSceneOperations& scene) {
         });
         return;
     }
-    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteConsult(s, reply); });
+    OnUiThread(target,
+               [reply = std::move(reply)](CSceneOperations& s) { CompleteConsult(s, reply); });
 }
 
 }  // namespace
 
-void StartConsultStep(CSceneOperations& scene) {
-    StartWorker([&scene] { RunConsultWorker(scene); });
+void StartConsultStep(CSceneOperations&) {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("consult codes", [target] { RunConsultWorker(target); });
 }
 
 }  // namespace kavro::workflow

@@ -2,12 +2,12 @@
 // titles of a date range. Each reply item "title.count" becomes a TitleCountData; an item
 // without "." is skipped.
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "ui/scene_operations.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ void ShowPreviewTitles(CSceneOperations& scene, const kavro::workflow::CWorkRepl
     scene.ShowPreviewTitles(CollectTitles(reply.vtItems));
 }
 
-void RunPreviewTitleWorker(CSceneOperations& scene) {
+void RunPreviewTitleWorker(const kavro::ui::CSceneHandle& target) {
     kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_PREVIEW_TITLE,
-                                 [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
+        kavro::workflow::ExchangeWork(CRequestProcess::REQ_PREVIEW_TITLE,
+                                      [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
     if (!reply.bExchanged) {
-        kavro::workflow::OnUiThread([](CSceneOperations& s) {
+        kavro::workflow::OnUiThread(target, [](CSceneOperations& s) {
             AddLog("QueryPreviewDataTitle (Connect error)");
             s.CallbackMsg(
                 "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
@@ -46,7 +46,7 @@ void RunPreviewTitleWorker(CSceneOperations& scene) {
         return;
     }
     kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
+        target, g_pScrollFunction,
         [reply = std::move(reply)](CSceneOperations& s) { ShowPreviewTitles(s, reply); });
 }
 
@@ -59,23 +59,24 @@ void ShowCompletedTitles(CSceneOperations& scene, const kavro::workflow::CWorkRe
     scene.ShowCompletedTitles(CollectTitles(reply.vtItems));
 }
 
-void RunCompletedTitleWorker(CSceneOperations& scene, const std::string& from,
+void RunCompletedTitleWorker(const kavro::ui::CSceneHandle& target, const std::string& from,
                              const std::string& to) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_COMPLETE_TITLE,
-                                 [&from, &to](CRequestProcess& w) {
-                                     w.m_strParam4 = from;
-                                     w.m_strParam5 = to;
-                                 });
+    kavro::workflow::CWorkReply reply = kavro::workflow::ExchangeWork(
+        CRequestProcess::REQ_COMPLETE_TITLE, [&from, &to](CRequestProcess& w) {
+            w.m_strParam4 = from;
+            w.m_strParam5 = to;
+        });
     if (!reply.bExchanged) {
         AddLog("CallCompleted (Connect error)");
-        scene.CallbackMsg(
-            "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-            "주세요.");
+        kavro::workflow::OnUiThread(target, [](CSceneOperations& s) {
+            s.CallbackMsg(
+                "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
+                "주세요.");
+        });
         return;
     }
     kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
+        target, g_pScrollFunction,
         [reply = std::move(reply)](CSceneOperations& s) { ShowCompletedTitles(s, reply); });
 }
 
@@ -83,13 +84,15 @@ void RunCompletedTitleWorker(CSceneOperations& scene, const std::string& from,
 
 namespace kavro::workflow {
 
-void QueryPreviewDataTitle(CSceneOperations& scene) {
-    StartWorker([&scene] { RunPreviewTitleWorker(scene); });
+void QueryPreviewDataTitle(CSceneOperations&) {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("preview titles", [target] { RunPreviewTitleWorker(target); });
 }
 
-void QueryCallCompletedTitle(CSceneOperations& scene, const std::string& from,
-                             const std::string& to) {
-    StartWorker([&scene, from, to] { RunCompletedTitleWorker(scene, from, to); });
+void QueryCallCompletedTitle(CSceneOperations&, const std::string& from, const std::string& to) {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask(
+        "completed-call titles", [target, from, to] { RunCompletedTitleWorker(target, from, to); });
 }
 
 }  // namespace kavro::workflow

@@ -7,9 +7,9 @@ namespace kavro::workflow {
 
 namespace {
 
-DeferredAction WithScene(SceneStep step) {
-    return [step = std::move(step)] {
-        if (kavro::ui::CSceneOperations* scene = kavro::ui::MainScene()) {
+DeferredAction WithScene(const kavro::ui::CSceneHandle& target, SceneStep step) {
+    return [target, step = std::move(step)] {
+        if (kavro::ui::CSceneOperations* scene = target.Get()) {
             step(*scene);
         }
     };
@@ -17,12 +17,12 @@ DeferredAction WithScene(SceneStep step) {
 
 }  // namespace
 
-void OnUiThread(SceneStep step) {
-    kavro::engine::PerformInUiThread(WithScene(std::move(step)));
+void OnUiThread(const kavro::ui::CSceneHandle& target, SceneStep step) {
+    kavro::engine::PerformInUiThread(WithScene(target, std::move(step)));
 }
 
-void ShowOnUiThread(DeferredAction& slot, SceneStep step) {
-    DeferredAction action = WithScene(std::move(step));
+void ShowOnUiThread(const kavro::ui::CSceneHandle& target, DeferredAction& slot, SceneStep step) {
+    DeferredAction action = WithScene(target, std::move(step));
     if (!kavro::ui::ParkOrClear(slot, action)) {
         kavro::engine::PerformInUiThread(std::move(action));
     }

@@ -1,12 +1,11 @@
-// One work request on the scene's shared request object, as one uninterrupted step.
+// One work request, filled, exchanged and read on the calling worker.
 //
-// Two workers may run at once (a tap while a query is still running). The transport's busy
-// flag lets only one exchange run at a time, but filling the request, exchanging and reading
-// the reply must not interleave either, or one worker would send the other's parameters or
-// read the other's rows. RunWork holds the request's m_UseMutex across all three and hands back
-// a copy of the reply, so nothing of the shared object is read after the lock is released.
+// Every exchange takes a request object of its own, so nothing of one request can travel with
+// another and no worker shares an object with the scene: the transport's process-wide busy flag
+// (CRequestProcess::WaitSocketProcessing) still lets one exchange run at a time, as the server
+// expects. The reply comes back as a copy.
 //
-// Threads: any worker thread; never the UI thread (the exchange blocks).
+// Threads: a worker of the application's task runner; never the UI thread (the exchange blocks).
 #pragma once
 
 #include <functional>
@@ -26,9 +25,8 @@ struct CWorkReply {
     std::string strCallId;  // "1013": the call ID of the reply (empty when it sent none)
 };
 
-// Sets the request type, empties every parameter, lets fill set the request's own ones, runs
-// the exchange and copies the reply.
-CWorkReply RunWork(CRequestProcess& work, int requestType,
-                   const std::function<void(CRequestProcess&)>& fill = {});
+// Sets the request type, lets fill set the request's parameters, runs the exchange and copies
+// the reply.
+CWorkReply ExchangeWork(int requestType, const std::function<void(CRequestProcess&)>& fill = {});
 
 }  // namespace kavro::workflow

@@ -15,12 +15,12 @@
 #include "app/update_download.h"
 #include "app/version_check.h"
 #include "engine/ui_thread_queue.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/update_endpoints.h"
 #include "scene_fixture.h"
 #include "tools/kavro-update-server/update_server.h"
 #include "ui/scene_hooks.h"
-#include "workflow/worker_threads.h"
 
 namespace kavro::ui::test {
 namespace {
@@ -102,7 +102,7 @@ class UpdateTest : public SceneTest {
         });
     }
     void TearDown() override {
-        EXPECT_TRUE(StepUntil([] { return kavro::workflow::RunningWorkers() == 0; }));
+        EXPECT_TRUE(StepUntil([] { return kavro::foundation::BusyAppTasks() == 0; }));
         kavro::app::StopUpdateDownload();
         m_pServer.reset();
         kavro::app::UpdatePort().Uninstall();
@@ -135,7 +135,7 @@ class UpdateTest : public SceneTest {
         m_pScene->ReturnNative(0, "");
         EXPECT_TRUE(W().m_NoTouchArea.pRoot->IsVisible());  // nothing to touch meanwhile
         ASSERT_TRUE(StepUntil([this] {
-            return kavro::workflow::RunningWorkers() == 0 &&
+            return kavro::foundation::BusyAppTasks() == 0 &&
                    UiThreadQueue::Instance().Size() == 0 && !W().m_NoTouchArea.pRoot->IsVisible();
         }));
     }
@@ -152,7 +152,7 @@ class UpdateTest : public SceneTest {
         ASSERT_TRUE(StepUntil([this] {
             return !m_vtInstalled.empty() || W().m_pMsgText->GetText().rfind("error code", 0) == 0;
         }));
-        ASSERT_TRUE(StepUntil([] { return kavro::workflow::RunningWorkers() == 0; }));
+        ASSERT_TRUE(StepUntil([] { return kavro::foundation::BusyAppTasks() == 0; }));
     }
     std::string Installed() const {
         std::ifstream in(kavro::app::PackagePath(), std::ios::binary);

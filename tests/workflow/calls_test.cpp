@@ -24,6 +24,7 @@
 #include "tests/workflow/workflow_fixture.h"
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/no_answer_watcher.h"
 #include "workflow/workflow_seams.h"
@@ -203,13 +204,14 @@ class CallsTest : public WorkflowTest {
             };
         });
         kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& s) {
-            s.CallAction = &kavro::workflow::CallAction;
+            s.CallAction = &kavro::workflow::DialNextCustomer;
         });
         LoginAs(kAgent01);
     }
     void TearDown() override {
-        g_bAutoCallDisconnectThread = false;
-        kavro::workflow::StopNoAnswerWatch();
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->EndSession("the test ends");
+        }
         Settle();
         m_Phone.JoinHostThreads();
         g_bInbound = false;
@@ -309,7 +311,7 @@ TEST_F(CallsTest, AnAnsweredCallIsRegisteredWithItsCallIdAndLeavesItsRecordFile)
     EXPECT_EQ(start.at(16), "");
     EXPECT_EQ(start.at(15), "8");
     EXPECT_EQ(start.at(6), "01011110001");
-    const std::string callId = m_pScene->GetCallID();
+    const std::string callId = kavro::workflow::CallController()->Call().strCallId;
     ASSERT_EQ(callId.size(), 20u);
 
     const CPhone::CDial dial = m_Phone.Dials().back();

@@ -4,11 +4,12 @@
 #include <functional>
 
 #include "engine/director.h"
+#include "engine/ui_thread_queue.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
 #include "ui/deferred_actions.h"
 #include "workflow/list_queries.h"
-#include "workflow/worker_threads.h"
 
 namespace kavro::workflow::test {
 namespace {
@@ -320,8 +321,10 @@ TEST_F(ListsTest, AListReplyInTheBackgroundWaitsForTheForeground) {
     ASSERT_EQ(m_Sim.Control("fault 1006 delay 300").back().substr(0, 2), "ok");
     Touch(Side(1106));
     kavro::ui::SetBackground(true);
-    ASSERT_TRUE(WaitForWorkers(std::chrono::seconds(10)));
-    // The application is in the background: the frame loop does not run, nothing is drawn.
+    ASSERT_TRUE(kavro::foundation::WaitForAppTasks(std::chrono::seconds(10)));
+    // The reply reaches the UI thread while the application is in the background: nothing is
+    // drawn, the rows wait in their slot.
+    UiThreadQueue::Instance().RunPending();
     EXPECT_EQ(Rows(), 0u);
     EXPECT_TRUE(kavro::ui::HasDeferred(g_pScrollFunction));
     kavro::ui::SetBackground(false);
