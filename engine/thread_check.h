@@ -62,17 +62,17 @@ class CCheckedMutex {
 }  // namespace kavro::engine
 
 #if defined(KAVRO_THREAD_CHECKS) && KAVRO_THREAD_CHECKS
-#define KAVRO_CHECK_UI_THREAD()                                                          \
-    do {                                                                                 \
-        if (!::kavro::engine::IsUiThread()) {                                            \
-            ::kavro::engine::ThreadCheckFailed("not on the UI thread", __PRETTY_FUNCTION__); \
-        }                                                                                \
-    } while (0)
-#define KAVRO_CHECK_HELD(mutex)                                                              \
+#define KAVRO_CHECK_UI_THREAD()                                                              \
     do {                                                                                     \
-        if (!(mutex).HeldByThisThread()) {                                                   \
-            ::kavro::engine::ThreadCheckFailed("lock " #mutex " not held", __PRETTY_FUNCTION__); \
+        if (!::kavro::engine::IsUiThread()) {                                                \
+            ::kavro::engine::ThreadCheckFailed("not on the UI thread", __PRETTY_FUNCTION__); \
         }                                                                                    \
+    } while (0)
+#define KAVRO_CHECK_HELD(mutex)                                                                  \
+    do {                                                                                         \
+        if (!(mutex).HeldByThisThread()) {                                                       \
+            ::kavro::engine::ThreadCheckFailed("lock " #mutex " not held", __PRETTY_FUNCTION__); \
+        }                                                                                        \
     } while (0)
 #else
 #define KAVRO_CHECK_UI_THREAD() \

@@ -34,12 +34,12 @@ struct CTaskRunner::CShared {
     };
 
     std::mutex mutex;
-    std::condition_variable wake;                    // with mutex: work came, or a time
-    std::condition_variable idle;                    // with mutex: nothing left
-    std::deque<CTask> queue;                         // guarded by mutex
-    std::multimap<Clock::time_point, CTask> delayed; // guarded by mutex
-    size_t nRunning = 0;                             // guarded by mutex
-    bool bStopping = false;                          // guarded by mutex
+    std::condition_variable wake;                     // with mutex: work came, or a time
+    std::condition_variable idle;                     // with mutex: nothing left
+    std::deque<CTask> queue;                          // guarded by mutex
+    std::multimap<Clock::time_point, CTask> delayed;  // guarded by mutex
+    size_t nRunning = 0;                              // guarded by mutex
+    bool bStopping = false;                           // guarded by mutex
 
     // mutex held.
     bool Idle() const { return queue.empty() && delayed.empty() && nRunning == 0; }

@@ -30,7 +30,8 @@ constexpr const char* kCallIdFailed =
     "CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
 constexpr const char* kBusy = "통화중에는 전화를 걸 수 없습니다.";
 constexpr const char* kNoNumber = "전화번호가 입력되지 않았습니다.";
-constexpr const char* kEmptyEnd = "전화끊기 실패\n데이터가 비어있거나\nAndroid 버전이 9.0 이상입니다.";
+constexpr const char* kEmptyEnd =
+    "전화끊기 실패\n데이터가 비어있거나\nAndroid 버전이 9.0 이상입니다.";
 constexpr const char* kDropFailed = "전화끊기 실패\n데이터가 정상적으로 등록되지 않았습니다.";
 
 constexpr uint32_t Bit(CallStage stage) {
@@ -38,8 +39,8 @@ constexpr uint32_t Bit(CallStage stage) {
 }
 constexpr uint32_t kAnyStage = 0xffu;
 constexpr uint32_t kOnPhone = Bit(CallStage::kRinging) | Bit(CallStage::kTalking);
-constexpr uint32_t kNoCall = Bit(CallStage::kIdle) | Bit(CallStage::kEnded) |
-                             Bit(CallStage::kRegistering);
+constexpr uint32_t kNoCall =
+    Bit(CallStage::kIdle) | Bit(CallStage::kEnded) | Bit(CallStage::kRegistering);
 
 bool OnPhone(CallStage stage) {
     return (Bit(stage) & kOnPhone) != 0;
@@ -198,8 +199,8 @@ void CCallController::PublishFlags() const {
     const bool run = m_run.eStep != RunStep::kOff && m_run.bAutomatic;
     const bool inCall = m_run.eStep == RunStep::kInCall;
     const bool onPhone = OnPhone(m_call.eStage);
-    g_bIsCalling = onPhone || m_call.eStage == CallStage::kRequestingId ||
-                   m_run.eStep == RunStep::kPausing;
+    g_bIsCalling =
+        onPhone || m_call.eStage == CallStage::kRequestingId || m_run.eStep == RunStep::kPausing;
     // The run's current call is not answered (or the run is between two calls).
     g_bIsNowAutoCall = run && !(inCall && m_call.bAnswered);
     // The watcher of the run's call watches, or the run ends with the call's end.
@@ -539,7 +540,8 @@ void CCallController::OnCallIdReply(CSceneOperations& scene, uint64_t serial,
     g_CallTime.Set(r.tmAccepted);
     const std::string record =
         kavro::calls::RecordForm(m_call.strNumber, m_bTwoNumber, m_strSimOperator);
-    const std::string dial = kavro::calls::DialForm(m_call.strNumber, m_bTwoNumber, m_strSimOperator);
+    const std::string dial =
+        kavro::calls::DialForm(m_call.strNumber, m_bTwoNumber, m_strSimOperator);
     if (m_call.bAutomatic) {
         g_strOriginalSendNum.Set(record);
         StartWatcher(record, r.strContactName);
@@ -554,8 +556,9 @@ void CCallController::OnCallIdReply(CSceneOperations& scene, uint64_t serial,
         return;
     }
     if (g_strUseRecord.Get() == "1") {
-        m_call.strHostText = kavro::calls::BuildOutboundRecordInfo(
-            kavro::calls::CurrentRecordIdentity(), callId, record, m_call.strCustomerKey, CMyTime());
+        m_call.strHostText =
+            kavro::calls::BuildOutboundRecordInfo(kavro::calls::CurrentRecordIdentity(), callId,
+                                                  record, m_call.strCustomerKey, CMyTime());
         kavro::engine::DebugLog("PDS_CRM_TYPE_MAKE_CALL (%s)", dial.c_str());
     } else {
         m_call.strHostText = record;
@@ -657,8 +660,8 @@ void CCallController::OnCallEnded(CSceneOperations& scene, const CCallEnd& end) 
         return;
     }
     m_call.bEndHandled = true;
-    const bool watched = m_run.eStep == RunStep::kInCall && m_run.bAutomatic &&
-                         m_call.bAutomatic && !m_call.bLimitHungUp;
+    const bool watched = m_run.eStep == RunStep::kInCall && m_run.bAutomatic && m_call.bAutomatic &&
+                         !m_call.bLimitHungUp;
     if (watched) {
         // Answered, or ended before the no-answer limit: the automatic run ends with it.
         AddLog("%s user disconnect auto call", kEntry);
@@ -698,7 +701,8 @@ void CCallController::OnDropReply(CSceneOperations& scene, uint64_t serial,
                                   const CWorkReply& reply) {
     KAVRO_CHECK_UI_THREAD();
     if (serial != m_call.nSerial || !Allowed(CallEvent::kDropReply)) {
-        AddLog("CallbackDropCall reply of call %llu ignored", static_cast<unsigned long long>(serial));
+        AddLog("CallbackDropCall reply of call %llu ignored",
+               static_cast<unsigned long long>(serial));
         return;
     }
     scene.Session().m_tmLastCall.SetNow();
@@ -821,20 +825,21 @@ void CCallController::Post(const char* what, Work work) {
         CCallController* controller = CallController();
         CSceneOperations* scene = kavro::ui::MainScene();
         if (controller == nullptr || scene == nullptr) {
-            AddLog("Call event %s dropped: no %s", what, controller == nullptr ? "call controller" : "scene");
+            AddLog("Call event %s dropped: no %s", what,
+                   controller == nullptr ? "call controller" : "scene");
             return;
         }
         work(*controller, *scene);
     });
 }
 
-void CCallController::PostFor(const kavro::ui::CSceneHandle& target, const char* what,
-                              Work work) {
+void CCallController::PostFor(const kavro::ui::CSceneHandle& target, const char* what, Work work) {
     kavro::engine::PerformInUiThread([target, what, work = std::move(work)] {
         CCallController* controller = CallController();
         CSceneOperations* scene = target.Get();
         if (controller == nullptr || scene == nullptr) {
-            AddLog("Call reply %s dropped: no %s", what, controller == nullptr ? "call controller" : "scene");
+            AddLog("Call reply %s dropped: no %s", what,
+                   controller == nullptr ? "call controller" : "scene");
             return;
         }
         work(*controller, *scene);

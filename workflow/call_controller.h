@@ -104,7 +104,7 @@ struct CRun {
 // What the make-call worker brings back.
 struct CCallIdReply {
     CWorkReply reply;
-    CMyTime tmAccepted;        // when the reply arrived (g_CallTime)
+    CMyTime tmAccepted;          // when the reply arrived (g_CallTime)
     std::string strContactName;  // automatic calls: the host's contact name, or empty
 };
 
@@ -212,7 +212,7 @@ class CCallController {
     bool m_bTwoNumber = false;
     std::string m_strSimOperator;
     std::unique_ptr<NoAnswerWatcher> m_pWatcher;  // the ringing automatic call's
-    kavro::foundation::CTaskHandle m_pause;      // the run's pause before its next dial
+    kavro::foundation::CTaskHandle m_pause;       // the run's pause before its next dial
 };
 
 // The application's call controller (app/features.cpp makes it). UI thread.

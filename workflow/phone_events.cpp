@@ -171,8 +171,7 @@ void SendInboundOffhook() {
             kavro::calls::CurrentRecordIdentity(), answer.strCallId, caller, CMyTime());
     }
     // The host needs the text before the call can end: given here, not on the UI thread.
-    kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->SendInboundFile,
-                                 answer.strHostText);
+    kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->SendInboundFile, answer.strHostText);
     CCallController::Post("inbound answer", [answer](CCallController& calls, CSceneOperations& s) {
         calls.OnInboundAnswered(s, answer);
     });

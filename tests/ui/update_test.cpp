@@ -20,6 +20,7 @@
 #include "foundation/update_endpoints.h"
 #include "scene_fixture.h"
 #include "tools/kavro-update-server/update_server.h"
+#include "ui/deferred_actions.h"
 #include "ui/scene_hooks.h"
 
 namespace kavro::ui::test {
@@ -214,6 +215,26 @@ TEST_F(UpdateTest, AFailedCheckTellsTheAgentAndOkEndsTheProgram) {
     EXPECT_TRUE(BoxShows("버전체크 실패로\n프로그램을 종료합니다."));
     EXPECT_EQ(W().m_nOkAction, OK_QUIT);
     EXPECT_FALSE(W().m_pMsgCancel->IsVisible());
+}
+
+TEST_F(UpdateTest, AMessageParkedInTheBackgroundNeverReplacesTheChecksOutcome) {
+    m_pServer->SetVersionFault(Fault::kNotFound);
+    m_pScene->ReturnNative(0, "");
+    kavro::ui::SetBackground(true);
+    // The outcome reaches the UI thread while the application is in the background, and another
+    // message is parked after it.
+    ASSERT_TRUE(StepUntil([] {
+        return kavro::foundation::BusyAppTasks() == 0 && UiThreadQueue::Instance().Size() == 0;
+    }));
+    m_pScene->CallbackMsg("전화번호를 정확히 입력하고 조회하세요.");
+    Step();
+    kavro::ui::SetBackground(false);
+    kavro::ui::RunDeferredActions();
+    Step();
+    EXPECT_TRUE(BoxShows("버전체크 실패로\n프로그램을 종료합니다.")) << W().m_pMsgText->GetText();
+    EXPECT_EQ(W().m_nOkAction, OK_QUIT);
+    EXPECT_FALSE(W().m_NoTouchArea.pRoot->IsVisible()) << "input is not blocked any more";
+    EXPECT_TRUE(kavro::app::VersionCheckAnswered());
 }
 
 TEST_F(UpdateTest, AnAllowedVersionShowsNothing) {

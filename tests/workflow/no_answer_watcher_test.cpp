@@ -348,6 +348,29 @@ TEST_P(NoAnswerWatcherTest,
         << "the cancelled watch called nothing";
 }
 
+// The hang-up waits for the limit plus the production grace of three seconds (the other tests
+// shorten the grace).
+TEST(NoAnswerGrace, TheHangUpComesThreeSecondsAfterTheLimit) {
+    TimeLimits().Reset();
+    const fs::path dir = fs::temp_directory_path() / ("kavro-grace-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    NoAnswerWatch w;
+    w.recordDir = dir.string();
+    w.deviceCompany = "samsung";
+    w.recordNumber = "01012345678";
+    w.limitSeconds = 0;
+    std::atomic<int> hangUps{0};
+    NoAnswerWatcher watcher(w, {[] {}, [&] { hangUps++; }}, NoAnswerWatcher::Mode::kBest);
+    const auto started = std::chrono::steady_clock::now();
+    watcher.Start();
+    EXPECT_EQ(watcher.Wait(std::chrono::milliseconds(2800)), NoAnswerWatcher::Outcome::kRunning);
+    EXPECT_EQ(hangUps.load(), 0);
+    EXPECT_EQ(watcher.Wait(std::chrono::seconds(20)), NoAnswerWatcher::Outcome::kHungUp);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
+    EXPECT_EQ(hangUps.load(), 1);
+    fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, NoAnswerWatcherTest, ::testing::Values(Mode::kBest, Mode::kPoll),
                          [](const ::testing::TestParamInfo<Mode>& param) {
                              return param.param == Mode::kBest ? std::string("Best")
