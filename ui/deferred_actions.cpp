@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "engine/thread_check.h"
 #include "foundation/session_globals.h"
 
 DeferredAction g_pLastFunction;
@@ -74,6 +75,7 @@ bool ParkOrClear(DeferredAction& slot, DeferredAction action) {
 }
 
 int RunDeferredActions() {
+    KAVRO_CHECK_UI_THREAD();
     int ran = 0;
     for (DeferredAction* slot : SlotsInOrder()) {
         DeferredAction action;

@@ -2,6 +2,7 @@
 // the copy of a tapped row onto the call screen.
 #include <algorithm>
 
+#include "engine/thread_check.h"
 #include "ui/kavro_mobile.h"
 #include "ui/list_kind.h"
 #include "ui/list_row_layout.h"
@@ -71,6 +72,7 @@ void kavro_mobile::SetListDataHeader() {
 }
 
 void kavro_mobile::AddListData() {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pListDataScroll;
     const int kind = m_nListKind.load();
     const std::string* remembered = RememberedKey(kind);
@@ -124,6 +126,7 @@ void kavro_mobile::AddListData() {
 }
 
 void kavro_mobile::SendLobbyControl(Widget* row) {
+    KAVRO_CHECK_UI_THREAD();
     if (row == nullptr) {
         return;
     }

@@ -2,6 +2,7 @@
 // telephone number, and the two title lists (preview titles, completed-calls summary).
 #include <cstdio>
 
+#include "engine/thread_check.h"
 #include "foundation/my_format.h"
 #include "ui/kavro_mobile.h"
 #include "ui/list_row_layout.h"
@@ -65,6 +66,7 @@ Button* TitleRow(const TitleCountData& record, const std::string& second, float 
 }  // namespace
 
 void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pLobbyScroll;
     for (const std::shared_ptr<LobbyListResultData>& record : records) {
         ImageView* row = ImageView::Create("Textures/Img_Border_White_F.png");
@@ -84,6 +86,7 @@ void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
 }
 
 void kavro_mobile::AddInformationQueryList() {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pInfoQueryScroll;
     for (const std::shared_ptr<InformationQueryData>& record : m_vtInfoQuery) {
         // Rows appended by a further reply continue the numbering.
@@ -159,6 +162,7 @@ void kavro_mobile::LobbyScrollRemoveAllChildren() {
 }
 
 void kavro_mobile::OpenInformationQueryWindow(bool bOpen) {
+    KAVRO_CHECK_UI_THREAD();
     m_Lobby.pPanel->SetVisible(!bOpen);
     m_pSidePanel->SetVisible(!bOpen);
     m_InformationQuery.pRoot->SetVisible(bOpen);

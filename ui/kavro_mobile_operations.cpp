@@ -1,5 +1,6 @@
 // The scene operations of the workflows (ui/scene_operations.h): what the login, logout and
 // list workflows ask the screens to show, done here with the widgets that show it.
+#include "engine/thread_check.h"
 #include "ui/kavro_mobile.h"
 
 using namespace kavro::engine;
@@ -16,6 +17,7 @@ kavro::ui::CSceneOperations* kavro::ui::MainScene() {
 
 void kavro_mobile::ShowMessage(const std::string& text, kavro::ui::CMessageActions actions,
                                bool bTwoButtons) {
+    KAVRO_CHECK_UI_THREAD();
     MessageBoxPopup(true, text, bTwoButtons);
     m_nConfirmAction = actions.confirm;
     m_nOkAction = actions.ok;
@@ -38,11 +40,13 @@ void kavro_mobile::FocusLoginField(LoginField field) {
 }
 
 void kavro_mobile::ShowMainScreen() {
+    KAVRO_CHECK_UI_THREAD();
     m_Login.pRoot->SetVisible(false);
     m_Lobby.pRoot->SetVisible(true);
 }
 
 void kavro_mobile::SetLogout() {
+    KAVRO_CHECK_UI_THREAD();
     ResetSessionFlags();
 
     // The list window with the side screens of the open item, then the navigation state.
@@ -73,15 +77,18 @@ void kavro_mobile::SetLogout() {
 }
 
 void kavro_mobile::ShowAgentName(const std::string& name) {
+    KAVRO_CHECK_UI_THREAD();
     m_pTxtAgent->SetText(name);
 }
 
 void kavro_mobile::OfferAutoCall(bool bOffer) {
+    KAVRO_CHECK_UI_THREAD();
     m_pChkAutoCall->SetVisible(bOffer);
     m_pTxtAutoCall->SetVisible(bOffer);
 }
 
 void kavro_mobile::SetNoAnswerLimit(int value, bool bEditable) {
+    KAVRO_CHECK_UI_THREAD();
     m_pNoAnswerEdit->SetEnabled(bEditable);
     m_pNoAnswerEdit->SetText(std::to_string(value));
 }
@@ -106,6 +113,7 @@ void kavro_mobile::SetResultField(size_t i, const std::string& text) {
 }
 
 void kavro_mobile::ShowCustomerList(int kind, std::vector<ListData> records) {
+    KAVRO_CHECK_UI_THREAD();
     switch (kind) {
         case kavro::ui::kPreviewList:
             m_SelectPreviewData.pRoot->SetVisible(false);
@@ -142,18 +150,22 @@ void kavro_mobile::ShowCustomerList(int kind, std::vector<ListData> records) {
 }
 
 void kavro_mobile::EmptyCallHistory() {
+    KAVRO_CHECK_UI_THREAD();
     LobbyScrollRemoveAllChildren();
 }
 
 void kavro_mobile::ShowCallHistory(const LobbyRecords& records) {
+    KAVRO_CHECK_UI_THREAD();
     AddLobbyResultList(records);
 }
 
 void kavro_mobile::EmptyInformationRows() {
+    KAVRO_CHECK_UI_THREAD();
     InformationQueryRemoveAllChildren();
 }
 
 void kavro_mobile::ShowInformationRows(std::vector<InformationQueryData> records) {
+    KAVRO_CHECK_UI_THREAD();
     m_vtInfoQuery.clear();
     for (InformationQueryData& record : records) {
         m_vtInfoQuery.push_back(std::make_shared<InformationQueryData>(std::move(record)));
@@ -162,6 +174,7 @@ void kavro_mobile::ShowInformationRows(std::vector<InformationQueryData> records
 }
 
 void kavro_mobile::ShowPreviewTitles(std::vector<TitleCountData> titles) {
+    KAVRO_CHECK_UI_THREAD();
     for (TitleCountData& title : titles) {
         m_vtTitleCount.push_back(std::make_unique<TitleCountData>(std::move(title)));
     }
@@ -170,6 +183,7 @@ void kavro_mobile::ShowPreviewTitles(std::vector<TitleCountData> titles) {
 }
 
 void kavro_mobile::ShowCompletedTitles(std::vector<TitleCountData> titles) {
+    KAVRO_CHECK_UI_THREAD();
     for (TitleCountData& title : titles) {
         m_vtTitleCount.push_back(std::make_unique<TitleCountData>(std::move(title)));
     }

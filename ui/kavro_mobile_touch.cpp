@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/director.h"
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/my_time.h"
 #include "ui/kavro_mobile.h"
@@ -13,6 +14,7 @@ using namespace kavro::engine;
 namespace tags = kavro::ui::tag;
 
 void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
+    KAVRO_CHECK_UI_THREAD();
     if (type != Widget::TouchEventType::kEnded) {
         return;
     }
@@ -104,6 +106,7 @@ void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
 }
 
 void kavro_mobile::OnMessageBoxConfirm() {
+    KAVRO_CHECK_UI_THREAD();
     const auto hooks = kavro::ui::SceneHooks().Get();
     if (m_pMsgCancel->IsVisible()) {
         // Two buttons: close, keeping the layout, and do what the opener asked for.
@@ -161,6 +164,7 @@ void kavro_mobile::OnMessageBoxConfirm() {
 }
 
 void kavro_mobile::OnMessageBoxCancel() {
+    KAVRO_CHECK_UI_THREAD();
     MessageBoxPopup(false, "", false);
     m_bRelogin = false;
 }

@@ -1,5 +1,6 @@
 // The call history of one customer (QueryCallHistory), and, in automatic calling and after a
 // quick result, the hand-over of the next customer's history to the call controller.
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
@@ -82,10 +83,12 @@ void StartHistory(CSceneOperations& scene, const std::string& key, uint64_t toke
 namespace kavro::workflow {
 
 void QueryCallHistory(CSceneOperations& scene, const std::string& key) {
+    KAVRO_CHECK_UI_THREAD();
     StartHistory(scene, key, 0);
 }
 
 void QueryChainHistory(CSceneOperations& scene, const std::string& key, uint64_t token) {
+    KAVRO_CHECK_UI_THREAD();
     StartHistory(scene, key, token);
 }
 

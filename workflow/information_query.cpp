@@ -1,4 +1,5 @@
 // What the server knows about one telephone number (QueryInformationQuery).
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "ui/scene_operations.h"
@@ -32,6 +33,7 @@ void CompleteInformation(CSceneOperations& scene, const kavro::workflow::CWorkRe
 namespace kavro::workflow {
 
 void QueryInformationQuery(CSceneOperations& scene, const std::string& number) {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("QueryInformationQuery");
     scene.EmptyInformationRows();
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();

@@ -1,5 +1,6 @@
 // The customer-list query (QueryData): one page of the open list, or, in automatic calling and
 // after a quick result, the next customer, who then goes on to the call history and the call.
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
@@ -130,6 +131,7 @@ namespace kavro::workflow {
 
 void QueryData(CSceneOperations& scene, const std::string& title, const std::string& key,
                const std::string& direction) {
+    KAVRO_CHECK_UI_THREAD();
     const kavro::ui::CSessionState& session = scene.Session();
     AddLog("QueryData");
     CListRequest request;
@@ -158,6 +160,7 @@ void QueryData(CSceneOperations& scene, const std::string& title, const std::str
 }
 
 void QueryNextCustomer(CSceneOperations& scene, uint64_t token) {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("QueryData");
     CListRequest request;
     request.nKind = kavro::ui::kPreviewList;

@@ -1,6 +1,7 @@
 // The login: the form check on the UI thread and the login exchange on its worker.
 #include <algorithm>
 
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
@@ -83,6 +84,7 @@ void RunLoginWorker(const kavro::ui::CSceneHandle& target, CLoginForm form) {
 namespace kavro::workflow {
 
 void SetLogin(CSceneOperations& scene) {
+    KAVRO_CHECK_UI_THREAD();
     kavro::ui::CSessionState& session = scene.Session();
     AddLog("SetLogin");
     if (g_strDBServerIP.Empty()) {

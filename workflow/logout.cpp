@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/director.h"
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
@@ -88,6 +89,7 @@ void RunLogoutWorker(const kavro::ui::CSceneHandle& target, const CLogoutRequest
 namespace kavro::workflow {
 
 void StartLogout(CSceneOperations& scene) {
+    KAVRO_CHECK_UI_THREAD();
     CLogoutRequest request;
     request.strUserID = g_strUserID.Get();
     request.strSvcID = g_strSVCID.Get();

@@ -237,5 +237,4 @@ class CallsTest : public WorkflowTest {
     std::string m_strSms;  // UI thread
 };
 
-
 }  // namespace kavro::workflow::test
