@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/debug_log.h"
+#include "engine/thread_check.h"
 
 namespace kavro::foundation {
 
@@ -33,25 +34,30 @@ struct CTaskRunner::CShared {
         std::shared_ptr<CTaskHandle::CState> handle;  // delayed tasks only
     };
 
-    std::mutex mutex;
-    std::condition_variable wake;                     // with mutex: work came, or a time
-    std::condition_variable idle;                     // with mutex: nothing left
+    kavro::engine::CCheckedMutex mutex;
+    std::condition_variable_any wake;                 // with mutex: work came, or a time
+    std::condition_variable_any idle;                 // with mutex: nothing left
     std::deque<CTask> queue;                          // guarded by mutex
     std::multimap<Clock::time_point, CTask> delayed;  // guarded by mutex
     size_t nRunning = 0;                              // guarded by mutex
     bool bStopping = false;                           // guarded by mutex
 
-    // mutex held.
-    bool Idle() const { return queue.empty() && delayed.empty() && nRunning == 0; }
-    // Moves delayed tasks whose time has come into the queue. mutex held.
+    bool Idle() const {
+        KAVRO_CHECK_HELD(mutex);
+        return queue.empty() && delayed.empty() && nRunning == 0;
+    }
+    // Moves delayed tasks whose time has come into the queue.
     void PromoteDueTasks(Clock::time_point now) {
+        KAVRO_CHECK_HELD(mutex);
         while (!delayed.empty() && delayed.begin()->first <= now) {
             queue.push_back(std::move(delayed.begin()->second));
             delayed.erase(delayed.begin());
         }
     }
-    // Takes a cancelled delayed task out (its closure goes at once). mutex held; returns it.
+    // Takes a cancelled delayed task out and returns its closure, for the caller to destroy
+    // after the lock.
     std::function<void()> Remove(const CTaskHandle::CState* handle) {
+        KAVRO_CHECK_HELD(mutex);
         for (auto it = delayed.begin(); it != delayed.end(); ++it) {
             if (it->second.handle.get() == handle) {
                 std::function<void()> run = std::move(it->second.run);
@@ -73,7 +79,7 @@ bool CTaskHandle::Cancel() {
     }
     if (const std::shared_ptr<CTaskRunner::CShared> shared = m_pState->runner.lock()) {
         std::function<void()> closure;
-        std::lock_guard<std::mutex> lock(shared->mutex);
+        std::lock_guard<kavro::engine::CCheckedMutex> lock(shared->mutex);
         closure = shared->Remove(m_pState.get());
         if (shared->Idle()) {
             shared->idle.notify_all();
@@ -112,7 +118,7 @@ CTaskRunner::~CTaskRunner() {
 
 bool CTaskRunner::Post(const std::string& name, std::function<void()> task) {
     {
-        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        std::lock_guard<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
         if (!m_pShared->bStopping && m_pShared->queue.size() < kMaxQueued) {
             m_pShared->queue.push_back(CShared::CTask{name, std::move(task), nullptr});
             m_pShared->wake.notify_one();
@@ -129,7 +135,7 @@ CTaskHandle CTaskRunner::PostDelayed(const std::string& name, std::chrono::milli
     auto state = std::make_shared<CTaskHandle::CState>();
     state->runner = m_pShared;
     {
-        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        std::lock_guard<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
         if (!m_pShared->bStopping) {
             const Clock::time_point due =
                 Clock::now() + std::max(delay, std::chrono::milliseconds(0));
@@ -148,7 +154,7 @@ size_t CTaskRunner::CancelPending() {
     std::deque<CShared::CTask> queued;
     std::multimap<Clock::time_point, CShared::CTask> delayed;
     {
-        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        std::lock_guard<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
         queued.swap(m_pShared->queue);
         delayed.swap(m_pShared->delayed);
         if (m_pShared->Idle()) {
@@ -163,18 +169,18 @@ size_t CTaskRunner::CancelPending() {
 }
 
 bool CTaskRunner::WaitIdle(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(m_pShared->mutex);
+    std::unique_lock<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
     return m_pShared->idle.wait_for(lock, limit, [this] { return m_pShared->Idle(); });
 }
 
 size_t CTaskRunner::Busy() const {
-    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    std::lock_guard<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
     return m_pShared->queue.size() + m_pShared->delayed.size() + m_pShared->nRunning;
 }
 
 void CTaskRunner::Shutdown() {
     {
-        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        std::lock_guard<kavro::engine::CCheckedMutex> lock(m_pShared->mutex);
         m_pShared->bStopping = true;
         m_pShared->wake.notify_all();
     }
@@ -196,7 +202,7 @@ void CTaskRunner::Shutdown() {
 }
 
 void CTaskRunner::Loop(const std::shared_ptr<CShared>& shared) {
-    std::unique_lock<std::mutex> lock(shared->mutex);
+    std::unique_lock<kavro::engine::CCheckedMutex> lock(shared->mutex);
     for (;;) {
         shared->PromoteDueTasks(Clock::now());
         if (shared->bStopping) {
