@@ -116,20 +116,18 @@ void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
     hooks.GetApk = &GetApk;
 }
 
+// Read on the poll's and the watch's threads: the process-wide session flag, never the scene.
 bool SessionLoggedIn() {
-    kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
-    return scene != nullptr && scene->Session().m_bLoggedIn.load();
+    return kavro::ui::SessionOpenFlag().load();
 }
 
 void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
     seams.StartRecordingSweep = &kavro::recording::StartRecordingSweep;
     seams.StartResultCountPoll = [](kavro::ui::CSceneOperations&) {
-        // The poll outlives no scene: it looks the scene up at every step.
+        // The poll's thread reads the session flag and the lobby's count beside the scene, never
+        // the scene itself.
         kavro::recording::StartResultCountPoll(
-            {&SessionLoggedIn, [] {
-                 kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
-                 return scene != nullptr ? scene->ResultCountValue() : std::string();
-             }});
+            {&SessionLoggedIn, [] { return kavro::ui::SharedResultCount().Get(); }});
     };
     seams.ResetDiskCheck = &kavro::recording::ResetDiskCheck;
     // Every logout completion idles the sweep (also a refused logout, which keeps the session:

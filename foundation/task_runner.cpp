@@ -212,7 +212,9 @@ void CTaskRunner::Loop(const std::shared_ptr<CShared>& shared) {
             if (shared->delayed.empty()) {
                 shared->wake.wait(lock);
             } else {
-                shared->wake.wait_until(lock, shared->delayed.begin()->first);
+                // A copy: the entry may go while the lock is released.
+                const Clock::time_point due = shared->delayed.begin()->first;
+                shared->wake.wait_until(lock, due);
             }
             continue;
         }

@@ -72,6 +72,7 @@ kavro_mobile::~kavro_mobile() {
         kavro::ui::EndSceneGeneration(m_nSceneGeneration);
         g_pKavroMobile = nullptr;
         // A session does not outlive its console: a later scene starts as the program does.
+        m_bLoggedIn = false;
         ResetSessionGlobals();
     }
     if (m_pLoadingAction != nullptr) {

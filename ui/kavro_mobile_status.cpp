@@ -83,6 +83,9 @@ void kavro_mobile::SetCountValue(size_t i, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_ModelMutex);
     if (i < m_vtCountValue.size()) {
         m_vtCountValue[i] = text;
+        if (i == 0) {
+            kavro::ui::SharedResultCount().Set(text);
+        }
     }
 }
 

@@ -16,14 +16,21 @@
 
 namespace kavro::ui {
 
+// Whether a session is open, for the threads that must know it without reaching the scene (the
+// result-count poll, the free-space watch): the scene's m_bLoggedIn is this flag. Any thread.
+std::atomic<bool>& SessionOpenFlag();
+// The result count the lobby shows in its first count row, kept beside the scene's model for the
+// result-count poll's thread. Any thread.
+CSharedText& SharedResultCount();
+
 struct CSessionState {
     // Time of the last call-related request: set by the session start and the call controller,
     // read by the logout and the call requests (UI thread).
     CSharedTime m_tmLastCall;
-    std::atomic<bool> m_bLogout{false};           // also set by the result-code message table
-    bool m_bRelogin = false;                      // UI thread
-    std::atomic<bool> m_bLoggedIn{false};         // read by the result-count poll thread
-    std::atomic<bool> m_bNextAfterResult{false};  // cleared by list workers
+    std::atomic<bool> m_bLogout{false};  // also set by the result-code message table
+    bool m_bRelogin = false;             // UI thread
+    std::atomic<bool>& m_bLoggedIn = SessionOpenFlag();  // read by the poll and watch threads
+    std::atomic<bool> m_bNextAfterResult{false};         // cleared by list workers
     std::atomic<bool> m_bLoginRunning{false};  // UI thread: SetLogin sets it, the login completion
                                                // clears it
     // Current list kind (ListKind); also the request type of the list query. Atomic: the
