@@ -74,14 +74,17 @@ TEST(TaskRunner, RefusesTasksBeyondItsBoundAndAfterShutdown) {
     CTaskRunner runner("kavro-bound", 1);
     CGate gate;
     std::atomic<int> ran{0};
-    ASSERT_TRUE(runner.Post("blocker", [&] { gate.Wait(); }));
-    // The blocker may still be queued or already running: fill until the queue refuses.
+    CGate running;
+    ASSERT_TRUE(runner.Post("blocker", [&] {
+        running.Open();
+        gate.Wait();
+    }));
+    running.Wait();  // the one thread is taken: the queue alone holds what follows
     size_t accepted = 0;
     while (accepted <= CTaskRunner::kMaxQueued + 1 && runner.Post("filler", [&] { ran++; })) {
         ++accepted;
     }
-    EXPECT_GE(accepted, CTaskRunner::kMaxQueued - 1);
-    EXPECT_LE(accepted, CTaskRunner::kMaxQueued);
+    EXPECT_EQ(accepted, CTaskRunner::kMaxQueued);
     EXPECT_FALSE(runner.Post("one too many", [&] { ran++; }));
     gate.Open();
     ASSERT_TRUE(runner.WaitIdle(10s));

@@ -310,9 +310,8 @@ TEST_F(CallOrderTest, RecordFilesStartAtTheirOwnCallsTimes) {
     CMyTime after;
     // One second before the number arrived, to the millisecond.
     CMyTime start = g_InCallTime.Get();
-    EXPECT_GE(MsBetween(start, before), 1000 - 1);
-    EXPECT_LE(MsBetween(start, after), 1000 + MsBetween(before, after));
     EXPECT_LE(MsBetween(start, before), 1000);
+    EXPECT_GE(MsBetween(start, after), 1000);
     OnHostThread([] { kavro::host::RunInboundOffhook(); });
     ASSERT_TRUE(Settle());
     EndCall(m_Phone.InboundFiles().back());
