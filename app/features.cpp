@@ -51,7 +51,7 @@
 #include "recording/log_files.h"
 #include "recording/result_count_poll.h"
 #include "ui/scene_hooks.h"
-#include "ui/scene_operations.h"
+#include "ui/session_flag.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
@@ -123,7 +123,7 @@ bool SessionLoggedIn() {
 
 void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
     seams.StartRecordingSweep = &kavro::recording::StartRecordingSweep;
-    seams.StartResultCountPoll = [](kavro::ui::CSceneOperations&) {
+    seams.StartResultCountPoll = [] {
         // The poll's thread reads the session flag and the lobby's count beside the scene, never
         // the scene itself.
         kavro::recording::StartResultCountPoll(

@@ -1,6 +1,7 @@
 #include "app/update_download.h"
 
 #include <sys/stat.h>
+#include <optional>
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,14 +16,14 @@
 #include "foundation/host_config.h"
 #include "foundation/update_endpoints.h"
 #include "host/jni_bridge.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "workflow/ui_steps.h"
 
 namespace kavro::app {
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CUpdateScreens;
 
 // UI thread only.
 std::unique_ptr<kavro::engine::HttpDownloader> g_pDownloader;
@@ -51,30 +52,40 @@ int64_t FileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+// The download's views of the main scene, when there is one (the downloader calls back on the UI
+// thread).
+std::optional<CUpdateScreens> UpdateScreens() {
+    if (kavro::ui::CSceneViews* scene = kavro::ui::MainScene()) {
+        return CUpdateScreens(*scene);
+    }
+    return std::nullopt;
+}
+
 // The download error box: OK ends the program.
-void ShowDownloadError(CSceneOperations& scene, int code, int internal, const std::string& what) {
+void ShowDownloadError(CUpdateScreens screens, int code, int internal, const std::string& what) {
     const std::string text = Format("error code(%d)\nerror codeInternal(%d)\nerror msg(%s)", code,
                                     internal, what.c_str());
     AddLogText(text);
-    scene.ShowMessage(text, {kavro::ui::OK_QUIT, kavro::ui::CONFIRM_NONE}, false);
-    scene.SetMessageOkButton("확인", true);
+    screens.Get<kavro::ui::CMessageView>().ShowMessage(
+        text, {kavro::ui::OK_QUIT, kavro::ui::CONFIRM_NONE}, false);
+    screens.Get<kavro::ui::CUpdateView>().SetMessageOkButton("확인", true);
 }
 
 // On the UI thread: the checked package goes to the host, or is deleted with its error.
 void FinishPackage(const std::string& path, int code, const std::string& what) {
-    CSceneOperations* scene = kavro::ui::MainScene();
+    const std::optional<CUpdateScreens> screens = UpdateScreens();
     if (code != 0) {
         std::remove(path.c_str());
         AddLog("APK check failed (%s)", what.c_str());
-        if (scene != nullptr) {
-            ShowDownloadError(*scene, code, 0, what);
+        if (screens) {
+            ShowDownloadError(*screens, code, 0, what);
         }
         return;
     }
     AddLog("APK ready (%s)", path.c_str());
     kavro::foundation::CallIfSet(UpdatePort().Get()->RequestUpdate, path);
-    if (scene != nullptr) {
-        scene->SetMessageOkButton("다운로드", true);
+    if (screens) {
+        screens->Get<kavro::ui::CUpdateView>().SetMessageOkButton("다운로드", true);
     }
 }
 
@@ -109,8 +120,9 @@ void CheckDigest(const std::string& path, const std::string& url,
 
 void OnProgress(int64_t received, int64_t expected) {
     g_nExpectedBytes = expected;
-    if (CSceneOperations* scene = kavro::ui::MainScene()) {
-        scene->ShowDownloadProgress(DownloadPercent(received, expected));
+    if (const std::optional<CUpdateScreens> screens = UpdateScreens()) {
+        screens->Get<kavro::ui::CUpdateView>().ShowDownloadProgress(
+            DownloadPercent(received, expected));
     }
 }
 
@@ -136,8 +148,8 @@ void OnSuccess(const kavro::engine::DownloadTask& task) {
 }
 
 void OnError(int code, int internal, const std::string& text) {
-    if (CSceneOperations* scene = kavro::ui::MainScene()) {
-        ShowDownloadError(*scene, code, internal, text);
+    if (const std::optional<CUpdateScreens> screens = UpdateScreens()) {
+        ShowDownloadError(*screens, code, internal, text);
     } else {
         AddLog("APK download error code(%d) codeInternal(%d) (%s)", code, internal, text.c_str());
     }
@@ -166,17 +178,18 @@ int DownloadPercent(int64_t nReceived, int64_t nExpected) {
     return static_cast<int>(nReceived * 100 / nExpected);
 }
 
-void GetApk(CSceneOperations& scene) {
-    scene.SetMessageOkButton("다운로드", false);
+void GetApk(CUpdateScreens screens) {
+    kavro::ui::CUpdateView& update = screens;
+    update.SetMessageOkButton("다운로드", false);
     const std::string path = PackagePath();
     if (Exists(path) && std::remove(path.c_str()) != 0) {
         AddLog("APK file is not deleted");
-        scene.ShowMessage(
+        screens.Get<kavro::ui::CMessageView>().ShowMessage(
             "기존 파일을 삭제하지 못하였습니다.\n파일을 삭제하고 다시 시도해 주세요.\n위치 : " +
                 path,
             {kavro::ui::OK_QUIT, kavro::ui::CONFIRM_NONE}, false);
         // OK must take the touch that ends the program.
-        scene.SetMessageOkButton("확인", true);
+        update.SetMessageOkButton("확인", true);
         return;
     }
     g_nExpectedBytes = 0;

@@ -10,15 +10,15 @@
 // worker.
 #pragma once
 
+#include "ui/views/screens.h"
+
 #include <functional>
 #include <string>
 
 #include "engine/http/http_downloader.h"
 #include "foundation/seam.h"
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+namespace kavro::ui {}
 
 namespace kavro::app {
 
@@ -45,7 +45,7 @@ kavro::engine::HttpDownloadOptions& UpdateDownloadOptions();
 int DownloadPercent(int64_t nReceived, int64_t nExpected);
 
 // OK action 2 (UI thread): the old package deleted, the download started with its progress.
-void GetApk(kavro::ui::CSceneOperations& scene);
+void GetApk(kavro::ui::CUpdateScreens screens);
 
 // Stops a running download (the end of the process, tests).
 void StopUpdateDownload();

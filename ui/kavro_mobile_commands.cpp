@@ -62,7 +62,7 @@ bool kavro_mobile::RunListCommand(int tag, Widget* widget) {
             m_pSelectPreviewList->RemoveAllItems();
             return true;
         case tags::kPreviewTitle:
-            CallIfSet(hooks->QueryPreviewDataTitle, *this);
+            CallIfSet(hooks->QueryPreviewDataTitle);
             return true;
         case tags::kListRow:
             ChooseListRow(widget);
@@ -254,7 +254,7 @@ void kavro_mobile::SearchCompletedTitles() {
     m_strCompletedTo = to;
     AddLog("CallCompleted");
     m_pCallCompletedList->RemoveAllItems();
-    CallIfSet(SceneHooks().Get()->QueryCallCompletedTitle, *this, from, to);
+    CallIfSet(SceneHooks().Get()->QueryCallCompletedTitle, from, to);
 }
 
 void kavro_mobile::CloseCompletedSearch() {
@@ -297,5 +297,5 @@ void kavro_mobile::CloseInformationQuery() {
 void kavro_mobile::ConfirmExitOrLogout() {
     AddLog("Logout");
     m_bLogout = m_pExitActionText->GetText() == "로그아웃";
-    CallIfSet(SceneHooks().Get()->StartLogout, *this);
+    CallIfSet(SceneHooks().Get()->StartLogout);
 }

@@ -113,7 +113,7 @@ void kavro_mobile::ResetState() {
     m_nTouchZOrder = -1;
     m_pTouchWidget = nullptr;
     m_nListPopupTarget = -1;
-    ResetSessionFlags();
+    ResetSessionMarks();
     m_pSideItem = nullptr;
     m_nSideIndex = 0;
     m_nConfirmAction = CONFIRM_NONE;

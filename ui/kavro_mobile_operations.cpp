@@ -11,8 +11,32 @@ CSceneWidgets& kavro::ui::SceneWidgets(kavro_mobile& scene) {
     return scene;
 }
 
-kavro::ui::CSceneOperations* kavro::ui::MainScene() {
+kavro::ui::CSceneViews* kavro::ui::MainScene() {
     return g_pKavroMobile;
+}
+
+void kavro_mobile::ResetSessionMarks() {
+    m_bLogout = false;
+    m_bLoggedIn = false;
+    m_bRelogin = false;
+    m_nListKind = kavro::ui::kNoList;
+}
+
+kavro::ui::CListFilters kavro_mobile::ListFilters(int kind) const {
+    kavro::ui::CListFilters filters;
+    if (kind == kavro::ui::kCompletedList) {
+        filters.strFrom = m_strCompletedFrom;
+        filters.strTo = m_strCompletedTo;
+    } else if (kind == kavro::ui::kRecallList) {
+        filters.strFrom = m_strRecallFrom;
+        filters.strTo = m_strRecallTo;
+        filters.strNumber = m_strCallNumber;
+        filters.strCustomer[0] = m_strCustomer1;
+        filters.strCustomer[1] = m_strCustomer2;
+        filters.strCustomer[2] = m_strCustomer3;
+        filters.strCustomer[3] = m_strCustomer4;
+    }
+    return filters;
 }
 
 void kavro_mobile::ShowMessage(const std::string& text, kavro::ui::CMessageActions actions,
@@ -47,7 +71,7 @@ void kavro_mobile::ShowMainScreen() {
 
 void kavro_mobile::SetLogout() {
     KAVRO_CHECK_UI_THREAD();
-    ResetSessionFlags();
+    ResetSessionMarks();
 
     // The list window with the side screens of the open item, then the navigation state.
     EnableWindow(false);

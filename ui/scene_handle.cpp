@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "engine/thread_check.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 
 namespace kavro::ui {
 
@@ -19,7 +19,7 @@ CSceneHandle CSceneHandle::Current() {
     return CSceneHandle(MainScene() != nullptr ? g_nLiveGeneration.load() : 0);
 }
 
-CSceneOperations* CSceneHandle::Get() const {
+CSceneViews* CSceneHandle::Get() const {
     KAVRO_CHECK_UI_THREAD();
     if (m_nGeneration == 0 || m_nGeneration != g_nLiveGeneration.load()) {
         return nullptr;

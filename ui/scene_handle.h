@@ -15,7 +15,7 @@
 
 namespace kavro::ui {
 
-class CSceneOperations;
+class CSceneViews;
 
 class CSceneHandle {
   public:
@@ -23,7 +23,7 @@ class CSceneHandle {
     // The main scene as it is now (empty when there is none).
     static CSceneHandle Current();
     // The scene it names, while that scene is still the main scene; else nullptr.
-    CSceneOperations* Get() const;
+    CSceneViews* Get() const;
 
   private:
     explicit CSceneHandle(uint64_t generation) : m_nGeneration(generation) {}

@@ -1,7 +1,7 @@
 #include "host/jni_bridge.h"
 #include "ui/host_port.h"
 #include "ui/scene_hooks.h"
-#include "ui/session_state.h"
+#include "ui/session_flag.h"
 
 namespace kavro::ui {
 

@@ -3,15 +3,15 @@
 // history is fetched; the call controller then dials it (call_controller.cpp).
 #include "foundation/app_log.h"
 #include "ui/list_kind.h"
-#include "ui/scene_operations.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 
 namespace kavro::workflow {
 
-bool TakeNextCustomer(kavro::ui::CSceneOperations& scene,
+bool TakeNextCustomer(kavro::ui::CChainScreens screens,
                       const std::vector<std::vector<std::string>>& rows, uint64_t token) {
+    kavro::ui::CCustomerView& customer = screens;
     const size_t needed = ListColumnsNeeded(kavro::ui::kPreviewList);
     const std::vector<std::string>* next = nullptr;
     for (size_t i = 0; i < rows.size() && next == nullptr; ++i) {
@@ -26,15 +26,15 @@ bool TakeNextCustomer(kavro::ui::CSceneOperations& scene,
         return false;
     }
     const std::vector<std::string>& r = *next;
-    scene.ResetResultModels();
-    scene.SetSelectKey(r[0]);
+    screens.Get<kavro::ui::CResultView>().ResetResultModels();
+    customer.SetSelectKey(r[0]);
     for (size_t i = 0; i < 5; ++i) {
-        scene.SetCallInfoText(i, r[i + 1]);
+        customer.SetCallInfoText(i, r[i + 1]);
     }
     // The memo was the previous customer's: the next one starts without.
-    scene.SetCallInfoText(5, "");
-    scene.Session().m_nListKind = kavro::ui::kCallHistory;
-    QueryChainHistory(scene, r[0], token);
+    customer.SetCallInfoText(5, "");
+    screens.Get<kavro::ui::CListsView>().SetOpenList(kavro::ui::kCallHistory);
+    QueryChainHistory(screens, r[0], token);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "workflow/call_controller.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/debug_log.h"
@@ -14,12 +15,14 @@
 #include "foundation/session_globals.h"
 #include "host/entry_names.h"
 #include "ui/host_port.h"
-#include "ui/scene_operations.h"
+#include "ui/session_flag.h"
 #include "workflow/calls.h"
+#include "workflow/list_queries.h"
 #include "workflow/no_answer_watcher.h"
 #include "workflow/workflow_seams.h"
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CChainScreens;
+using kavro::ui::CMessageView;
 
 namespace kavro::workflow {
 
@@ -223,38 +226,39 @@ uint64_t CCallController::RunToken() const {
     return m_run.nToken;
 }
 
-bool CCallController::ChainWanted(const CSceneOperations& scene) const {
+bool CCallController::ChainWanted(const kavro::ui::CResultView& results) const {
     KAVRO_CHECK_UI_THREAD();
     if (m_run.eStep == RunStep::kOff) {
         return false;
     }
     // A quick result's chain lives as long as the touch flag that started it: any touch of the
     // agent meanwhile ends it.
-    return m_run.bAutomatic ||
-           const_cast<CSceneOperations&>(scene).Session().m_bNextAfterResult.load();
+    return m_run.bAutomatic || results.NextAfterResult();
 }
 
 // ---- the agent ---------------------------------------------------------------------------
 
-void CCallController::PressCallButton(CSceneOperations& scene) {
+void CCallController::PressCallButton(kavro::ui::CCallScreens screens) {
     KAVRO_CHECK_UI_THREAD();
     if (g_bIsCalling.load()) {
         AddLog("PreCallAction is calling false");
-        HangUp(scene);
+        HangUp();
     } else {
         AddLog("PreCallAction is calling true");
-        Dial(scene, false);
+        Dial(screens, false);
     }
     PublishFlags();
 }
 
-void CCallController::DialNextCustomer(CSceneOperations& scene) {
+void CCallController::DialNextCustomer(kavro::ui::CCallScreens screens) {
     KAVRO_CHECK_UI_THREAD();
-    Dial(scene, true);
+    Dial(screens, true);
     PublishFlags();
 }
 
-void CCallController::Dial(CSceneOperations& scene, bool bFromChain) {
+void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
+    const kavro::ui::CCustomerView& customer = screens;
+    CMessageView& messages = screens;
     AddLog("Press send call");
     if (!Allowed(CallEvent::kDial)) {
         return;
@@ -262,18 +266,18 @@ void CCallController::Dial(CSceneOperations& scene, bool bFromChain) {
     if (!PhoneIdle()) {
         AddLog("Not Idle");
         EndRun("the phone is busy");
-        ShowCallMessageNow(scene, kBusy);
+        ShowCallMessageNow(messages, kBusy);
         return;
     }
-    const std::string number = GetOnlyNumber(scene.GetCallInfoText(0));
+    const std::string number = GetOnlyNumber(customer.GetCallInfoText(0));
     if (number.empty()) {
         AddLog("Empty call number");
         EndRun("no number to dial");
-        ShowCallMessageNow(scene, kNoNumber);
+        ShowCallMessageNow(messages, kNoNumber);
         return;
     }
-    const bool automatic =
-        g_bIsAutoCall.load() && !scene.GetPreviewKey().empty() && !scene.GetPreviewTitle().empty();
+    const bool automatic = g_bIsAutoCall.load() && !customer.GetPreviewKey().empty() &&
+                           !customer.GetPreviewTitle().empty();
     if (m_run.eStep != RunStep::kOff) {
         if (!bFromChain) {
             EndRun("the agent dialled");
@@ -296,7 +300,7 @@ void CCallController::Dial(CSceneOperations& scene, bool bFromChain) {
     call.eDirection = CallDirection::kOutbound;
     call.strNumber = number;
     call.strType = "8";
-    call.strCustomerKey = scene.GetSelectKey();
+    call.strCustomerKey = customer.GetSelectKey();
     call.bAutomatic = automatic;
     m_call = std::move(call);
     Enter(CallEvent::kDial, CallStage::kRequestingId);
@@ -307,7 +311,7 @@ void CCallController::Dial(CSceneOperations& scene, bool bFromChain) {
     request.nSerial = m_call.nSerial;
     request.strNumber = number;
     request.strType = m_call.strType;
-    request.nSecondsSinceLastCall = scene.Session().m_tmLastCall.SecondsUntilNow();
+    request.nSecondsSinceLastCall = SecondsSinceLastCall();
     request.bAutomatic = automatic;
     request.strLookupNumber = kavro::calls::LookupForm(
         kavro::calls::RecordForm(number, g_bIsTwoNumber.load(), g_strSimOperator.Get()),
@@ -322,7 +326,7 @@ void CCallController::Dial(CSceneOperations& scene, bool bFromChain) {
     }
 }
 
-void CCallController::HangUp(CSceneOperations&) {
+void CCallController::HangUp() {
     AddLog("Press disconnect");
     if (!Allowed(CallEvent::kHangUp)) {
         return;
@@ -371,7 +375,7 @@ uint64_t CCallController::RegistrationStarted() {
     return m_nRegistration;
 }
 
-void CCallController::RegistrationEnded(CSceneOperations& scene, uint64_t token, bool bOk,
+void CCallController::RegistrationEnded(kavro::ui::CResultView& results, uint64_t token, bool bOk,
                                         const std::string& callId) {
     KAVRO_CHECK_UI_THREAD();
     if (token == m_nRegistration) {
@@ -381,7 +385,7 @@ void CCallController::RegistrationEnded(CSceneOperations& scene, uint64_t token,
         Enter(CallEvent::kRegistrationReply, CallStage::kIdle);
     }
     if (!bOk) {
-        scene.Session().m_bNextAfterResult = false;
+        results.SetNextAfterResult(false);
         EndRun("the registration failed");
         PublishFlags();
         return;
@@ -393,9 +397,9 @@ void CCallController::RegistrationEnded(CSceneOperations& scene, uint64_t token,
     PublishFlags();
 }
 
-bool CCallController::ContinueAfterRegistration(CSceneOperations& scene) {
+bool CCallController::ContinueAfterRegistration(const kavro::ui::CResultView& results) {
     KAVRO_CHECK_UI_THREAD();
-    const bool quick = scene.Session().m_bNextAfterResult.load();
+    const bool quick = results.NextAfterResult();
     const bool automatic = m_run.eStep != RunStep::kOff && m_run.bAutomatic;
     if (!quick && !automatic) {
         if (m_run.eStep != RunStep::kOff) {
@@ -411,19 +415,36 @@ bool CCallController::ContinueAfterRegistration(CSceneOperations& scene) {
     return true;
 }
 
-void CCallController::FetchNextCustomer(CSceneOperations& scene) {
+void CCallController::FetchNextCustomer(const kavro::ui::CCustomerView& customer) {
     KAVRO_CHECK_UI_THREAD();
     if (m_run.eStep != RunStep::kNextCustomer) {
         return;
     }
-    QueryNextCustomer(scene, m_run.nToken);
+    QueryNextCustomer(customer.GetPreviewTitle(), m_run.nToken);
 }
 
-void CCallController::BeginChain(CSceneOperations& scene, bool bAutomatic) {
+void CCallController::BeginChain(const kavro::ui::CCustomerView& customer, bool bAutomatic) {
     KAVRO_CHECK_UI_THREAD();
     StartRun(bAutomatic, RunStep::kNextCustomer);
     PublishFlags();
-    FetchNextCustomer(scene);
+    FetchNextCustomer(customer);
+}
+
+void CCallController::SessionStarted() {
+    KAVRO_CHECK_UI_THREAD();
+    m_tmLastCall = CMyTime();
+}
+
+void CCallController::RecordLastCall(const CMyTime& when) {
+    KAVRO_CHECK_UI_THREAD();
+    m_tmLastCall = when;
+}
+
+int CCallController::SecondsSinceLastCall() const {
+    KAVRO_CHECK_UI_THREAD();
+    CMyTime since = m_tmLastCall;
+    CMyTime now;
+    return since.GetIntervalSecond(now);
 }
 
 void CCallController::StartRun(bool bAutomatic, RunStep step) {
@@ -478,13 +499,12 @@ void CCallController::StartWatcher(const std::string& recordNumber,
     NoAnswerWatcher::Callbacks callbacks;
     const uint64_t serial = m_call.nSerial;
     callbacks.answered = [serial] {
-        Post("answered", [serial](CCallController& c, CSceneOperations&) { c.OnAnswered(serial); });
+        Post("answered", [serial](CCallController& c) { c.OnAnswered(serial); });
     };
     // The hang-up happens on the watcher's thread at once, whether or not the UI thread runs
     // (the phone's own call screen may hold the foreground); the controller hears of it first.
     callbacks.hangUp = [serial, number = m_call.strNumber] {
-        Post("no-answer limit",
-             [serial](CCallController& c, CSceneOperations&) { c.OnNoAnswerLimit(serial); });
+        Post("no-answer limit", [serial](CCallController& c) { c.OnNoAnswerLimit(serial); });
         kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->DropCall, number);
     };
     m_pWatcher = std::make_unique<NoAnswerWatcher>(std::move(watch), std::move(callbacks));
@@ -500,7 +520,7 @@ void CCallController::StopWatcher() {
 
 // ---- events --------------------------------------------------------------------------------
 
-void CCallController::OnCallIdReply(CSceneOperations& scene, uint64_t serial,
+void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
                                     const CCallIdReply& r) {
     KAVRO_CHECK_UI_THREAD();
     if (serial != m_call.nSerial) {
@@ -512,21 +532,21 @@ void CCallController::OnCallIdReply(CSceneOperations& scene, uint64_t serial,
     if (!Allowed(CallEvent::kCallIdReply)) {
         return;
     }
-    scene.Session().m_tmLastCall.SetNow();
+    m_tmLastCall = CMyTime();
     if (!r.reply.bExchanged) {
         // No call is placed: the button offers the call again, and an automatic run ends.
         ShowWaitingState();
         EndRun("the call ID request failed");
         Enter(CallEvent::kCallIdReply, CallStage::kIdle);
         PublishFlags();
-        scene.CallbackMsg(kCallIdFailed);
+        messages.CallbackMsg(kCallIdFailed);
         return;
     }
     if (r.reply.strResult != "0000") {
         EndRun("the server refused the call");
         Enter(CallEvent::kCallIdReply, CallStage::kIdle);
         PublishFlags();
-        scene.CallbackMsg(r.reply.strResult);
+        messages.CallbackMsg(r.reply.strResult);
         ShowWaitingState();
         return;
     }
@@ -589,7 +609,7 @@ void CCallController::OnNoAnswerLimit(uint64_t serial) {
     PublishFlags();
 }
 
-void CCallController::OnIncomingNumber(CSceneOperations&, const std::string& number) {
+void CCallController::OnIncomingNumber(const std::string& number) {
     KAVRO_CHECK_UI_THREAD();
     if (!Allowed(CallEvent::kIncoming)) {
         return;
@@ -609,7 +629,7 @@ void CCallController::OnIncomingNumber(CSceneOperations&, const std::string& num
     PublishFlags();
 }
 
-void CCallController::OnInboundAnswered(CSceneOperations& scene, const CInboundAnswer& answer) {
+void CCallController::OnInboundAnswered(const CInboundAnswer& answer) {
     KAVRO_CHECK_UI_THREAD();
     if (!Allowed(CallEvent::kInboundAnswered)) {
         return;
@@ -633,19 +653,19 @@ void CCallController::OnInboundAnswered(CSceneOperations& scene, const CInboundA
     m_call.strHostText = answer.strHostText;
     m_call.bAnswered = true;
     m_call.bRegistrable = true;
-    scene.Session().m_tmLastCall.Set(answer.tmAnswered);
+    m_tmLastCall = answer.tmAnswered;
     Enter(CallEvent::kInboundAnswered, CallStage::kTalking);
     PublishFlags();
-    SetInboundCallStatistic(scene, m_call.strCallId, m_call.strNumber);
+    SetInboundCallStatistic(m_call.strCallId, m_call.strNumber, SecondsSinceLastCall());
 }
 
-void CCallController::OnCallEnded(CSceneOperations& scene, const CCallEnd& end) {
+void CCallController::OnCallEnded(CMessageView& messages, const CCallEnd& end) {
     KAVRO_CHECK_UI_THREAD();
     const std::string& text = end.strText;
     if (text.empty()) {
         kavro::engine::DebugLog("%s file error(%s)", kEntry, text.c_str());
         ShowWaitingState();
-        scene.CallbackMsg(kEmptyEnd);
+        messages.CallbackMsg(kEmptyEnd);
     }
     // Whose end it is: the call on the phone, or the last call when the agent found the phone
     // idle before its end arrived. A text names its call; an empty one is taken for the call
@@ -670,7 +690,7 @@ void CCallController::OnCallEnded(CSceneOperations& scene, const CCallEnd& end) 
     const bool recordOn = g_strUseRecord.Get() == "1";
     const std::string number = kavro::calls::CallEndNumber(text, recordOn, g_strSimOperator.Get());
     AddLog("%s(%s), (%s)", kEntry, number.c_str(), text.c_str());
-    if (!scene.Session().m_bLoggedIn.load()) {
+    if (!kavro::ui::SessionOpenFlag().load()) {
         // No session (logged out, or the logout completed meanwhile): nothing to notify.
         AddLog("%s no session, no dropped-call notice", kEntry);
         EndRun("no session");
@@ -686,7 +706,7 @@ void CCallController::OnCallEnded(CSceneOperations& scene, const CCallEnd& end) 
     notice.nSerial = m_call.nSerial;
     notice.strCallId = m_call.strCallId;
     notice.strType = m_call.strType;
-    CMyTime since = scene.Session().m_tmLastCall.Get();
+    CMyTime since = m_tmLastCall;
     CMyTime until = end.tmEnd;
     notice.nSeconds = since.GetIntervalSecond(until);
     if (!StartDropNotice(kavro::ui::CSceneHandle::Current(), notice)) {
@@ -697,22 +717,22 @@ void CCallController::OnCallEnded(CSceneOperations& scene, const CCallEnd& end) 
     }
 }
 
-void CCallController::OnDropReply(CSceneOperations& scene, uint64_t serial,
-                                  const CWorkReply& reply) {
+void CCallController::OnDropReply(CChainScreens screens, uint64_t serial, const CWorkReply& reply) {
     KAVRO_CHECK_UI_THREAD();
     if (serial != m_call.nSerial || !Allowed(CallEvent::kDropReply)) {
         AddLog("CallbackDropCall reply of call %llu ignored",
                static_cast<unsigned long long>(serial));
         return;
     }
-    scene.Session().m_tmLastCall.SetNow();
+    m_tmLastCall = CMyTime();
     ShowWaitingState();
+    CMessageView& messages = screens;
     if (!reply.bExchanged) {
         AddLog("CallbackDropCall (Connect error)");
         EndRun("the dropped-call notice failed");
         Enter(CallEvent::kDropReply, CallStage::kIdle);
         PublishFlags();
-        scene.CallbackMsg(kDropFailed);
+        messages.CallbackMsg(kDropFailed);
         AddLog("CallbackDropCall end");
         return;
     }
@@ -721,20 +741,20 @@ void CCallController::OnDropReply(CSceneOperations& scene, uint64_t serial,
         EndRun("the server refused the dropped-call notice");
         Enter(CallEvent::kDropReply, CallStage::kIdle);
         PublishFlags();
-        scene.CallbackMsg(reply.strResult);
+        messages.CallbackMsg(reply.strResult);
         AddLog("CallbackDropCall end");
         return;
     }
-    scene.ShowResultCounts(reply.vtItems);
+    screens.Get<kavro::ui::CResultView>().ShowResultCounts(reply.vtItems);
     PullResultCountPoll();
     // Still on only when the no-answer limit ended the call: it rang out unanswered.
     const bool unanswered = m_run.eStep == RunStep::kInCall && m_run.bAutomatic;
-    if (unanswered && !scene.GetPreviewTitle().empty()) {
+    if (unanswered && !screens.Get<kavro::ui::CCustomerView>().GetPreviewTitle().empty()) {
         ++m_run.nUnanswered;
         m_run.eStep = RunStep::kRegistering;
         Enter(CallEvent::kDropReply, CallStage::kRegistering);
         PublishFlags();
-        RegisterNoAnswer(scene);
+        RegisterNoAnswer(screens);
         AddLog("CallbackDropCall end");
         return;
     }
@@ -746,18 +766,19 @@ void CCallController::OnDropReply(CSceneOperations& scene, uint64_t serial,
     AddLog("CallbackDropCall end");
 }
 
-void CCallController::OnNextCustomer(CSceneOperations& scene, uint64_t token,
+void CCallController::OnNextCustomer(CChainScreens screens, uint64_t token,
                                      const CWorkReply& reply) {
     KAVRO_CHECK_UI_THREAD();
-    if (token != m_run.nToken || m_run.eStep != RunStep::kNextCustomer || !ChainWanted(scene)) {
+    kavro::ui::CResultView& results = screens;
+    if (token != m_run.nToken || m_run.eStep != RunStep::kNextCustomer || !ChainWanted(results)) {
         AddLog("QueryData next customer no longer wanted");
         if (token == m_run.nToken && m_run.eStep == RunStep::kNextCustomer) {
             EndRun("the next customer is no longer wanted");
         }
         return;
     }
-    if (!TakeNextCustomer(scene, reply.vtRows, m_run.nToken)) {
-        scene.Session().m_bNextAfterResult = false;
+    if (!TakeNextCustomer(screens, reply.vtRows, m_run.nToken)) {
+        results.SetNextAfterResult(false);
         EndRun("no next customer");
         return;
     }
@@ -765,21 +786,22 @@ void CCallController::OnNextCustomer(CSceneOperations& scene, uint64_t token,
     PublishFlags();
 }
 
-void CCallController::OnChainHistory(CSceneOperations& scene, uint64_t token, bool bOk) {
+void CCallController::OnChainHistory(CChainScreens screens, uint64_t token, bool bOk) {
+    kavro::ui::CResultView& results = screens;
     KAVRO_CHECK_UI_THREAD();
     if (token != m_run.nToken || m_run.eStep != RunStep::kHistory) {
         return;
     }
     if (!bOk) {
-        scene.Session().m_bNextAfterResult = false;
+        results.SetNextAfterResult(false);
         EndRun("the history could not be fetched");
         return;
     }
-    if (!ChainWanted(scene)) {
+    if (!ChainWanted(results)) {
         EndRun("the chain is no longer wanted");
         return;
     }
-    scene.Session().m_bNextAfterResult = false;
+    results.SetNextAfterResult(false);
     if (!WorkflowSeams().Get()->CallAction) {
         AddLog("QueryCallHistory no outbound call in this build, nothing is dialled");
         EndRun("no outbound call in this build");
@@ -789,7 +811,7 @@ void CCallController::OnChainHistory(CSceneOperations& scene, uint64_t token, bo
         // A quick result's chain ends with the next customer's dial.
         m_run = CRun{};
         PublishFlags();
-        WorkflowSeams().Get()->CallAction(scene);
+        WorkflowSeams().Get()->CallAction(screens);
         return;
     }
     m_run.eStep = RunStep::kPausing;
@@ -797,16 +819,16 @@ void CCallController::OnChainHistory(CSceneOperations& scene, uint64_t token, bo
     const uint64_t runToken = m_run.nToken;
     m_pause = kavro::foundation::PostDelayedAppTask(
         "automatic call pause", std::chrono::milliseconds(AutoCallPauseMs().load()), [runToken] {
-            Post("automatic call pause", [runToken](CCallController& c, CSceneOperations& s) {
-                c.OnPauseElapsed(s, runToken);
-            });
+            Post<CChainScreens>(
+                "automatic call pause",
+                [runToken](CCallController& c, CChainScreens s) { c.OnPauseElapsed(s, runToken); });
         });
     if (m_pause.Empty()) {
         EndRun("the pause could not be started");
     }
 }
 
-void CCallController::OnPauseElapsed(CSceneOperations& scene, uint64_t token) {
+void CCallController::OnPauseElapsed(CChainScreens screens, uint64_t token) {
     KAVRO_CHECK_UI_THREAD();
     if (token != m_run.nToken || m_run.eStep != RunStep::kPausing) {
         return;
@@ -817,32 +839,36 @@ void CCallController::OnPauseElapsed(CSceneOperations& scene, uint64_t token) {
         EndRun("no outbound call in this build");
         return;
     }
-    seams->CallAction(scene);
+    seams->CallAction(screens);
 }
 
-void CCallController::Post(const char* what, Work work) {
+void CCallController::Post(const char* what, std::function<void(CCallController&)> work) {
     kavro::engine::PerformInUiThread([what, work = std::move(work)] {
+        if (CCallController* controller = CallController()) {
+            work(*controller);
+        } else {
+            AddLog("Call event %s dropped: no call controller", what);
+        }
+    });
+}
+
+void CCallController::PostToController(
+    const char* what, const kavro::ui::CSceneHandle* target,
+    std::function<void(CCallController&, kavro::ui::CSceneViews&)> work) {
+    // A worker's reply goes to the scene it was started for; a host event to the scene there is.
+    std::optional<kavro::ui::CSceneHandle> scene;
+    if (target != nullptr) {
+        scene = *target;
+    }
+    kavro::engine::PerformInUiThread([what, scene, work = std::move(work)] {
         CCallController* controller = CallController();
-        CSceneOperations* scene = kavro::ui::MainScene();
-        if (controller == nullptr || scene == nullptr) {
+        kavro::ui::CSceneViews* views = scene ? scene->Get() : kavro::ui::MainScene();
+        if (controller == nullptr || views == nullptr) {
             AddLog("Call event %s dropped: no %s", what,
                    controller == nullptr ? "call controller" : "scene");
             return;
         }
-        work(*controller, *scene);
-    });
-}
-
-void CCallController::PostFor(const kavro::ui::CSceneHandle& target, const char* what, Work work) {
-    kavro::engine::PerformInUiThread([target, what, work = std::move(work)] {
-        CCallController* controller = CallController();
-        CSceneOperations* scene = target.Get();
-        if (controller == nullptr || scene == nullptr) {
-            AddLog("Call reply %s dropped: no %s", what,
-                   controller == nullptr ? "call controller" : "scene");
-            return;
-        }
-        work(*controller, *scene);
+        work(*controller, *views);
     });
 }
 
@@ -865,17 +891,17 @@ CCallController* CallController() {
 
 namespace kavro::workflow {
 
-void CallAction(CSceneOperations& scene) {
+void CallAction(kavro::ui::CCallScreens screens) {
     if (CCallController* calls = CallController()) {
-        calls->PressCallButton(scene);
+        calls->PressCallButton(screens);
     } else {
         AddLog("PreCallAction no call controller");
     }
 }
 
-void DialNextCustomer(CSceneOperations& scene) {
+void DialNextCustomer(kavro::ui::CCallScreens screens) {
     if (CCallController* calls = CallController()) {
-        calls->DialNextCustomer(scene);
+        calls->DialNextCustomer(screens);
     }
 }
 

@@ -42,11 +42,9 @@
 #include "foundation/my_time.h"
 #include "foundation/task_runner.h"
 #include "ui/scene_handle.h"
+#include "ui/scene_views.h"
+#include "ui/views/screens.h"
 #include "workflow/work_exchange.h"
-
-namespace kavro::ui {
-class CSceneOperations;
-}
 
 namespace kavro::workflow {
 
@@ -137,9 +135,9 @@ class CCallController {
 
     // ---- the agent ------------------------------------------------------------------------
     // The call button: hangs up when a call is in progress (g_bIsCalling), else dials.
-    void PressCallButton(kavro::ui::CSceneOperations& scene);
+    void PressCallButton(kavro::ui::CCallScreens screens);
     // Dials the customer on the call screen (the next customer of a chain, after its history).
-    void DialNextCustomer(kavro::ui::CSceneOperations& scene);
+    void DialNextCustomer(kavro::ui::CCallScreens screens);
     // The agent took another customer from a customer list: the call's ID no longer goes with a
     // registration.
     void CustomerChanged();
@@ -148,48 +146,72 @@ class CCallController {
     // A registration of the call screen starts; its token names its reply.
     uint64_t RegistrationStarted();
     // Its reply: bOk when the server accepted it with callId.
-    void RegistrationEnded(kavro::ui::CSceneOperations& scene, uint64_t token, bool bOk,
+    void RegistrationEnded(kavro::ui::CResultView& results, uint64_t token, bool bOk,
                            const std::string& callId);
     // After an accepted registration: true when the chain goes on to the next customer (an
-    // automatic run, or the quick result's flag), which the caller then fetches.
-    bool ContinueAfterRegistration(kavro::ui::CSceneOperations& scene);
+    // automatic run, or the quick result's mark), which the caller then fetches.
+    bool ContinueAfterRegistration(const kavro::ui::CResultView& results);
     // The chain asks for its next customer (the preview title's next row).
-    void FetchNextCustomer(kavro::ui::CSceneOperations& scene);
+    void FetchNextCustomer(const kavro::ui::CCustomerView& customer);
     // A chain starts at its next customer, as after an accepted registration of a quick result
     // (bAutomatic false) or of an automatic run.
-    void BeginChain(kavro::ui::CSceneOperations& scene, bool bAutomatic);
+    void BeginChain(const kavro::ui::CCustomerView& customer, bool bAutomatic);
+    // The session's work has started: the time of the last call-related request is now.
+    void SessionStarted();
+    // Whole seconds since the last call-related request (the logout sends them), and that
+    // request's time.
+    int SecondsSinceLastCall() const;
+    void RecordLastCall(const CMyTime& when);
     // The run ends (a failed step, a refused registration); the reason is logged.
     void EndRun(const char* why);
     // The session ends (logout, the scene goes): no call, no run, no pending reply counts.
     void EndSession(const char* why);
 
     // ---- events (posted to the UI thread by the edges, the watcher and the workers) ------
-    void OnCallIdReply(kavro::ui::CSceneOperations& scene, uint64_t serial,
+    void OnCallIdReply(kavro::ui::CMessageView& messages, uint64_t serial,
                        const CCallIdReply& reply);
     void OnAnswered(uint64_t serial);
     void OnNoAnswerLimit(uint64_t serial);
-    void OnIncomingNumber(kavro::ui::CSceneOperations& scene, const std::string& number);
-    void OnInboundAnswered(kavro::ui::CSceneOperations& scene, const CInboundAnswer& answer);
-    void OnCallEnded(kavro::ui::CSceneOperations& scene, const CCallEnd& end);
-    void OnDropReply(kavro::ui::CSceneOperations& scene, uint64_t serial, const CWorkReply& reply);
-    void OnNextCustomer(kavro::ui::CSceneOperations& scene, uint64_t token,
-                        const CWorkReply& reply);
-    void OnChainHistory(kavro::ui::CSceneOperations& scene, uint64_t token, bool bOk);
-    void OnPauseElapsed(kavro::ui::CSceneOperations& scene, uint64_t token);
+    void OnIncomingNumber(const std::string& number);
+    void OnInboundAnswered(const CInboundAnswer& answer);
+    void OnCallEnded(kavro::ui::CMessageView& messages, const CCallEnd& end);
+    void OnDropReply(kavro::ui::CChainScreens screens, uint64_t serial, const CWorkReply& reply);
+    void OnNextCustomer(kavro::ui::CChainScreens screens, uint64_t token, const CWorkReply& reply);
+    void OnChainHistory(kavro::ui::CChainScreens screens, uint64_t token, bool bOk);
+    void OnPauseElapsed(kavro::ui::CChainScreens screens, uint64_t token);
 
     // ---- what the others read -------------------------------------------------------------
     const CCall& Call() const;
     const CRun& Run() const;
-    // The chain wants its next step: a run is on (or the quick result's flag still stands).
-    bool ChainWanted(const kavro::ui::CSceneOperations& scene) const;
+    // The chain wants its next step: a run is on (or the quick result's mark still stands).
+    bool ChainWanted(const kavro::ui::CResultView& results) const;
     uint64_t RunToken() const;
 
-    // Posts work to the UI thread, where it runs with the controller and the main scene (and is
-    // dropped, with a log line, when either is gone). Any thread.
-    using Work = std::function<void(CCallController&, kavro::ui::CSceneOperations&)>;
-    static void Post(const char* what, Work work);
-    // The same for a worker's reply: it runs only with the scene the work was started for.
-    static void PostFor(const kavro::ui::CSceneHandle& target, const char* what, Work work);
+    // Posts work to the UI thread, where it runs with the controller and the Screens of the main
+    // scene (and is dropped, with a log line, when either is gone). Any thread.
+    template <typename Screens, typename Work>
+    static void Post(const char* what, Work work) {
+        PostToController(what, nullptr,
+                         [work = std::move(work)](CCallController& calls,
+                                                  kavro::ui::CSceneViews& scene) mutable {
+                             work(calls, Screens(scene));
+                         });
+    }
+    // An event that needs no view of the scene.
+    static void Post(const char* what, std::function<void(CCallController&)> work);
+    // A worker's reply: it runs only with the scene the work was started for.
+    template <typename Screens, typename Work>
+    static void PostFor(const kavro::ui::CSceneHandle& target, const char* what, Work work) {
+        PostToController(what, &target,
+                         [work = std::move(work)](CCallController& calls,
+                                                  kavro::ui::CSceneViews& scene) mutable {
+                             work(calls, Screens(scene));
+                         });
+    }
+    // The plumbing of the posts: without a target, the main scene at the time it runs.
+    static void PostToController(
+        const char* what, const kavro::ui::CSceneHandle* target,
+        std::function<void(CCallController&, kavro::ui::CSceneViews&)> work);
 
   private:
     // Whether the table lets event happen now (logged when not).
@@ -197,8 +219,8 @@ class CCallController {
     // The stage after event; checked against the table.
     void Enter(CallEvent event, CallStage next);
     void PublishFlags() const;
-    void Dial(kavro::ui::CSceneOperations& scene, bool bFromChain);
-    void HangUp(kavro::ui::CSceneOperations& scene);
+    void Dial(kavro::ui::CCallScreens screens, bool bFromChain);
+    void HangUp();
     void StartWatcher(const std::string& recordNumber, const std::string& contactName);
     void StopWatcher();
     void StartRun(bool bAutomatic, RunStep step);
@@ -213,6 +235,9 @@ class CCallController {
     std::string m_strSimOperator;
     std::unique_ptr<NoAnswerWatcher> m_pWatcher;  // the ringing automatic call's
     kavro::foundation::CTaskHandle m_pause;       // the run's pause before its next dial
+    // The last call-related request (m_tmLastCall): the session's start, the call ID's and the
+    // dropped-call notice's replies, an inbound answer.
+    CMyTime m_tmLastCall;
 };
 
 // The application's call controller (app/features.cpp makes it). UI thread.

@@ -4,7 +4,6 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
-#include "ui/scene_operations.h"
 #include "workflow/call_controller.h"
 #include "workflow/list_queries.h"
 #include "workflow/ui_steps.h"
@@ -12,84 +11,110 @@
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CHistoryScreens;
 
-void EndChain(CSceneOperations& scene, uint64_t token, bool bOk, const char* why) {
-    kavro::workflow::CCallController* calls = kavro::workflow::CallController();
-    if (calls == nullptr) {
-        return;
-    }
-    if (token != 0) {
-        calls->OnChainHistory(scene, token, bOk);
-    } else if (!bOk) {
-        scene.Session().m_bNextAfterResult = false;
-        calls->EndRun(why);
-    }
-}
-
-// The reply on the UI thread; token names the chain that asked (0: the agent did).
-void CompleteHistory(CSceneOperations& scene, uint64_t token,
-                     const kavro::workflow::CWorkReply& reply) {
+// What the reply says, after the history (if any) is drawn: true when the customer's history is
+// known (rows, or none: "9907").
+bool ApplyHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+    kavro::ui::CHistoryView& history = screens;
+    kavro::ui::CMessageView& messages = screens;
     if (!reply.bExchanged) {
         AddLog("QueryCallHistory error (Connect error)");
-        // No call follows a history that never came: automatic calling ends here as well.
-        EndChain(scene, token, false, "the call history could not be fetched");
-        scene.CallbackMsg(
+        messages.CallbackMsg(
             "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        AddLog("QueryCallHistory thread end");
-        return;
+        return false;
     }
     if (reply.strResult == "0000") {
-        kavro::workflow::SampleAddLobbyListData(scene, reply.vtRows);
-        EndChain(scene, token, true, "");
-        AddLog("QueryCallHistory thread end");
-        return;
+        kavro::workflow::SampleAddLobbyListData(history, reply.vtRows);
+        return true;
     }
     if (reply.strResult == "9907") {
         // No history: nothing to show, and no last results of an earlier customer remain.
         AddLog("QueryCallHistory RES_ERROR_DATA_NOT_FOUND");
-        scene.SetLobbyResult({}, "", "");
-        EndChain(scene, token, true, "");
-        AddLog("QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)");
-        return;
+        history.SetLobbyResult({}, "", "");
+        return true;
     }
     AddLog("QueryCallHistory error (%s)", reply.strResult.c_str());
-    EndChain(scene, token, false, "the call history was refused");
-    scene.CallbackMsg(reply.strResult);
-    AddLog("QueryCallHistory thread end");
+    messages.CallbackMsg(reply.strResult);
+    return false;
 }
 
-void StartHistory(CSceneOperations& scene, const std::string& key, uint64_t token) {
-    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
-    // The list is emptied on the UI thread before the rows arrive (or on the return to the
-    // foreground, before the parked rows are drawn).
-    kavro::workflow::ShowOnUiThread(target, g_pScrollFunction,
-                                    [](CSceneOperations& s) { s.EmptyCallHistory(); });
-    AddLog("QueryCallHistory start");
-    const bool posted = kavro::foundation::PostAppTask("call history", [target, key, token] {
-        kavro::workflow::CWorkReply reply = kavro::workflow::ExchangeWork(
-            CRequestProcess::REQ_CALL_HISTORY, [&key](CRequestProcess& w) { w.m_strParam1 = key; });
-        kavro::workflow::OnUiThread(target, [token, reply = std::move(reply)](CSceneOperations& s) {
-            CompleteHistory(s, token, reply);
-        });
-    });
-    if (!posted) {
-        CompleteHistory(scene, token, kavro::workflow::CWorkReply{});
+void LogEnd(const kavro::workflow::CWorkReply& reply) {
+    AddLog(reply.bExchanged && reply.strResult == "9907"
+               ? "QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)"
+               : "QueryCallHistory thread end");
+}
+
+// The agent's own history query: a failed one ends an automatic run all the same (no call
+// follows a history that never came).
+void CompleteHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+    if (!ApplyHistory(screens, reply)) {
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->EndRun("the call history could not be fetched");
+        }
     }
+    LogEnd(reply);
+}
+
+// The next customer's history: the chain goes on, or ends.
+void CompleteChainHistory(kavro::ui::CChainScreens screens, uint64_t token,
+                          const kavro::workflow::CWorkReply& reply) {
+    const bool ok = ApplyHistory(screens, reply);
+    if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+        calls->OnChainHistory(screens, token, ok);
+    }
+    LogEnd(reply);
+}
+
+kavro::workflow::CWorkReply ExchangeHistory(const std::string& key) {
+    return kavro::workflow::ExchangeWork(CRequestProcess::REQ_CALL_HISTORY,
+                                         [&key](CRequestProcess& w) { w.m_strParam1 = key; });
+}
+
+// The list is emptied on the UI thread before the rows arrive (or on the return to the
+// foreground, before the parked rows are drawn).
+void EmptyFirst(const kavro::ui::CSceneHandle& target) {
+    using CHistoryOnly = kavro::ui::CViews<kavro::ui::CHistoryView>;
+    kavro::workflow::ShowOnUiThread<CHistoryOnly>(target, g_pScrollFunction, [](CHistoryOnly s) {
+        s.Get<kavro::ui::CHistoryView>().EmptyCallHistory();
+    });
+    AddLog("QueryCallHistory start");
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryCallHistory(CSceneOperations& scene, const std::string& key) {
+void QueryCallHistory(CHistoryScreens screens, const std::string& key) {
     KAVRO_CHECK_UI_THREAD();
-    StartHistory(scene, key, 0);
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    EmptyFirst(target);
+    if (!kavro::foundation::PostAppTask("call history", [target, key] {
+            CWorkReply reply = ExchangeHistory(key);
+            OnUiThread<CHistoryScreens>(target, [reply = std::move(reply)](CHistoryScreens s) {
+                CompleteHistory(s, reply);
+            });
+        })) {
+        CompleteHistory(screens, CWorkReply{});
+    }
 }
 
-void QueryChainHistory(CSceneOperations& scene, const std::string& key, uint64_t token) {
+void QueryChainHistory(CHistoryScreens screens, const std::string& key, uint64_t token) {
     KAVRO_CHECK_UI_THREAD();
-    StartHistory(scene, key, token);
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    EmptyFirst(target);
+    if (!kavro::foundation::PostAppTask("call history", [target, key, token] {
+            CWorkReply reply = ExchangeHistory(key);
+            OnUiThread<kavro::ui::CChainScreens>(
+                target, [token, reply = std::move(reply)](kavro::ui::CChainScreens s) {
+                    CompleteChainHistory(s, token, reply);
+                });
+        })) {
+        ApplyHistory(screens, CWorkReply{});
+        if (CCallController* calls = CallController()) {
+            calls->EndRun("the call history could not be asked for");
+        }
+    }
 }
 
 }  // namespace kavro::workflow

@@ -12,13 +12,12 @@
 #include "foundation/settings_keys.h"
 #include "ui/host_port.h"
 #include "ui/list_kind.h"
-#include "ui/scene_operations.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CChainScreens;
 
 namespace kavro::workflow {
 
@@ -57,21 +56,22 @@ void EndRun(const char* why) {
 }
 
 // A message box now, or the pending one while the application is in the background.
-void ShowConfirm(CSceneOperations& scene, const std::string& text,
+void ShowConfirm(kavro::ui::CMessageView& messages, const std::string& text,
                  kavro::ui::CMessageActions actions) {
-    if (!kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text, actions] {
-            if (auto* s = kavro::ui::MainScene()) {
-                s->ShowMessage(text, actions, true);
-            }
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    if (!ParkIfBackground<CMessageOnly>(g_pMessageBoxFunction, [text, actions](CMessageOnly s) {
+            s.Get<kavro::ui::CMessageView>().ShowMessage(text, actions, true);
         })) {
-        scene.ShowMessage(text, actions, true);
+        messages.ShowMessage(text, actions, true);
     }
 }
 
 // The reply of a registration, on the UI thread.
-void CompleteRegistration(CSceneOperations& scene, const CRegistration& reg,
+void CompleteRegistration(CChainScreens screens, const CRegistration& reg,
                           const CWorkReply& reply) {
-    kavro::ui::CSessionState& session = scene.Session();
+    kavro::ui::CResultView& results = screens;
+    kavro::ui::CCustomerView& customer = screens;
+    kavro::ui::CMessageView& messages = screens;
     CCallController* calls = CallController();
     if (!reply.bExchanged || reply.strResult != "0000") {
         if (!reply.bExchanged) {
@@ -79,12 +79,12 @@ void CompleteRegistration(CSceneOperations& scene, const CRegistration& reg,
         } else {
             AddLog("AddCallResult error (%s)", reply.strResult.c_str());
         }
-        session.m_bNextAfterResult = false;
+        results.SetNextAfterResult(false);
         if (calls != nullptr) {
-            calls->RegistrationEnded(scene, reg.nToken, false, reg.callId);
+            calls->RegistrationEnded(results, reg.nToken, false, reg.callId);
         }
-        scene.CallbackMsg(!reply.bExchanged
-                              ? "CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요."
+        messages.CallbackMsg(
+            !reply.bExchanged ? "CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요."
                               : reply.strResult);
         AddLog("AddCallResult thread end");
         return;
@@ -95,33 +95,33 @@ void CompleteRegistration(CSceneOperations& scene, const CRegistration& reg,
     }
     // The registered customer is done with: its key and call ID go now, so that a call end or
     // registration that follows cannot carry them again.
-    if (scene.GetSelectKey() == reg.selectKey) {
-        scene.SetSelectKey("");
+    if (customer.GetSelectKey() == reg.selectKey) {
+        customer.SetSelectKey("");
     }
     if (calls != nullptr) {
-        calls->RegistrationEnded(scene, reg.nToken, true, reg.callId);
+        calls->RegistrationEnded(results, reg.nToken, true, reg.callId);
     }
-    const bool goOn = calls != nullptr && calls->ContinueAfterRegistration(scene);
+    const bool goOn = calls != nullptr && calls->ContinueAfterRegistration(results);
     if (!goOn) {
-        ShowCallMessageNow(scene, "등록되었습니다.");
+        ShowCallMessageNow(messages, "등록되었습니다.");
     }
-    scene.ShowResultCounts(reply.vtItems);
+    results.ShowResultCounts(reply.vtItems);
     if (goOn) {
         // The result fields go back for the next customer before its rows are asked for.
-        if (!kavro::ui::ParkOrClear(g_pClearScreenFunction, [] {
-                if (auto* s = kavro::ui::MainScene()) {
-                    s->ClearScreenAuto();
-                }
-            })) {
-            scene.ClearScreenAuto();
+        using CResultOnly = kavro::ui::CViews<kavro::ui::CResultView>;
+        if (!kavro::ui::ParkOrClear(g_pClearScreenFunction,
+                                    ForMainScene<CResultOnly>([](CResultOnly s) {
+                                        s.Get<kavro::ui::CResultView>().ClearScreenAuto();
+                                    }))) {
+            results.ClearScreenAuto();
         }
         AddLog("AddCallResult end & QueryData");
-        session.m_nListKind = kavro::ui::kPreviewList;
-        calls->FetchNextCustomer(scene);
+        screens.Get<kavro::ui::CListsView>().SetOpenList(kavro::ui::kPreviewList);
+        calls->FetchNextCustomer(customer);
         return;
     }
-    session.m_strRegKind.clear();
-    scene.ClearScreen(false);
+    results.SetRegistrationKind("");
+    customer.ClearScreen(false);
     AddLog("AddCallResult thread end");
 }
 
@@ -141,8 +141,8 @@ void RunRegistration(const kavro::ui::CSceneHandle& target, const CRegistration&
         // Only this registration's reservation: nothing of an earlier request travels on.
         w.m_strParam4 = reg.resvDateTime;
     });
-    OnUiThread(target, [reg, reply = std::move(reply)](CSceneOperations& scene) {
-        CompleteRegistration(scene, reg, reply);
+    OnUiThread<CChainScreens>(target, [reg, reply = std::move(reply)](CChainScreens screens) {
+        CompleteRegistration(screens, reg, reply);
     });
 }
 
@@ -156,110 +156,117 @@ bool StartDropNotice(const kavro::ui::CSceneHandle& target, const CDropNotice& n
             w.m_strParam19 = std::to_string(notice.nSeconds);
             w.m_strParam15 = notice.strType;
         });
-        CCallController::PostFor(target, "dropped-call reply",
-                                 [serial = notice.nSerial, reply = std::move(reply)](
-                                     CCallController& calls, CSceneOperations& scene) {
-                                     calls.OnDropReply(scene, serial, reply);
-                                 });
+        CCallController::PostFor<CChainScreens>(target, "dropped-call reply",
+                                                [serial = notice.nSerial, reply = std::move(reply)](
+                                                    CCallController& calls, CChainScreens screens) {
+                                                    calls.OnDropReply(screens, serial, reply);
+                                                });
     });
 }
 
-void RegisterNoAnswer(CSceneOperations& scene) {
+void RegisterNoAnswer(CChainScreens screens) {
     KAVRO_CHECK_UI_THREAD();
+    kavro::ui::CResultView& results = screens;
     if (!PhoneIdle()) {
         AddLog("Not Idle auto call");
         EndRun("the phone is busy");
-        ShowCallMessageNow(scene, "통화중에는 전화를 걸 수 없습니다.");
+        ShowCallMessageNow(screens, "통화중에는 전화를 걸 수 없습니다.");
         return;
     }
     const int ignoreCount = kavro::engine::SettingsStore::Instance().GetIntegerForKey(
         S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount);
     int unanswered = 1;
-    for (const auto& row : scene.GetLobbyResult()) {
+    for (const auto& row : screens.Get<kavro::ui::CHistoryView>().GetLobbyResult()) {
         if (row && row->m_strField[2] == kNoAnswer) {
             ++unanswered;
         }
     }
-    scene.SetResultValue(0, kNoAnswer);
+    results.SetResultValue(0, kNoAnswer);
     if (unanswered < ignoreCount) {
-        scene.SetConsultResultList(true);
+        results.SetConsultResultList(true);
     } else {
-        scene.SetResultValue(1, kUnreachable);
+        results.SetResultValue(1, kUnreachable);
     }
     AddLog("CallbackDropCall no answer %d of %d", unanswered, ignoreCount);
-    scene.SetSideIndex(0);
-    PreAddCallResult(scene);
+    results.SetSideIndex(0);
+    PreAddCallResult(screens);
 }
 
-void PreAddCallResult(CSceneOperations& scene) {
+void PreAddCallResult(CChainScreens screens) {
     KAVRO_CHECK_UI_THREAD();
-    kavro::ui::CSessionState& session = scene.Session();
+    kavro::ui::CCustomerView& customer = screens;
+    kavro::ui::CResultView& results = screens;
+    kavro::ui::CHistoryView& history = screens;
+    kavro::ui::CMessageView& messages = screens;
     AddLog("Add Result");
-    if (GetOnlyNumber(scene.GetCallInfoText(0)).empty()) {
+    if (GetOnlyNumber(customer.GetCallInfoText(0)).empty()) {
         // Nothing can be registered: automatic work stops here.
-        session.m_bNextAfterResult = false;
+        results.SetNextAfterResult(false);
         EndRun("no number to register");
-        ShowCallMessageNow(scene, "전화번호가 입력되지 않았습니다.");
+        ShowCallMessageNow(messages, "전화번호가 입력되지 않았습니다.");
         return;
     }
-    if (scene.GetSelectKey().empty()) {
-        ShowConfirm(scene, "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?",
+    if (customer.GetSelectKey().empty()) {
+        ShowConfirm(messages, "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?",
                     {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_NEW_CUSTOMER});
         return;
     }
-    const int side = scene.GetSideIndex();
-    session.m_strRegKind = side == 0 ? "1" : (side == 4 ? "3" : "2");
-    if (!scene.HasCallHistoryRows()) {
+    const int side = results.GetSideIndex();
+    results.SetRegistrationKind(side == 0 ? "1" : (side == 4 ? "3" : "2"));
+    if (!history.HasCallHistoryRows()) {
         AddLog("kavro_mobile::PreAddCallResult m_pLobbyScroll->getChildrenCount() == 0");
-        AddCallResult(scene);
+        AddCallResult(screens);
         return;
     }
     std::string callText, consultText;
     // Without a customer row the customer counts as not completed.
-    scene.FirstCustomerResults(&callText, &consultText);
+    history.FirstCustomerResults(&callText, &consultText);
     const std::string lastCall = GetOnlyNumber(callText);
     const std::string lastConsult = GetOnlyNumber(consultText);
     AddLog("kavro_mobile::PreAddCallResult strCallResult(%s) strConsultResult(%s)",
            lastCall.c_str(), lastConsult.c_str());
     if (!(lastCall == "1" && lastConsult == "0000")) {
-        AddCallResult(scene);
+        AddCallResult(screens);
         return;
     }
-    const std::string r = GetOnlyNumber(scene.GetResultValue(0));
-    const std::string c = GetOnlyNumber(scene.GetResultValue(1));
+    const std::string r = GetOnlyNumber(results.GetResultValue(0));
+    const std::string c = GetOnlyNumber(results.GetResultValue(1));
     if (r == "1" && (c == "0001" || c == "0006")) {
-        session.m_bNextAfterResult = false;
+        results.SetNextAfterResult(false);
         EndRun("a completed customer cannot take this result");
-        ShowCallMessageNow(scene, c == "0001" ? "통화 완료된 데이터는 재통화 약속을 할 수 없습니다."
-                                              : "통화 완료된 데이터는 통화 예약을 할 수 없습니다.");
+        ShowCallMessageNow(messages, c == "0001"
+                                         ? "통화 완료된 데이터는 재통화 약속을 할 수 없습니다."
+                                         : "통화 완료된 데이터는 통화 예약을 할 수 없습니다.");
         return;
     }
-    ShowConfirm(scene, "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?",
+    ShowConfirm(messages, "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?",
                 {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_CHANGE_COMPLETED});
 }
 
-void AddCallResult(CSceneOperations& scene) {
+void AddCallResult(CChainScreens screens) {
     KAVRO_CHECK_UI_THREAD();
-    kavro::ui::CSessionState& session = scene.Session();
+    const kavro::ui::CCustomerView& customer = screens;
+    const kavro::ui::CResultView& results = screens;
+    const kavro::ui::CHistoryView& history = screens;
     CRegistration reg;
-    reg.selectKey = scene.GetSelectKey();
-    reg.number = GetOnlyNumber(scene.GetCallInfoText(0));
+    reg.selectKey = customer.GetSelectKey();
+    reg.number = GetOnlyNumber(customer.GetCallInfoText(0));
     for (size_t i = 0; i < 4; ++i) {
-        reg.customer[i] = scene.GetCallInfoText(i + 1);
+        reg.customer[i] = customer.GetCallInfoText(i + 1);
     }
-    reg.memo = scene.GetCallInfoText(5);
-    reg.resultCode = GetOnlyNumber(scene.GetResultValue(0));
-    reg.consultCode = GetOnlyNumber(scene.GetResultValue(1));
+    reg.memo = customer.GetCallInfoText(5);
+    reg.resultCode = GetOnlyNumber(results.GetResultValue(0));
+    reg.consultCode = GetOnlyNumber(results.GetResultValue(1));
     if (reg.resultCode == "1" && reg.consultCode == "0006") {
         // The digits as they stand, without padding: 2020-01-31, "9시", "5분" give 202001319500.
-        reg.resvDateTime = GetOnlyNumber(scene.GetResultValue(2)) +
-                           GetOnlyNumber(scene.GetResultValue(3)) +
-                           GetOnlyNumber(scene.GetResultValue(4)) + "00";
+        reg.resvDateTime = GetOnlyNumber(results.GetResultValue(2)) +
+                           GetOnlyNumber(results.GetResultValue(3)) +
+                           GetOnlyNumber(results.GetResultValue(4)) + "00";
     }
-    reg.regKind = session.m_strRegKind;
-    reg.heldReservation = !scene.GetLobbyResult().empty() &&
-                          GetOnlyNumber(scene.GetLastCallResult()) == "1" &&
-                          GetOnlyNumber(scene.GetLastConsultResult()) == "0006";
+    reg.regKind = results.RegistrationKind();
+    reg.heldReservation = !history.GetLobbyResult().empty() &&
+                          GetOnlyNumber(history.GetLastCallResult()) == "1" &&
+                          GetOnlyNumber(history.GetLastConsultResult()) == "0006";
     if (CCallController* calls = CallController()) {
         reg.callId = calls->RegistrationCallId();
         reg.nToken = calls->RegistrationStarted();
@@ -268,7 +275,7 @@ void AddCallResult(CSceneOperations& scene) {
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
     if (!kavro::foundation::PostAppTask("registration",
                                         [target, reg] { RunRegistration(target, reg); })) {
-        CompleteRegistration(scene, reg, CWorkReply{});
+        CompleteRegistration(screens, reg, CWorkReply{});
     }
 }
 

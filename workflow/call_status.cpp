@@ -3,8 +3,9 @@
 #include "engine/thread_check.h"
 #include "foundation/session_globals.h"
 #include "ui/deferred_actions.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "workflow/calls.h"
+#include "workflow/ui_steps.h"
 
 namespace kavro::workflow {
 
@@ -19,15 +20,15 @@ void ShowWaitingState() {
     g_strNowState.Set("대기중");
 }
 
-void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& text) {
+void ShowCallMessageNow(kavro::ui::CMessageView& messages, const std::string& text) {
     KAVRO_CHECK_UI_THREAD();
-    const bool parked = kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text] {
-        if (kavro::ui::CSceneOperations* s = kavro::ui::MainScene()) {
-            s->ShowMessage(text, kCloseOnly, false);
-        }
-    });
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    const bool parked =
+        ParkIfBackground<CMessageOnly>(g_pMessageBoxFunction, [text](CMessageOnly s) {
+            s.Get<kavro::ui::CMessageView>().ShowMessage(text, kCloseOnly, false);
+        });
     if (!parked) {
-        scene.ShowMessage(text, kCloseOnly, false);
+        messages.ShowMessage(text, kCloseOnly, false);
     }
 }
 

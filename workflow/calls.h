@@ -12,19 +12,16 @@
 #include <vector>
 
 #include "ui/scene_handle.h"
-
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
 // ---- the call button and the chain (call_controller.cpp) -------------------------------
 // The call button (1101): hangs up when a call is in progress, else dials the customer on the
 // call screen. UI thread.
-void CallAction(kavro::ui::CSceneOperations& scene);
+void CallAction(kavro::ui::CCallScreens screens);
 // The chain's dial of the next customer, once its history has arrived. UI thread.
-void DialNextCustomer(kavro::ui::CSceneOperations& scene);
+void DialNextCustomer(kavro::ui::CCallScreens screens);
 // The agent chose another customer from a customer list: the last call's ID stays with it.
 // UI thread.
 void CustomerChanged();
@@ -57,19 +54,17 @@ struct CDropNotice {
 // Starts the notice's worker; its reply goes to the call controller. UI thread.
 bool StartDropNotice(const kavro::ui::CSceneHandle& target, const CDropNotice& notice);
 // The automatic "3.무응답" of a call of an automatic run that rang out. UI thread.
-void RegisterNoAnswer(kavro::ui::CSceneOperations& scene);
+void RegisterNoAnswer(kavro::ui::CChainScreens screens);
 // Checks a registration and asks for confirmation where needed. UI thread.
-void PreAddCallResult(kavro::ui::CSceneOperations& scene);
+void PreAddCallResult(kavro::ui::CChainScreens screens);
 // Takes the panels' texts and registers them ("1014"), then goes on to the next customer in
 // automatic work. UI thread.
-void AddCallResult(kavro::ui::CSceneOperations& scene);
+void AddCallResult(kavro::ui::CChainScreens screens);
 
 // ---- the chain to the next customer (call_chain.cpp) ------------------------------------
-// Fetches the next customer of the preview title for the run named by token. UI thread.
-void QueryNextCustomer(kavro::ui::CSceneOperations& scene, uint64_t token);
 // The first usable row becomes the customer on the call screen (its memo empty), whose call
 // history comes next. False when the reply has no usable row. UI thread.
-bool TakeNextCustomer(kavro::ui::CSceneOperations& scene,
+bool TakeNextCustomer(kavro::ui::CChainScreens screens,
                       const std::vector<std::vector<std::string>>& rows, uint64_t token);
 
 // ---- inbound call (inbound_call.cpp) ----------------------------------------------------
@@ -78,11 +73,10 @@ void SendIncomingNumber(const std::string& number);
 // The agent answered (host thread).
 void SendInboundOffhook();
 // The screens prepared for the caller with number (UI thread).
-void SetInboundAction(kavro::ui::CSceneOperations& scene, const std::string& number);
-// The inbound call registered with the server ("1013" with type "6"); fire and forget. UI
+void SetInboundAction(kavro::ui::CInboundScreens screens, const std::string& number);
+// The inbound call registered with the server ("1013" with type "6"); fire and forget. Any
 // thread.
-void SetInboundCallStatistic(kavro::ui::CSceneOperations& scene, const std::string& callId,
-                             const std::string& number);
+void SetInboundCallStatistic(const std::string& callId, const std::string& number, int seconds);
 
 // ---- call end (call_end.cpp) ------------------------------------------------------------
 // The host reports the end of a call with the record information text it was given (host
@@ -100,7 +94,7 @@ void ResetPhoneEvents();
 void ShowWaitingState();
 // A one-button message whose OK only closes the box: shown now on the UI thread, or parked as
 // the pending message box while the application is in the background. UI thread.
-void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& text);
+void ShowCallMessageNow(kavro::ui::CMessageView& messages, const std::string& text);
 // The result-count poll runs at its next check: g_ResCountTime goes back by g_fLoopTime.
 void PullResultCountPoll();
 

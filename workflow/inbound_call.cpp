@@ -8,13 +8,10 @@
 #include "foundation/call_numbers.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
-#include "ui/scene_operations.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/work_exchange.h"
-
-using kavro::ui::CSceneOperations;
 
 namespace {
 
@@ -24,8 +21,9 @@ constexpr char kInboundCallType[] = "6";
 
 namespace kavro::workflow {
 
-void SetInboundAction(CSceneOperations& scene, const std::string& caller) {
-    scene.CloseSideMenu();
+void SetInboundAction(kavro::ui::CInboundScreens screens, const std::string& caller) {
+    kavro::ui::CCustomerView& customer = screens;
+    customer.CloseSideMenu();
     // Shown while the call it was prepared for is still on the phone (a screen replayed on the
     // return to the foreground may come after its call has ended).
     const CCallController* calls = CallController();
@@ -35,20 +33,18 @@ void SetInboundAction(CSceneOperations& scene, const std::string& caller) {
         g_strStateIcon.Set("Textures/Img_Calling.png");
         g_strNowState.Set("Inbound");
     }
-    scene.ClearScreen(false);
+    customer.ClearScreen(false);
     std::string number = caller;
     if (number.empty()) {
         return;  // a hidden number: no information query
     }
     kavro::calls::SubtractPrefixFull(number, g_strSimOperator.Get());
-    scene.ShowInformationQueryFor(number);
-    QueryInformationQuery(scene, number);
+    customer.ShowInformationQueryFor(number);
+    QueryInformationQuery(screens, number);
 }
 
-void SetInboundCallStatistic(CSceneOperations& scene, const std::string& callId,
-                             const std::string& number) {
+void SetInboundCallStatistic(const std::string& callId, const std::string& number, int seconds) {
     AddLog("SetInboundCallStatistic");
-    const int seconds = scene.Session().m_tmLastCall.SecondsUntilNow();
     kavro::foundation::PostAppTask("inbound call statistic", [callId, number, seconds] {
         // Fire and forget: the outcome shows only in the request's log lines.
         ExchangeWork(CRequestProcess::REQ_CALL_START, [&](CRequestProcess& w) {

@@ -6,7 +6,6 @@
 #include "foundation/session_globals.h"
 #include "ui/list_kind.h"
 #include "ui/paging.h"
-#include "ui/scene_operations.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
@@ -16,7 +15,7 @@
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CListScreens;
 using kavro::workflow::CWorkReply;
 
 // Everything the request sends, copied on the UI thread when the query starts.
@@ -49,57 +48,69 @@ const char* ConnectErrorText(int kind) {
     }
 }
 
-// No next customer will be dialled: the quick result is used up and automatic calling ends.
-void EndAutomaticWork(CSceneOperations& scene, const char* why) {
-    scene.Session().m_bNextAfterResult = false;
+// No next customer will be dialled: the chain and automatic calling end.
+void EndAutomaticWork(const char* why) {
     if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
         calls->EndRun(why);
     }
 }
 
 // The reply's rows replace those of ListData (UI thread).
-void ShowListRows(CSceneOperations& scene, int kind,
+void ShowListRows(CListScreens screens, int kind,
                   const std::vector<std::vector<std::string>>& rows) {
     // A reply for a list the agent has left meanwhile would be drawn under another list's
     // columns; the list now open asks for its own rows.
-    const int open = scene.Session().m_nListKind.load();
+    const int open = screens.Get<kavro::ui::CListsView>().OpenList();
     if (open != kind) {
         AddLog("QueryData reply of list %d dropped: list %d is open", kind, open);
         return;
     }
-    kavro::workflow::SampleAddListData(scene, kind, rows);
+    kavro::workflow::SampleAddListData(screens, kind, rows);
 }
 
-// The reply on the UI thread.
-void CompleteList(CSceneOperations& scene, const CListRequest& request, CWorkReply reply) {
-    const int kind = request.nKind;
+// The failure tail of a list reply; true when the reply may be used.
+bool ListReplyUsable(kavro::ui::CMessageView& messages, int kind, const CWorkReply& reply) {
     if (!reply.bExchanged) {
-        EndAutomaticWork(scene, "a list query failed");
+        EndAutomaticWork("a list query failed");
         AddLog("QueryData (Connect error) last_error(%s)", reply.strError.c_str());
-        scene.CallbackMsg(ConnectErrorText(kind));
-        return;
+        messages.CallbackMsg(ConnectErrorText(kind));
+        return false;
     }
     AddLog("QueryData - Query(ok)");
     if (reply.strResult != "0000") {
-        EndAutomaticWork(scene, "a list query was refused");
+        EndAutomaticWork("a list query was refused");
         AddLog("QueryData error(%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
-        return;
+        messages.CallbackMsg(reply.strResult);
+        return false;
     }
-    if (request.nChainToken != 0) {
-        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
-            calls->OnNextCustomer(scene, request.nChainToken, reply);
-        }
-        return;
-    }
-    kavro::workflow::ShowOnUiThread(kavro::ui::CSceneHandle::Current(), g_pScrollFunction,
-                                    [kind, rows = std::move(reply.vtRows)](CSceneOperations& s) {
-                                        ShowListRows(s, kind, rows);
-                                    });
+    return true;
 }
 
-void RunListWorker(const kavro::ui::CSceneHandle& target, const CListRequest& request) {
-    CWorkReply reply = kavro::workflow::ExchangeWork(request.nKind, [&request](CRequestProcess& w) {
+// A page's reply on the UI thread.
+void CompleteList(CListScreens screens, int kind, CWorkReply reply) {
+    if (!ListReplyUsable(screens, kind, reply)) {
+        return;
+    }
+    kavro::workflow::ShowOnUiThread<CListScreens>(
+        kavro::ui::CSceneHandle::Current(), g_pScrollFunction,
+        [kind, rows = std::move(reply.vtRows)](CListScreens s) { ShowListRows(s, kind, rows); });
+}
+
+// The next customer's reply on the UI thread.
+void CompleteNextCustomer(kavro::ui::CChainScreens screens, uint64_t token,
+                          const CWorkReply& reply) {
+    if (!ListReplyUsable(screens, kavro::ui::kPreviewList, reply)) {
+        // The quick result's chain is used up with it.
+        screens.Get<kavro::ui::CResultView>().SetNextAfterResult(false);
+        return;
+    }
+    if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+        calls->OnNextCustomer(screens, token, reply);
+    }
+}
+
+CWorkReply ExchangeList(const CListRequest& request) {
+    return kavro::workflow::ExchangeWork(request.nKind, [&request](CRequestProcess& w) {
         w.m_strParam3 = request.strDirection;
         w.m_strParam2 = request.strTitle;
         w.m_strParam1 = request.strKey;
@@ -112,30 +123,19 @@ void RunListWorker(const kavro::ui::CSceneHandle& target, const CListRequest& re
         w.m_strParam10 = request.strParam10;
         AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
     });
-    kavro::workflow::OnUiThread(target, [request, reply = std::move(reply)](CSceneOperations& s) {
-        CompleteList(s, request, reply);
-    });
-}
-
-void StartList(CSceneOperations& scene, CListRequest request) {
-    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
-    if (!kavro::foundation::PostAppTask("list query",
-                                        [target, request] { RunListWorker(target, request); })) {
-        CompleteList(scene, request, CWorkReply{});
-    }
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryData(CSceneOperations& scene, const std::string& title, const std::string& key,
+void QueryData(CListScreens screens, const std::string& title, const std::string& key,
                const std::string& direction) {
     KAVRO_CHECK_UI_THREAD();
-    const kavro::ui::CSessionState& session = scene.Session();
+    const kavro::ui::CListsView& lists = screens;
     AddLog("QueryData");
     CListRequest request;
-    request.nKind = session.m_nListKind.load();
+    request.nKind = lists.OpenList();
     if (ListColumnsNeeded(request.nKind) == 0) {
         AddLog("QueryData no customer list is open (list %d)", request.nKind);
         return;
@@ -143,31 +143,43 @@ void QueryData(CSceneOperations& scene, const std::string& title, const std::str
     request.strTitle = title;
     request.strKey = key;
     request.strDirection = direction;
-    // The search texts of the completed calls and of the recalls, which the UI thread owns.
-    if (request.nKind == kavro::ui::kCompletedList) {
-        request.strParam4 = session.m_strCompletedFrom;
-        request.strParam5 = session.m_strCompletedTo;
-    } else if (request.nKind == kavro::ui::kRecallList) {
-        request.strParam4 = session.m_strRecallFrom;
-        request.strParam5 = session.m_strRecallTo;
-        request.strParam6 = session.m_strCallNumber;
-        request.strParam7 = session.m_strCustomer1;
-        request.strParam8 = session.m_strCustomer2;
-        request.strParam9 = session.m_strCustomer3;
-        request.strParam10 = session.m_strCustomer4;
+    // The search texts of the completed calls and of the recalls.
+    const kavro::ui::CListFilters filters = lists.ListFilters(request.nKind);
+    request.strParam4 = filters.strFrom;
+    request.strParam5 = filters.strTo;
+    request.strParam6 = filters.strNumber;
+    request.strParam7 = filters.strCustomer[0];
+    request.strParam8 = filters.strCustomer[1];
+    request.strParam9 = filters.strCustomer[2];
+    request.strParam10 = filters.strCustomer[3];
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    const int kind = request.nKind;
+    if (!kavro::foundation::PostAppTask("list query", [target, request] {
+            CWorkReply reply = ExchangeList(request);
+            OnUiThread<CListScreens>(target, [kind = request.nKind, reply = std::move(reply)](
+                                                 CListScreens s) { CompleteList(s, kind, reply); });
+        })) {
+        CompleteList(screens, kind, CWorkReply{});
     }
-    StartList(scene, std::move(request));
 }
 
-void QueryNextCustomer(CSceneOperations& scene, uint64_t token) {
+void QueryNextCustomer(const std::string& title, uint64_t token) {
     KAVRO_CHECK_UI_THREAD();
     AddLog("QueryData");
     CListRequest request;
     request.nKind = kavro::ui::kPreviewList;
-    request.strTitle = scene.GetPreviewTitle();
+    request.strTitle = title;
     request.strDirection = kavro::ui::paging::kOneCustomer;
     request.nChainToken = token;
-    StartList(scene, std::move(request));
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    if (!kavro::foundation::PostAppTask("next customer", [target, request] {
+            CWorkReply reply = ExchangeList(request);
+            OnUiThread<kavro::ui::CChainScreens>(
+                target, [token = request.nChainToken, reply = std::move(reply)](
+                            kavro::ui::CChainScreens s) { CompleteNextCustomer(s, token, reply); });
+        })) {
+        EndAutomaticWork("the next customer could not be asked for");
+    }
 }
 
 }  // namespace kavro::workflow

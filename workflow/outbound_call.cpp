@@ -44,11 +44,12 @@ void RunMakeCall(const kavro::ui::CSceneHandle& target, const COutboundRequest& 
                    static_cast<long long>(kCallContactLookupWait.count()));
         }
     }
-    CCallController::PostFor(target, "call ID reply",
-                             [serial = request.nSerial, reply = std::move(reply)](
-                                 CCallController& calls, kavro::ui::CSceneOperations& scene) {
-                                 calls.OnCallIdReply(scene, serial, reply);
-                             });
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    CCallController::PostFor<CMessageOnly>(target, "call ID reply",
+                                           [serial = request.nSerial, reply = std::move(reply)](
+                                               CCallController& calls, CMessageOnly screens) {
+                                               calls.OnCallIdReply(screens, serial, reply);
+                                           });
 }
 
 }  // namespace

@@ -23,11 +23,10 @@
 #include "host/entry_names.h"
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
-
-using kavro::ui::CSceneOperations;
+#include "workflow/ui_steps.h"
 
 namespace kavro::workflow {
 
@@ -133,15 +132,13 @@ void SendIncomingNumber(const std::string& number) {
     ForgetHandledCallEnd();
     AddLog("SendIncomingNumber (%s)", number.c_str());
     // The controller hears of the call first: the caller's screen below asks it about the call.
-    CCallController::Post("incoming call", [number](CCallController& calls, CSceneOperations& s) {
-        calls.OnIncomingNumber(s, number);
-    });
+    CCallController::Post("incoming call",
+                          [number](CCallController& calls) { calls.OnIncomingNumber(number); });
     // A newer call replaces a caller screen still waiting for the foreground.
-    kavro::ui::ParkDeferred(g_pLastFunction, [number] {
-        if (CSceneOperations* s = kavro::ui::MainScene()) {
-            SetInboundAction(*s, number);
-        }
-    });
+    kavro::ui::ParkDeferred(g_pLastFunction, ForMainScene<kavro::ui::CInboundScreens>(
+                                                 [number](kavro::ui::CInboundScreens screens) {
+                                                     SetInboundAction(screens, number);
+                                                 }));
     if (!g_bBackground.load()) {
         kavro::engine::PerformInUiThread(&RunPendingLastAction);
     }
@@ -172,9 +169,8 @@ void SendInboundOffhook() {
     }
     // The host needs the text before the call can end: given here, not on the UI thread.
     kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->SendInboundFile, answer.strHostText);
-    CCallController::Post("inbound answer", [answer](CCallController& calls, CSceneOperations& s) {
-        calls.OnInboundAnswered(s, answer);
-    });
+    CCallController::Post("inbound answer",
+                          [answer](CCallController& calls) { calls.OnInboundAnswered(answer); });
 }
 
 void DisconnectCall(const std::string& text) {
@@ -194,9 +190,11 @@ void DisconnectCall(const std::string& text) {
     if (g_strUseRecord.Get() == "1") {
         WriteRecordFile(text, end);
     }
-    CCallController::Post("call end", [text, end](CCallController& calls, CSceneOperations& s) {
-        calls.OnCallEnded(s, CCallEnd{text, end});
-    });
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    CCallController::Post<CMessageOnly>("call end",
+                                        [text, end](CCallController& calls, CMessageOnly screens) {
+                                            calls.OnCallEnded(screens, CCallEnd{text, end});
+                                        });
 }
 
 }  // namespace kavro::workflow

@@ -3,7 +3,6 @@
 // without "." is skipped.
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
-#include "ui/scene_operations.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
@@ -11,7 +10,7 @@
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CTitleScreens;
 
 std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items) {
     std::vector<TitleCountData> titles;
@@ -23,13 +22,13 @@ std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items)
     return titles;
 }
 
-void ShowPreviewTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
+void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("QueryPreviewDataTitle error (%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
+        screens.Get<kavro::ui::CMessageView>().CallbackMsg(reply.strResult);
         return;
     }
-    scene.ShowPreviewTitles(CollectTitles(reply.vtItems));
+    screens.Get<kavro::ui::CListsView>().ShowPreviewTitles(CollectTitles(reply.vtItems));
 }
 
 void RunPreviewTitleWorker(const kavro::ui::CSceneHandle& target) {
@@ -37,26 +36,26 @@ void RunPreviewTitleWorker(const kavro::ui::CSceneHandle& target) {
         kavro::workflow::ExchangeWork(CRequestProcess::REQ_PREVIEW_TITLE,
                                       [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
     if (!reply.bExchanged) {
-        kavro::workflow::OnUiThread(target, [](CSceneOperations& s) {
+        kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {
             AddLog("QueryPreviewDataTitle (Connect error)");
-            s.CallbackMsg(
+            s.Get<kavro::ui::CMessageView>().CallbackMsg(
                 "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                 "주세요.");
         });
         return;
     }
-    kavro::workflow::ShowOnUiThread(
+    kavro::workflow::ShowOnUiThread<CTitleScreens>(
         target, g_pScrollFunction,
-        [reply = std::move(reply)](CSceneOperations& s) { ShowPreviewTitles(s, reply); });
+        [reply = std::move(reply)](CTitleScreens s) { ShowPreviewTitles(s, reply); });
 }
 
-void ShowCompletedTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
+void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("CallCompleted error(%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
+        screens.Get<kavro::ui::CMessageView>().CallbackMsg(reply.strResult);
         return;
     }
-    scene.ShowCompletedTitles(CollectTitles(reply.vtItems));
+    screens.Get<kavro::ui::CListsView>().ShowCompletedTitles(CollectTitles(reply.vtItems));
 }
 
 void RunCompletedTitleWorker(const kavro::ui::CSceneHandle& target, const std::string& from,
@@ -68,28 +67,28 @@ void RunCompletedTitleWorker(const kavro::ui::CSceneHandle& target, const std::s
         });
     if (!reply.bExchanged) {
         AddLog("CallCompleted (Connect error)");
-        kavro::workflow::OnUiThread(target, [](CSceneOperations& s) {
-            s.CallbackMsg(
+        kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {
+            s.Get<kavro::ui::CMessageView>().CallbackMsg(
                 "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                 "주세요.");
         });
         return;
     }
-    kavro::workflow::ShowOnUiThread(
+    kavro::workflow::ShowOnUiThread<CTitleScreens>(
         target, g_pScrollFunction,
-        [reply = std::move(reply)](CSceneOperations& s) { ShowCompletedTitles(s, reply); });
+        [reply = std::move(reply)](CTitleScreens s) { ShowCompletedTitles(s, reply); });
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryPreviewDataTitle(CSceneOperations&) {
+void QueryPreviewDataTitle() {
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
     kavro::foundation::PostAppTask("preview titles", [target] { RunPreviewTitleWorker(target); });
 }
 
-void QueryCallCompletedTitle(CSceneOperations&, const std::string& from, const std::string& to) {
+void QueryCallCompletedTitle(const std::string& from, const std::string& to) {
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
     kavro::foundation::PostAppTask(
         "completed-call titles", [target, from, to] { RunCompletedTitleWorker(target, from, to); });

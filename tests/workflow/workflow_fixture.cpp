@@ -71,11 +71,11 @@ void WorkflowTest::SetUp() {
     kavro::workflow::CWorkflowSeams seams;
     seams.RegisterPhoneState = [this](bool on) { RecordSeam(on ? "phone on" : "phone off"); };
     seams.StartRecordingSweep = [this] { RecordSeam("sweep"); };
-    seams.StartResultCountPoll = [this](kavro::ui::CSceneOperations&) { RecordSeam("poll"); };
+    seams.StartResultCountPoll = [this] { RecordSeam("poll"); };
     seams.ResetDiskCheck = [this] { RecordSeam("disk"); };
     seams.EndSessionWork = [this] { RecordSeam("end"); };
-    seams.CallAction = [this](kavro::ui::CSceneOperations& scene) {
-        RecordSeam("call " + scene.GetSelectKey());
+    seams.CallAction = [this](kavro::ui::CCallScreens screens) {
+        RecordSeam("call " + screens.Get<kavro::ui::CCustomerView>().GetSelectKey());
     };
     kavro::workflow::WorkflowSeams().Install(seams);
     kavro::workflow::AutoCallPauseMs() = 10;
