@@ -550,7 +550,7 @@ void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
         ShowWaitingState();
         return;
     }
-    const std::string& callId = r.reply.strCallId;
+    const std::string& callId = r.reply.strValue;
     if (callId.size() < 8) {
         // The record information text then takes its date and time from now.
         AddLog("Outbound MakeCall short call ID(%s)", callId.c_str());

@@ -67,8 +67,7 @@ void CompleteChainHistory(kavro::ui::CChainScreens screens, uint64_t token,
 }
 
 kavro::workflow::CWorkReply ExchangeHistory(const std::string& key) {
-    return kavro::workflow::ExchangeWork(CRequestProcess::REQ_CALL_HISTORY,
-                                         [&key](CRequestProcess& w) { w.m_strParam1 = key; });
+    return kavro::workflow::ExchangeWork(kavro::protocol::CCallHistoryRequest{key});
 }
 
 // The list is emptied on the UI thread before the rows arrive (or on the return to the

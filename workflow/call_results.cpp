@@ -126,21 +126,20 @@ void CompleteRegistration(CChainScreens screens, const CRegistration& reg,
 }
 
 void RunRegistration(const kavro::ui::CSceneHandle& target, const CRegistration& reg) {
-    CWorkReply reply = ExchangeWork(CRequestProcess::REQ_CALL_RESULT, [&reg](CRequestProcess& w) {
-        w.m_strParam1 = reg.selectKey;
-        w.m_strParam6 = reg.number;
-        w.m_strParam14 = reg.regKind;
-        w.m_strParam11 = reg.resultCode;
-        w.m_strParam12 = reg.consultCode;
-        w.m_strParam7 = reg.customer[0];
-        w.m_strParam8 = reg.customer[1];
-        w.m_strParam9 = reg.customer[2];
-        w.m_strParam10 = reg.customer[3];
-        w.m_strParam13 = reg.memo;
-        w.m_strParam16 = reg.callId;
-        // Only this registration's reservation: nothing of an earlier request travels on.
-        w.m_strParam4 = reg.resvDateTime;
-    });
+    kavro::protocol::CCallResultRequest request;
+    request.strKey = reg.selectKey;
+    request.strNumber = reg.number;
+    request.strKind = reg.regKind;
+    request.strResult = reg.resultCode;
+    request.strConsult = reg.consultCode;
+    for (size_t i = 0; i < 4; ++i) {
+        request.strCustomer[i] = reg.customer[i];
+    }
+    request.strMemo = reg.memo;
+    request.strCallId = reg.callId;
+    // Only this registration's reservation: nothing of an earlier request travels on.
+    request.strReservation = reg.resvDateTime;
+    CWorkReply reply = ExchangeWork(request);
     OnUiThread<CChainScreens>(target, [reg, reply = std::move(reply)](CChainScreens screens) {
         CompleteRegistration(screens, reg, reply);
     });
@@ -150,12 +149,11 @@ void RunRegistration(const kavro::ui::CSceneHandle& target, const CRegistration&
 
 bool StartDropNotice(const kavro::ui::CSceneHandle& target, const CDropNotice& notice) {
     return kavro::foundation::PostAppTask("dropped-call notice", [target, notice] {
-        CWorkReply reply = ExchangeWork(CRequestProcess::REQ_CALL_DROP, [&](CRequestProcess& w) {
-            w.m_strParam16 = notice.strCallId;
-            w.m_strParam18 = std::to_string(notice.nSeconds);
-            w.m_strParam19 = std::to_string(notice.nSeconds);
-            w.m_strParam15 = notice.strType;
-        });
+        kavro::protocol::CCallDropRequest request;
+        request.strCallId = notice.strCallId;
+        request.nSeconds = notice.nSeconds;
+        request.strType = notice.strType;
+        CWorkReply reply = ExchangeWork(request);
         CCallController::PostFor<CChainScreens>(target, "dropped-call reply",
                                                 [serial = notice.nSerial, reply = std::move(reply)](
                                                     CCallController& calls, CChainScreens screens) {

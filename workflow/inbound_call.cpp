@@ -47,12 +47,12 @@ void SetInboundCallStatistic(const std::string& callId, const std::string& numbe
     AddLog("SetInboundCallStatistic");
     kavro::foundation::PostAppTask("inbound call statistic", [callId, number, seconds] {
         // Fire and forget: the outcome shows only in the request's log lines.
-        ExchangeWork(CRequestProcess::REQ_CALL_START, [&](CRequestProcess& w) {
-            w.m_strParam16 = callId;
-            w.m_strParam6 = number;
-            w.m_strParam15 = std::string(kInboundCallType);
-            w.m_strParam19 = std::to_string(seconds);
-        });
+        kavro::protocol::CCallStartRequest request;
+        request.strCallId = callId;
+        request.strNumber = number;
+        request.strType = std::string(kInboundCallType);
+        request.nSecondsSinceLastCall = seconds;
+        ExchangeWork(request);
     });
 }
 

@@ -39,8 +39,7 @@ void QueryInformationQuery(CTitleScreens screens, const std::string& number) {
     screens.Get<kavro::ui::CListsView>().EmptyInformationRows();
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
     const bool posted = kavro::foundation::PostAppTask("information query", [target, number] {
-        CWorkReply reply = ExchangeWork(CRequestProcess::REQ_INFO_QUERY,
-                                        [&number](CRequestProcess& w) { w.m_strParam6 = number; });
+        CWorkReply reply = ExchangeWork(kavro::protocol::CInformationRequest{number});
         OnUiThread<CTitleScreens>(
             target, [reply = std::move(reply)](CTitleScreens s) { CompleteInformation(s, reply); });
     });

@@ -18,15 +18,7 @@ namespace {
 using kavro::ui::CListScreens;
 using kavro::workflow::CWorkReply;
 
-// Everything the request sends, copied on the UI thread when the query starts.
-struct CListRequest {
-    int nKind = 0;
-    std::string strTitle;
-    std::string strKey;
-    std::string strDirection;
-    std::string strParam4, strParam5, strParam6, strParam7, strParam8, strParam9, strParam10;
-    uint64_t nChainToken = 0;  // the next customer of the run with this token; 0: a list page
-};
+using kavro::protocol::CListPageRequest;
 
 const char* ConnectErrorText(int kind) {
     switch (kind) {
@@ -109,20 +101,9 @@ void CompleteNextCustomer(kavro::ui::CChainScreens screens, uint64_t token,
     }
 }
 
-CWorkReply ExchangeList(const CListRequest& request) {
-    return kavro::workflow::ExchangeWork(request.nKind, [&request](CRequestProcess& w) {
-        w.m_strParam3 = request.strDirection;
-        w.m_strParam2 = request.strTitle;
-        w.m_strParam1 = request.strKey;
-        w.m_strParam4 = request.strParam4;
-        w.m_strParam5 = request.strParam5;
-        w.m_strParam6 = request.strParam6;
-        w.m_strParam7 = request.strParam7;
-        w.m_strParam8 = request.strParam8;
-        w.m_strParam9 = request.strParam9;
-        w.m_strParam10 = request.strParam10;
-        AddLog("QueryData - Ready Query() work.m_eReq(%d)", w.m_eReq);
-    });
+CWorkReply ExchangeList(const CListPageRequest& request) {
+    AddLog("QueryData - Ready Query() work.m_eReq(%d)", request.nKind);
+    return kavro::workflow::ExchangeWork(request);
 }
 
 }  // namespace
@@ -134,7 +115,7 @@ void QueryData(CListScreens screens, const std::string& title, const std::string
     KAVRO_CHECK_UI_THREAD();
     const kavro::ui::CListsView& lists = screens;
     AddLog("QueryData");
-    CListRequest request;
+    CListPageRequest request;
     request.nKind = lists.OpenList();
     if (ListColumnsNeeded(request.nKind) == 0) {
         AddLog("QueryData no customer list is open (list %d)", request.nKind);
@@ -145,13 +126,12 @@ void QueryData(CListScreens screens, const std::string& title, const std::string
     request.strDirection = direction;
     // The search texts of the completed calls and of the recalls.
     const kavro::ui::CListFilters filters = lists.ListFilters(request.nKind);
-    request.strParam4 = filters.strFrom;
-    request.strParam5 = filters.strTo;
-    request.strParam6 = filters.strNumber;
-    request.strParam7 = filters.strCustomer[0];
-    request.strParam8 = filters.strCustomer[1];
-    request.strParam9 = filters.strCustomer[2];
-    request.strParam10 = filters.strCustomer[3];
+    request.strFrom = filters.strFrom;
+    request.strTo = filters.strTo;
+    request.strNumber = filters.strNumber;
+    for (size_t i = 0; i < 4; ++i) {
+        request.strCustomer[i] = filters.strCustomer[i];
+    }
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
     const int kind = request.nKind;
     if (!kavro::foundation::PostAppTask("list query", [target, request] {
@@ -166,17 +146,17 @@ void QueryData(CListScreens screens, const std::string& title, const std::string
 void QueryNextCustomer(const std::string& title, uint64_t token) {
     KAVRO_CHECK_UI_THREAD();
     AddLog("QueryData");
-    CListRequest request;
+    CListPageRequest request;
     request.nKind = kavro::ui::kPreviewList;
     request.strTitle = title;
     request.strDirection = kavro::ui::paging::kOneCustomer;
-    request.nChainToken = token;
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
-    if (!kavro::foundation::PostAppTask("next customer", [target, request] {
+    if (!kavro::foundation::PostAppTask("next customer", [target, request, token] {
             CWorkReply reply = ExchangeList(request);
             OnUiThread<kavro::ui::CChainScreens>(
-                target, [token = request.nChainToken, reply = std::move(reply)](
-                            kavro::ui::CChainScreens s) { CompleteNextCustomer(s, token, reply); });
+                target, [token, reply = std::move(reply)](kavro::ui::CChainScreens s) {
+                    CompleteNextCustomer(s, token, reply);
+                });
         })) {
         EndAutomaticWork("the next customer could not be asked for");
     }

@@ -19,12 +19,11 @@ namespace {
 void RunMakeCall(const kavro::ui::CSceneHandle& target, const COutboundRequest& request) {
     AddLog("Outbound MakeCall ID");
     CCallIdReply reply;
-    reply.reply = ExchangeWork(CRequestProcess::REQ_CALL_START, [&request](CRequestProcess& w) {
-        w.m_strParam16.clear();
-        w.m_strParam6 = request.strNumber;
-        w.m_strParam15 = request.strType;
-        w.m_strParam19 = std::to_string(request.nSecondsSinceLastCall);
-    });
+    kavro::protocol::CCallStartRequest start;  // no call ID: the server gives it
+    start.strNumber = request.strNumber;
+    start.strType = request.strType;
+    start.nSecondsSinceLastCall = request.nSecondsSinceLastCall;
+    reply.reply = ExchangeWork(start);
     reply.tmAccepted = CMyTime();
     if (!reply.reply.bExchanged) {
         AddLog("Outbound MakeCall (Connect error)");

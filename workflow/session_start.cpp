@@ -81,7 +81,7 @@ void CompleteStatistics(CSessionScreens screens, const CWorkReply& reply) {
 }
 
 void RunStatisticsWorker(const kavro::ui::CSceneHandle& target) {
-    CWorkReply reply = ExchangeWork(CRequestProcess::REQ_STATISTICS);
+    CWorkReply reply = ExchangeWork(kavro::protocol::CStatisticsRequest{});
     if (!reply.bExchanged) {
         AddLog("STATISTICS is not called (Connect error)");
         OnUiThread<CSessionScreens>(target, [](CSessionScreens s) {
@@ -119,7 +119,7 @@ void CompleteConsult(CSessionScreens screens, const CWorkReply& reply) {
 }
 
 void RunConsultWorker(const kavro::ui::CSceneHandle& target) {
-    CWorkReply reply = ExchangeWork(CRequestProcess::REQ_CONSULT_CODE);
+    CWorkReply reply = ExchangeWork(kavro::protocol::CConsultCodesRequest{});
     if (!reply.bExchanged) {
         AddLog("CONSULT is not called (Connect error)");
         OnUiThread<CSessionScreens>(target, [](CSessionScreens s) {

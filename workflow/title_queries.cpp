@@ -32,9 +32,9 @@ void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply&
 }
 
 void RunPreviewTitleWorker(const kavro::ui::CSceneHandle& target) {
+    AddLog("QueryPreviewDataTitle");
     kavro::workflow::CWorkReply reply =
-        kavro::workflow::ExchangeWork(CRequestProcess::REQ_PREVIEW_TITLE,
-                                      [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
+        kavro::workflow::ExchangeWork(kavro::protocol::CPreviewTitlesRequest{});
     if (!reply.bExchanged) {
         kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {
             AddLog("QueryPreviewDataTitle (Connect error)");
@@ -60,11 +60,10 @@ void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkRepl
 
 void RunCompletedTitleWorker(const kavro::ui::CSceneHandle& target, const std::string& from,
                              const std::string& to) {
-    kavro::workflow::CWorkReply reply = kavro::workflow::ExchangeWork(
-        CRequestProcess::REQ_COMPLETE_TITLE, [&from, &to](CRequestProcess& w) {
-            w.m_strParam4 = from;
-            w.m_strParam5 = to;
-        });
+    kavro::protocol::CCompletedTitlesRequest request;
+    request.strFrom = from;
+    request.strTo = to;
+    kavro::workflow::CWorkReply reply = kavro::workflow::ExchangeWork(request);
     if (!reply.bExchanged) {
         AddLog("CallCompleted (Connect error)");
         kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {

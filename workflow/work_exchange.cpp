@@ -2,20 +2,16 @@
 
 namespace kavro::workflow {
 
-CWorkReply ExchangeWork(int requestType, const std::function<void(CRequestProcess&)>& fill) {
-    CRequestProcess work;
-    work.m_eReq = requestType;
-    if (fill) {
-        fill(work);
-    }
+CWorkReply ExchangeWire(CRequestProcess& wire) {
     CWorkReply reply;
-    reply.bExchanged = work.Query();
-    reply.strResult = work.m_strResult;
-    reply.strError = work.m_strError;
-    reply.vtItems = std::move(work.m_vtReplyItems);
-    reply.vtRows = std::move(work.m_vtReplyRows);
-    if (requestType == CRequestProcess::REQ_CALL_START) {
-        reply.strCallId = work.m_strParam16;
+    reply.bExchanged = wire.Query();
+    reply.strResult = wire.m_strResult;
+    reply.strError = wire.m_strError;
+    reply.vtItems = std::move(wire.m_vtReplyItems);
+    reply.vtRows = std::move(wire.m_vtReplyRows);
+    if (wire.m_eReq == CRequestProcess::REQ_CALL_START ||
+        wire.m_eReq == CRequestProcess::REQ_RESULT_COUNT) {
+        reply.strValue = wire.ReplyValue();
     }
     return reply;
 }

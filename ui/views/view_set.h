@@ -13,8 +13,8 @@
 #pragma once
 
 #include <tuple>
-#include <utility>
 #include <type_traits>
+#include <utility>
 
 namespace kavro::ui {
 
