@@ -39,10 +39,10 @@ struct CPreviewTitlesRequest {
 // One page of a customer list of kind (the list kinds are the request types 3 to 8).
 struct CListPageRequest {
     int nKind = CRequestProcess::REQ_PREVIEW_LIST;
-    std::string strDirection;  // "0" the page before key, "1" after it, "" the first, "one" the
-                               // next customer of a chain
-    std::string strTitle;      // the preview or completed-calls title
-    std::string strKey;        // the row the page turns from
+    std::string strDirection;    // "0" the page before key, "1" after it, "" the first, "one" the
+                                 // next customer of a chain
+    std::string strTitle;        // the preview or completed-calls title
+    std::string strKey;          // the row the page turns from
     std::string strFrom, strTo;  // the search's dates (recalls, completed calls)
     std::string strNumber;       // the recall search's number
     std::string strCustomer[4];  // the recall search's customer texts

@@ -19,6 +19,7 @@
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/no_answer_watcher.h"
+#include "workflow/reply_tail.h"
 #include "workflow/workflow_seams.h"
 
 using kavro::ui::CChainScreens;
@@ -29,8 +30,7 @@ namespace kavro::workflow {
 namespace {
 
 constexpr const char* kEntry = kavro::host::kDisconnectCallExportName;
-constexpr const char* kCallIdFailed =
-    "CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
+constexpr const char* kCallIdFailed = "CALLID 조회 실패";
 constexpr const char* kBusy = "통화중에는 전화를 걸 수 없습니다.";
 constexpr const char* kNoNumber = "전화번호가 입력되지 않았습니다.";
 constexpr const char* kEmptyEnd =
@@ -533,21 +533,16 @@ void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
         return;
     }
     m_tmLastCall = CMyTime();
-    if (!r.reply.bExchanged) {
+    CReplyTail tail;
+    tail.connectLog = "Outbound MakeCall (Connect error)";
+    tail.failedText = FailedText(kCallIdFailed);
+    tail.refusedLog = "Outbound MakeCall error(%s)";
+    if (JudgeReply(messages, r.reply, tail) != ReplyVerdict::kAccepted) {
         // No call is placed: the button offers the call again, and an automatic run ends.
         ShowWaitingState();
-        EndRun("the call ID request failed");
+        EndRun("the call ID request failed or was refused");
         Enter(CallEvent::kCallIdReply, CallStage::kIdle);
         PublishFlags();
-        messages.CallbackMsg(kCallIdFailed);
-        return;
-    }
-    if (r.reply.strResult != "0000") {
-        EndRun("the server refused the call");
-        Enter(CallEvent::kCallIdReply, CallStage::kIdle);
-        PublishFlags();
-        messages.CallbackMsg(r.reply.strResult);
-        ShowWaitingState();
         return;
     }
     const std::string& callId = r.reply.strValue;
@@ -726,22 +721,14 @@ void CCallController::OnDropReply(CChainScreens screens, uint64_t serial, const 
     }
     m_tmLastCall = CMyTime();
     ShowWaitingState();
-    CMessageView& messages = screens;
-    if (!reply.bExchanged) {
-        AddLog("CallbackDropCall (Connect error)");
-        EndRun("the dropped-call notice failed");
+    CReplyTail tail;
+    tail.connectLog = "CallbackDropCall (Connect error)";
+    tail.failedText = kDropFailed;
+    tail.refusedLog = "CallbackDropCall error (%s)";
+    if (JudgeReply(screens, reply, tail) != ReplyVerdict::kAccepted) {
+        EndRun("the dropped-call notice failed or was refused");
         Enter(CallEvent::kDropReply, CallStage::kIdle);
         PublishFlags();
-        messages.CallbackMsg(kDropFailed);
-        AddLog("CallbackDropCall end");
-        return;
-    }
-    if (reply.strResult != "0000") {
-        AddLog("CallbackDropCall error (%s)", reply.strResult.c_str());
-        EndRun("the server refused the dropped-call notice");
-        Enter(CallEvent::kDropReply, CallStage::kIdle);
-        PublishFlags();
-        messages.CallbackMsg(reply.strResult);
         AddLog("CallbackDropCall end");
         return;
     }

@@ -6,6 +6,7 @@
 #include "foundation/session_globals.h"
 #include "workflow/call_controller.h"
 #include "workflow/list_queries.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
@@ -18,25 +19,22 @@ using kavro::ui::CHistoryScreens;
 bool ApplyHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
     kavro::ui::CHistoryView& history = screens;
     kavro::ui::CMessageView& messages = screens;
-    if (!reply.bExchanged) {
-        AddLog("QueryCallHistory error (Connect error)");
-        messages.CallbackMsg(
-            "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        return false;
-    }
-    if (reply.strResult == "0000") {
-        kavro::workflow::SampleAddLobbyListData(history, reply.vtRows);
-        return true;
-    }
-    if (reply.strResult == "9907") {
+    if (reply.bExchanged && reply.strResult == "9907") {
         // No history: nothing to show, and no last results of an earlier customer remain.
         AddLog("QueryCallHistory RES_ERROR_DATA_NOT_FOUND");
         history.SetLobbyResult({}, "", "");
         return true;
     }
-    AddLog("QueryCallHistory error (%s)", reply.strResult.c_str());
-    messages.CallbackMsg(reply.strResult);
-    return false;
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryCallHistory error (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(통화이력 불러오기 실패)");
+    tail.refusedLog = "QueryCallHistory error (%s)";
+    if (kavro::workflow::JudgeReply(messages, reply, tail) !=
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        return false;
+    }
+    kavro::workflow::SampleAddLobbyListData(history, reply.vtRows);
+    return true;
 }
 
 void LogEnd(const kavro::workflow::CWorkReply& reply) {

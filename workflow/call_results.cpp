@@ -14,6 +14,7 @@
 #include "ui/list_kind.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
@@ -73,19 +74,15 @@ void CompleteRegistration(CChainScreens screens, const CRegistration& reg,
     kavro::ui::CCustomerView& customer = screens;
     kavro::ui::CMessageView& messages = screens;
     CCallController* calls = CallController();
-    if (!reply.bExchanged || reply.strResult != "0000") {
-        if (!reply.bExchanged) {
-            AddLog("AddCallResult (Connect error)");
-        } else {
-            AddLog("AddCallResult error (%s)", reply.strResult.c_str());
-        }
+    CReplyTail tail;
+    tail.connectLog = "AddCallResult (Connect error)";
+    tail.failedText = FailedText("CALLID 조회 실패");
+    tail.refusedLog = "AddCallResult error (%s)";
+    if (JudgeReply(messages, reply, tail) != ReplyVerdict::kAccepted) {
         results.SetNextAfterResult(false);
         if (calls != nullptr) {
             calls->RegistrationEnded(results, reg.nToken, false, reg.callId);
         }
-        messages.CallbackMsg(
-            !reply.bExchanged ? "CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요."
-                              : reply.strResult);
         AddLog("AddCallResult thread end");
         return;
     }

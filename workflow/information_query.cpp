@@ -3,6 +3,7 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "workflow/list_queries.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
@@ -11,15 +12,11 @@ namespace {
 using kavro::ui::CTitleScreens;
 
 void CompleteInformation(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
-    kavro::ui::CMessageView& messages = screens;
-    if (!reply.bExchanged) {
-        AddLog("QueryInformationQuery (Connect error)");
-        messages.CallbackMsg(
-            "(전화번호 관련 정보 조회 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        return;
-    }
-    if (reply.strResult != "0000") {
-        messages.CallbackMsg(reply.strResult);
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryInformationQuery (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(전화번호 관련 정보 조회 실패)");
+    if (kavro::workflow::JudgeReply(screens, reply, tail) !=
+        kavro::workflow::ReplyVerdict::kAccepted) {
         return;
     }
     kavro::workflow::ShowOnUiThread<CTitleScreens>(

@@ -10,6 +10,7 @@
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
@@ -19,26 +20,6 @@ using kavro::ui::CListScreens;
 using kavro::workflow::CWorkReply;
 
 using kavro::protocol::CListPageRequest;
-
-const char* ConnectErrorText(int kind) {
-    switch (kind) {
-        case kavro::ui::kPreviewList:
-            return "(프리뷰 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
-        case kavro::ui::kReservationList:
-            return "(통화예약 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                   "주세요.";
-        case kavro::ui::kProspectList:
-            return "(가망고객 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                   "주세요.";
-        case kavro::ui::kRecallList:
-            return "(재통화 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.";
-        case kavro::ui::kCompletedList:
-            return "(통화완료 데이터 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                   "주세요.";
-        default:
-            return "";
-    }
-}
 
 // No next customer will be dialled: the chain and automatic calling end.
 void EndAutomaticWork(const char* why) {
@@ -62,17 +43,14 @@ void ShowListRows(CListScreens screens, int kind,
 
 // The failure tail of a list reply; true when the reply may be used.
 bool ListReplyUsable(kavro::ui::CMessageView& messages, int kind, const CWorkReply& reply) {
-    if (!reply.bExchanged) {
-        EndAutomaticWork("a list query failed");
-        AddLog("QueryData (Connect error) last_error(%s)", reply.strError.c_str());
-        messages.CallbackMsg(ConnectErrorText(kind));
-        return false;
-    }
-    AddLog("QueryData - Query(ok)");
-    if (reply.strResult != "0000") {
-        EndAutomaticWork("a list query was refused");
-        AddLog("QueryData error(%s)", reply.strResult.c_str());
-        messages.CallbackMsg(reply.strResult);
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryData (Connect error) last_error(%s)";
+    tail.failedText = kavro::workflow::ListFailedText(kind);
+    tail.refusedLog = "QueryData error(%s)";
+    tail.exchangedLog = "QueryData - Query(ok)";
+    if (kavro::workflow::JudgeReply(messages, reply, tail) !=
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        EndAutomaticWork("a list query failed or was refused");
         return false;
     }
     return true;

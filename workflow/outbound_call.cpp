@@ -25,11 +25,8 @@ void RunMakeCall(const kavro::ui::CSceneHandle& target, const COutboundRequest& 
     start.nSecondsSinceLastCall = request.nSecondsSinceLastCall;
     reply.reply = ExchangeWork(start);
     reply.tmAccepted = CMyTime();
-    if (!reply.reply.bExchanged) {
-        AddLog("Outbound MakeCall (Connect error)");
-    } else if (reply.reply.strResult != "0000") {
-        AddLog("Outbound MakeCall error(%s)", reply.reply.strResult.c_str());
-    } else if (request.bAutomatic) {
+    // A failed or refused request is logged where its reply is judged (the call controller).
+    if (reply.reply.bExchanged && reply.reply.strResult == "0000" && request.bAutomatic) {
         bool answered = false;
         const auto port = kavro::ui::HostPort().Get();
         std::function<void(const std::string&)> ask;

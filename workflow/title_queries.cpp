@@ -5,6 +5,7 @@
 #include "foundation/app_tasks.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
 
@@ -23,59 +24,34 @@ std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items)
 }
 
 void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
-    if (reply.strResult != "0000") {
-        AddLog("QueryPreviewDataTitle error (%s)", reply.strResult.c_str());
-        screens.Get<kavro::ui::CMessageView>().CallbackMsg(reply.strResult);
-        return;
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryPreviewDataTitle (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(프리뷰 데이터 제목 불러오기 실패)");
+    tail.refusedLog = "QueryPreviewDataTitle error (%s)";
+    if (kavro::workflow::JudgeReply(screens, reply, tail) ==
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        screens.Get<kavro::ui::CListsView>().ShowPreviewTitles(CollectTitles(reply.vtItems));
     }
-    screens.Get<kavro::ui::CListsView>().ShowPreviewTitles(CollectTitles(reply.vtItems));
-}
-
-void RunPreviewTitleWorker(const kavro::ui::CSceneHandle& target) {
-    AddLog("QueryPreviewDataTitle");
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::ExchangeWork(kavro::protocol::CPreviewTitlesRequest{});
-    if (!reply.bExchanged) {
-        kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {
-            AddLog("QueryPreviewDataTitle (Connect error)");
-            s.Get<kavro::ui::CMessageView>().CallbackMsg(
-                "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                "주세요.");
-        });
-        return;
-    }
-    kavro::workflow::ShowOnUiThread<CTitleScreens>(
-        target, g_pScrollFunction,
-        [reply = std::move(reply)](CTitleScreens s) { ShowPreviewTitles(s, reply); });
 }
 
 void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
-    if (reply.strResult != "0000") {
-        AddLog("CallCompleted error(%s)", reply.strResult.c_str());
-        screens.Get<kavro::ui::CMessageView>().CallbackMsg(reply.strResult);
-        return;
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "CallCompleted (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(통화완료 데이터 제목 불러오기 실패)");
+    tail.refusedLog = "CallCompleted error(%s)";
+    if (kavro::workflow::JudgeReply(screens, reply, tail) ==
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        screens.Get<kavro::ui::CListsView>().ShowCompletedTitles(CollectTitles(reply.vtItems));
     }
-    screens.Get<kavro::ui::CListsView>().ShowCompletedTitles(CollectTitles(reply.vtItems));
 }
 
-void RunCompletedTitleWorker(const kavro::ui::CSceneHandle& target, const std::string& from,
-                             const std::string& to) {
-    kavro::protocol::CCompletedTitlesRequest request;
-    request.strFrom = from;
-    request.strTo = to;
-    kavro::workflow::CWorkReply reply = kavro::workflow::ExchangeWork(request);
-    if (!reply.bExchanged) {
-        AddLog("CallCompleted (Connect error)");
-        kavro::workflow::OnUiThread<CTitleScreens>(target, [](CTitleScreens s) {
-            s.Get<kavro::ui::CMessageView>().CallbackMsg(
-                "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                "주세요.");
-        });
-        return;
-    }
+// The reply goes to the UI thread (parked while in the background) to be judged and shown.
+template <typename Show>
+void ShowTitleReply(const kavro::ui::CSceneHandle& target, kavro::workflow::CWorkReply reply,
+                    Show show) {
     kavro::workflow::ShowOnUiThread<CTitleScreens>(
         target, g_pScrollFunction,
-        [reply = std::move(reply)](CTitleScreens s) { ShowCompletedTitles(s, reply); });
+        [reply = std::move(reply), show](CTitleScreens s) { show(s, reply); });
 }
 
 }  // namespace
@@ -84,13 +60,19 @@ namespace kavro::workflow {
 
 void QueryPreviewDataTitle() {
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
-    kavro::foundation::PostAppTask("preview titles", [target] { RunPreviewTitleWorker(target); });
+    kavro::foundation::PostAppTask("preview titles", [target] {
+        AddLog("QueryPreviewDataTitle");
+        ShowTitleReply(target, ExchangeWork(kavro::protocol::CPreviewTitlesRequest{}),
+                       &ShowPreviewTitles);
+    });
 }
 
 void QueryCallCompletedTitle(const std::string& from, const std::string& to) {
     const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
-    kavro::foundation::PostAppTask(
-        "completed-call titles", [target, from, to] { RunCompletedTitleWorker(target, from, to); });
+    kavro::foundation::PostAppTask("completed-call titles", [target, from, to] {
+        ShowTitleReply(target, ExchangeWork(kavro::protocol::CCompletedTitlesRequest{from, to}),
+                       &ShowCompletedTitles);
+    });
 }
 
 }  // namespace kavro::workflow
