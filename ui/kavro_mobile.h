@@ -271,6 +271,13 @@ class kavro_mobile : public kavro::engine::Scene,
     std::vector<Node*> m_vtCallInfoFrame;
 
     // ---- start-up (kavro_mobile_init.cpp, kavro_mobile_bind.cpp) -------------------------
+    // The steps of init, in their order; each false when the start-up fails (StartupError).
+    bool BecomeTheMainScene();
+    bool CreateBackground();
+    bool BindScreens();
+    bool PrepareForms();
+    bool ConnectToTheHost();
+    bool StartHousekeeping();
     bool LoadScreen(CScreen& screen, const char* file, int z, bool hide);
     bool LoadAllScreens();
     bool BindListData();
@@ -309,6 +316,9 @@ class kavro_mobile : public kavro::engine::Scene,
 
     // ---- commands of the calls and results (kavro_mobile_call_commands.cpp) ---------------
     // Runs the command of tag; false when tag is none of them.
+    // The commands of the login screen, the call screen's own controls, the popups and the
+    // message box (kavro_mobile_touch.cpp); false for a tag that is not theirs.
+    bool RunScreenCommand(int tag, Widget* widget);
     bool RunCallCommand(int tag, Widget* widget);
     void PressCallButton();
     void SendSmsToCustomer();
