@@ -19,13 +19,16 @@
 
 using DeferredAction = std::function<void()>;
 
-// The slots, in replay order. Guarded by g_FuncMutex; an empty function is an empty slot.
-extern DeferredAction g_pLastFunction;            // call end, status after a call
-extern DeferredAction g_pLoadingScreenFunction;   // loading screen
+// The slots, in replay order. Guarded by g_FuncMutex; an empty function is an empty slot. The
+// names are the ones the console's documents give; each holds an action (not a pointer):
+extern DeferredAction g_pLastFunction;            // the caller's screen of an incoming call
+extern DeferredAction g_pLoadingScreenFunction;   // the loading screen
 extern DeferredAction g_pMessageBoxFunction;      // the one pending message box
-extern DeferredAction g_pClearScreenFunction;     // emptying of the call history
-extern DeferredAction g_pScrollFunction;          // list scrolling
-extern DeferredAction g_pAddLobbyResultFunction;  // call history rows
+extern DeferredAction g_pClearScreenFunction;     // the reset of the screens (history emptied,
+                                                  // result fields of the next customer)
+extern DeferredAction g_pScrollFunction;          // the drawing of a list's rows (customer
+                                                  // lists, information query, title lists)
+extern DeferredAction g_pAddLobbyResultFunction;  // the drawing of the call history's rows
 extern DeferredAction g_pVersionCheckFunction;    // the version check's outcome
 
 namespace kavro::ui {
