@@ -86,6 +86,7 @@ struct Transfer {
     bool bWriteFailed = false;
     bool bSpaceChecked = false;  // the free space was compared with the announced length
     std::string strNoSpace{};    // set when the announced length does not fit
+    int64_t nAnnounced = 0;      // the length the 2xx answer announced, 0 when none
     bool bTooLarge = false;      // the body would pass nMaxBytes
     bool bTooSlow = false;       // the average rate fell below its bound
 };
@@ -117,6 +118,29 @@ bool AnnouncedLengthFits(Transfer& t, int64_t nAnnounced) {
                    std::to_string(nAnnounced) + " bytes announced, " + std::to_string(nFree) +
                    " free";
     return false;
+}
+
+// At the end of a 2xx answer's head, before any of its body: a length over the bound or beyond
+// the free space ends the transfer here, whatever the server would send next.
+size_t OnHeader(char* pData, size_t nSize, size_t nCount, void* pUser) {
+    auto& t = *static_cast<Transfer*>(pUser);
+    const size_t nBytes = nSize * nCount;
+    const bool bEndOfHead =
+        (nBytes == 2 && pData[0] == '\r' && pData[1] == '\n') || (nBytes == 1 && pData[0] == '\n');
+    long nStatus = 0;
+    curl_easy_getinfo(t.pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    if (!bEndOfHead || !http_detail::IsSuccessStatus(nStatus)) {
+        return nBytes;
+    }
+    curl_off_t nLength = -1;
+    curl_easy_getinfo(t.pCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength);
+    t.nAnnounced = nLength > 0 ? static_cast<int64_t>(nLength) : 0;
+    const int64_t nMax = Options(t).nMaxBytes;
+    if (nMax > 0 && t.nAnnounced > nMax) {
+        t.bTooLarge = true;
+        return 0;
+    }
+    return AnnouncedLengthFits(t, t.nAnnounced) ? nBytes : 0;
 }
 
 size_t OnBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
@@ -217,14 +241,12 @@ Outcome RunDownload(const std::shared_ptr<Shared>& pShared, Task& task) {
     set(CURLOPT_ERRORBUFFER, szError);
     set(CURLOPT_WRITEFUNCTION, &OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&t));
+    set(CURLOPT_HEADERFUNCTION, &OnHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&t));
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&t));
     const HttpDownloadOptions& options = pShared->options;
-    if (options.nMaxBytes > 0) {
-        // Refuses an announced oversize body before any of it is read.
-        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.nMaxBytes));
-    }
     std::string strRefused;
     if (rc == CURLE_OK) {
         rc = http_detail::PerformFollowingRedirects(pC, pInfo->strUrl, options.limits, szError,
