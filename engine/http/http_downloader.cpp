@@ -264,13 +264,12 @@ Outcome RunDownload(const std::shared_ptr<Shared>& pShared, Task& task) {
     if (!t.strNoSpace.empty()) {
         return Failure(DownloadError::kFile, ENOSPC, t.strNoSpace);
     }
-    if (t.bTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        curl_off_t nLength = -1;
-        curl_easy_getinfo(pC, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &nLength);
-        return Failure(
-            DownloadError::kNetwork, CURLE_FILESIZE_EXCEEDED,
-            "body larger than the bound of " + std::to_string(options.nMaxBytes) + " bytes" +
-                (nLength > 0 ? " (announced " + std::to_string(nLength) + ")" : std::string()));
+    if (t.bTooLarge) {
+        return Failure(DownloadError::kNetwork, CURLE_FILESIZE_EXCEEDED,
+                       "body larger than the bound of " + std::to_string(options.nMaxBytes) +
+                           " bytes" +
+                           (t.nAnnounced > 0 ? " (announced " + std::to_string(t.nAnnounced) + ")"
+                                             : std::string()));
     }
     if (t.bTooSlow) {
         const auto nSeconds =

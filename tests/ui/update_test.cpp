@@ -527,7 +527,9 @@ TEST_F(UpdateTest, TheDownloadKeepsToItsSizeSpaceTimeAndHost) {
          "port refused (127.0.0.1:"},
         {"a redirect on the same host and port", "", Fault::kRedirectSame, 0, ""},
     };
-    // A trickle of 4 bytes a second stays above the stall floor: only the average rate ends it.
+    // A trickle of 4 bytes a second stays above the stall floor (1 byte a second for 5 s here):
+    // only the average rate ends it.
+    kavro::app::UpdateDownloadOptions().limits.nLowSpeedSeconds = 5;
     kavro::app::UpdateDownloadOptions().nMinAverageBytesPerSecond = 4096;
     kavro::app::UpdateDownloadOptions().nAverageGraceSeconds = 1;
     Serve("1.0.1");

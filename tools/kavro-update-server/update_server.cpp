@@ -319,7 +319,8 @@ bool UpdateServer::Start(std::string* error) {
                     data->size(), type,
                     [data, &impl, piece, pauseMs](size_t offset, size_t length,
                                                   httplib::DataSink& sink) {
-                        if (impl.Pause(pauseMs)) {
+                        // The first piece comes at once, each further one after the pause.
+                        if (offset > 0 && impl.Pause(pauseMs)) {
                             return false;
                         }
                         const size_t n = std::min({piece, length, data->size() - offset});
