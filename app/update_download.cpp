@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/package_digest.h"
+#include "app/package_signature.h"
 #include "engine/debug_log.h"
 #include "engine/http/http_get.h"
 #include "engine/ui_thread_queue.h"
@@ -89,33 +90,41 @@ void FinishPackage(const std::string& path, int code, const std::string& what) {
     }
 }
 
-// On a worker: the published digest, when there is one, against the file's.
-void CheckDigest(const std::string& path, const std::string& url,
-                 kavro::engine::HttpTransferLimits limits) {
+// The fetch of a small file published beside the package (its digest or its signature).
+kavro::engine::HttpGetResult FetchBeside(const std::string& url,
+                                         const kavro::engine::HttpTransferLimits& limits) {
     kavro::engine::HttpGetOptions options;
     options.limits = limits;
     options.limits.nTotalTimeoutSeconds = 20;
     options.nMaxBodyBytes = 4096;
-    const kavro::engine::HttpGetResult got = kavro::engine::HttpGetText(url + ".sha256", options);
-    int code = 0;
-    std::string what;
-    if (got.nStatus == 404) {
-        // The server publishes no digest: the complete length is all there is to check.
-    } else if (!got.bOk || got.nStatus != 200) {
-        code = kPackageDigestUnavailable;
-        what = "package digest not available: " + got.strError;
+    return kavro::engine::HttpGetText(url, options);
+}
+
+// On a worker: what vouches for the package (its signature when a signing key is configured,
+// else its announced length and published digest), then the verdict on the UI thread.
+void CheckPackage(const std::string& path, const std::string& url, int64_t announced,
+                  kavro::engine::HttpTransferLimits limits) {
+    const int64_t size = FileSize(path);
+    const std::string signingKey = UpdateSigningKey();
+    CPackageVerdict verdict;
+    if (announced > 0 && size != announced) {
+        verdict = JudgeByDigest(announced, size, {}, [] { return std::string(); });
+    } else if (!signingKey.empty()) {
+        verdict = JudgeBySignature(path, signingKey, FetchBeside(url + ".sig", limits));
     } else {
-        const std::string published = ParseSha256Text(got.strBody);
-        const std::string actual = FileSha256(path);
-        if (published.empty()) {
-            code = kPackageDigestUnavailable;
-            what = "package digest unreadable";
-        } else if (actual != published) {
-            code = kPackageDigestMismatch;
-            what = "package digest mismatch";
+        const kavro::engine::HttpGetResult got = FetchBeside(url + ".sha256", limits);
+        CDigestAnswer answer;
+        if (got.bOk && got.nStatus == 200) {
+            answer = {CDigestAnswer::EKind::kPublished, got.strBody};
+        } else if (got.nStatus == 404) {
+            answer = {CDigestAnswer::EKind::kNotPublished, {}};
+        } else {
+            answer = {CDigestAnswer::EKind::kUnavailable, got.strError};
         }
+        verdict = JudgeByDigest(announced, size, answer, [&path] { return FileSha256(path); });
     }
-    kavro::engine::PerformInUiThread([path, code, what] { FinishPackage(path, code, what); });
+    kavro::engine::PerformInUiThread(
+        [path, verdict] { FinishPackage(path, verdict.nCode, verdict.strWhat); });
 }
 
 void OnProgress(int64_t received, int64_t expected) {
@@ -132,18 +141,13 @@ void OnSuccess(const kavro::engine::DownloadTask& task) {
         AddLog("APK download ended without a file (%s)", path.c_str());
         return;
     }
-    const int64_t size = FileSize(path);
-    if (g_nExpectedBytes > 0 && size != g_nExpectedBytes) {
-        FinishPackage(path, kPackageIncomplete,
-                      "package size " + std::to_string(size) + " differs from the announced " +
-                          std::to_string(g_nExpectedBytes));
-        return;
-    }
     const std::string url = task.strUrl;
+    const int64_t announced = g_nExpectedBytes;
     const kavro::engine::HttpTransferLimits limits = UpdateDownloadOptions().limits;
-    if (!kavro::foundation::PostAppTask("package digest",
-                                        [path, url, limits] { CheckDigest(path, url, limits); })) {
-        FinishPackage(path, kPackageDigestUnavailable, "no worker for the package digest");
+    if (!kavro::foundation::PostAppTask("package check", [path, url, announced, limits] {
+            CheckPackage(path, url, announced, limits);
+        })) {
+        FinishPackage(path, kPackageDigestUnavailable, "no worker for the package check");
     }
 }
 
@@ -199,8 +203,9 @@ void GetApk(CUpdateScreens screens) {
     callbacks.onSuccess = [](const kavro::engine::DownloadTask& task) { OnSuccess(task); };
     callbacks.onError = [](const kavro::engine::DownloadTask&, int code, int internal,
                            const std::string& text) { OnError(code, internal, text); };
-    g_pDownloader =
-        std::make_unique<kavro::engine::HttpDownloader>(callbacks, UpdateDownloadOptions());
+    kavro::engine::HttpDownloadOptions options = UpdateDownloadOptions();
+    options.nMaxBytes = UpdateMaxBytes();
+    g_pDownloader = std::make_unique<kavro::engine::HttpDownloader>(callbacks, options);
     const std::string url = UpdatePackageUrl();
     AddLog("APK download start (%s)", path.c_str());
     g_pDownloader->StartFileTask(url, path, "");

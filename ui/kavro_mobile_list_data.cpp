@@ -90,7 +90,10 @@ void kavro_mobile::AddListData() {
         for (size_t i = 0; i < ListData::kFieldCount; ++i) {
             Node* title = m_pListDataTitleNode->GetChildByTag(static_cast<int>(i));
             const float x = title != nullptr ? title->GetPositionX() : 0.0f;
-            const std::string& field = record->m_strField[i];
+            // Label 0 keeps the key as the server sent it (hidden; the row is found by it); the
+            // others show one line each, their untouched texts kept by the companions below.
+            const std::string field =
+                i == 0 ? record->m_strField[i] : kavro::ui::CellText(record->m_strField[i]);
             const bool shortened = i >= kFirstShortened && i <= kLastShortened;
             Text* label =
                 Text::Create(shortened ? kavro::ui::ShortenedLabel(field) : field, kFont, 28.0f);

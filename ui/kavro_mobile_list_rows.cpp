@@ -1,5 +1,7 @@
 // The other list screens: the call history of the chosen customer, the information query of a
-// telephone number, and the two title lists (preview titles, completed-calls summary).
+// telephone number, and the two title lists (preview titles, completed-calls summary). Every
+// label that is shown takes its text through CellText (one line per cell); the hidden labels
+// (the key, the untouched texts of shortened columns) keep the texts as they came.
 #include <cstdio>
 
 #include "engine/thread_check.h"
@@ -50,12 +52,12 @@ Button* TitleRow(const TitleCountData& record, const std::string& second, float 
     row->SetScale9Enabled(true);
     row->SetContentSize(Size(width, kHeight));
     row->SetTag(tag);
-    Text* title = Text::Create(record.m_strTitle, kavro_mobile::kFont, 28.0f);
+    Text* title = Text::Create(kavro::ui::CellText(record.m_strTitle), kavro_mobile::kFont, 28.0f);
     title->SetTag(0);
     title->SetAnchorPoint(Vec2(0.0f, 0.5f));
     title->SetPosition(10.0f, kHeight * 0.5f);
     row->AddChild(title);
-    Text* count = Text::Create(second, kavro_mobile::kFont, 28.0f);
+    Text* count = Text::Create(kavro::ui::CellText(second), kavro_mobile::kFont, 28.0f);
     count->SetTag(1);
     count->SetAnchorPoint(Vec2(1.0f, 0.5f));
     count->SetPosition(width - 10.0f, kHeight * 0.5f);
@@ -78,7 +80,8 @@ void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
         kavro::ui::AppendListRow(view, row);
         for (size_t i = 0; i < LobbyListResultData::kFieldCount; ++i) {
             const int tag = static_cast<int>(i);
-            row->AddChild(ColumnLabel(record->m_strField[i], TitleX(m_pLobbyTitleNode, tag), tag));
+            row->AddChild(ColumnLabel(kavro::ui::CellText(record->m_strField[i]),
+                                      TitleX(m_pLobbyTitleNode, tag), tag));
         }
     }
     view->JumpToTopLeft();
@@ -110,8 +113,10 @@ void kavro_mobile::AddInformationQueryList() {
             } else {
                 text = record->m_strField[static_cast<size_t>(tag - 1)];
             }
+            // Label 0 is hidden and keeps the key as the server sent it; the rest are shown.
             const bool shortened = tag >= kInfoFirstShortened;
-            Text* label = ColumnLabel(shortened ? kavro::ui::ShortenedLabel(text) : text,
+            const std::string shown = tag == 0 ? text : kavro::ui::CellText(text);
+            Text* label = ColumnLabel(shortened ? kavro::ui::ShortenedLabel(shown) : shown,
                                       TitleX(m_pInfoQueryTitleNode, tag), tag);
             if (tag == 0) {
                 label->SetVisible(false);
