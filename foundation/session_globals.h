@@ -48,7 +48,7 @@ extern std::condition_variable g_cv;
 extern std::string g_strFindAddress;  // contact name from the host; guarded by g_muWait
 
 // Application and call state.
-extern std::atomic<bool> g_bBackground;     // lifecycle: the application is in the background
+extern std::atomic<bool> g_bBackground;  // lifecycle: the application is in the background
 // Flags that the log and the console's documents know by these names, though none of them is a
 // thread: what each one means is said beside it.
 //
@@ -67,9 +67,9 @@ extern std::atomic<bool> g_bFirstThread;
 extern std::atomic<bool> g_bAutoCallDisconnectThread;
 extern std::atomic<bool> g_bIsNowAutoCall;
 extern std::atomic<bool> g_bIsCalling;
-extern CSharedText g_strOriginalSendNum;               // outbound: number of the current call
-extern CSharedText g_strNowState;                      // agent status text
-extern CSharedText g_strStateIcon;                     // its icon picture path
+extern CSharedText g_strOriginalSendNum;  // outbound: number of the current call
+extern CSharedText g_strNowState;         // agent status text
+extern CSharedText g_strStateIcon;        // its icon picture path
 // Start of the current outbound call (the server accepted it; make-call worker) and of the
 // current incoming call (one second before its number arrived; host thread). The call end names
 // the record information file after them.

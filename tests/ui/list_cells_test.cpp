@@ -81,7 +81,7 @@ class ListCellsTest : public SceneTest {
 
 TEST_F(ListCellsTest, CustomerListCellsKeepToOneLineAndTheirCompanionsKeepTheText) {
     const std::string key = "K\n1";
-    m_pScene->m_nListKind = kReservationList;
+    SceneWidgets(*m_pScene).m_nListKind = kReservationList;
     m_pScene->SetListDataHeader();
     m_pScene->ShowCustomerList(kReservationList, {Filled<ListData>(key, 0)});
     ASSERT_EQ(W().m_pListDataScroll->GetChildrenCount(), 1u);
