@@ -64,7 +64,8 @@
 
 namespace kavro::ui {
 class CLayoutBinder;
-}
+class CSceneProbe;
+}  // namespace kavro::ui
 
 class kavro_mobile : public kavro::engine::Scene,
                      public kavro::engine::EditBoxDelegate,
@@ -105,6 +106,8 @@ class kavro_mobile : public kavro::engine::Scene,
     static kavro_mobile* createScene(const std::string& resourceRoot);
     // Why the last createScene returned nullptr (file and widget); empty after a success.
     static const std::string& StartupError();
+    // A grey button for list rows and choices (the rows of the list screens).
+    static Button* CreateCustomButton();
 
     kavro_mobile() = default;
     ~kavro_mobile() override;
@@ -118,48 +121,25 @@ class kavro_mobile : public kavro::engine::Scene,
     void editBoxTextChanged(EditBox* editBox, const std::string& text) override;
     void editBoxReturn(EditBox* editBox) override;
 
-    // ---- listener targets (kavro_mobile_touch.cpp, kavro_mobile_options.cpp) -------------
-    // The one dispatcher of every touchable control, by tag; acts on touch-ended only.
-    void touchEvent(Ref* sender, Widget::TouchEventType type);
-    // Keeps the column titles over the rows when a list scrolls sideways.
-    void ScrollEvent(Ref* sender, ScrollView::EventType type);
-    // The free-space slider while it moves.
-    void sliderEvent(Ref* sender, Slider::EventType type);
-
     // ---- popups (kavro_mobile_popups.cpp) ------------------------------------------------
     void MessageBoxPopup(bool bShow, const std::string& text, bool bTwoButtons) override;
     // Any thread: shows the message of a result code, or the text itself when it is no code,
     // in a one-button box whose OK closes it (completing a logout the message marked).
     void CallbackMsg(const std::string& code) override;
-    void SetListPopup(bool bUse, int nWidth);
-    void ActionListPopup(Widget* choice);
     // bAuto: any thread (models only); otherwise UI thread (opens the popup).
     void SetConsultResultList(bool bAuto) override;
-    void SetPopupExitAndLogout(int nExit);
-    void OpenOptionPopup();
-    void OpenInOptionPopup(bool bOpen);
-    // A grey button for list rows and choices.
-    static Button* CreateCustomButton();
 
     // ---- screen reset and status (kavro_mobile_screen.cpp, kavro_mobile_status.cpp) ------
     void ClearScreen(bool bAll) override;
     void ClearScreenAuto() override;
-    void ClearLoginScreen();
-    void ClearCallAgainScreen();
-    void ClearCallCompletedScreen();
-    void UpdateUITimer(float delta);
     // The refresh every 0.1 seconds; started by the login, stopped by the logout.
     void StartUITimer() override;
     void StopUITimer() override;
     void EnableRecordUI(bool bEnable) override;
-    void SetRecordUIAction(bool bShow);
-    void SetTouchScreen(bool bBlock, Widget* widget);
 
     // ---- host answers (kavro_mobile_options.cpp) -----------------------------------------
     // The host's permission outcome (InitNativeApp), on the UI thread.
     void ReturnNative(int type, const std::string& text) override;
-    // The three labels of "Img_Device_Info": device name, OS version, phone number.
-    void FillDeviceInformation();
 
     // ---- guarded text models (any thread) ------------------------------------------------
     std::string GetCallInfoText(size_t i) const override;
@@ -167,29 +147,9 @@ class kavro_mobile : public kavro::engine::Scene,
     std::string GetResultValue(size_t i) const override;
     void SetResultValue(size_t i, const std::string& text) override;
     void ShowResultCounts(const std::vector<std::string>& items) override;
-    std::string GetCountValue(size_t i) const;
-    void SetCountValue(size_t i, const std::string& text);
-    size_t CountRows() const;
     // The consult results of the session (the login completion sets them, UI thread).
     void SetConsultResults(std::vector<std::string> results) override;
-    std::vector<std::string> GetConsultResults() const;
 
-    // ---- list screens (kavro_mobile_side_menu.cpp, _list_data.cpp, _list_rows.cpp) -------
-    void SideAction(Node* item);
-    void EnableWindow(bool bEnable);
-    void MoveSelectedImage(Node* item);
-    void SetListDataHeader();
-    void AddListData();
-    // Draws the call history records it is given (they travel with the drawing step).
-    void AddLobbyResultList(const LobbyRecords& records);
-    void AddInformationQueryList();
-    void AddPreviewList();
-    void AddCallCompletedList();
-    void SendLobbyControl(Widget* row);
-    void InformationQueryRemoveAllChildren();
-    // Empties the call history list, as InformationQueryRemoveAllChildren its list.
-    void LobbyScrollRemoveAllChildren();
-    void OpenInformationQueryWindow(bool bOpen);
     // Any thread: the five result models back to their reset values (the labels follow at the
     // next refresh); the reset of the next customer in a chain that runs on workers.
     void ResetResultModels() override;
@@ -215,11 +175,6 @@ class kavro_mobile : public kavro::engine::Scene,
     void SetSideIndex(int index) override { m_nSideIndex = index; }
     void CloseSideMenu() override;
     void ShowInformationQueryFor(const std::string& number) override;
-
-    // ---- the scene operations of the workflows (kavro_mobile_operations.cpp) -----------
-    // The session is open (the process-wide flag of ui/session_flag.h); set by the login's last
-    // step, cleared by SetLogout and the scene's end.
-    std::atomic<bool>& m_bLoggedIn = kavro::ui::SessionOpenFlag();
 
     // ---- the marks of the login form, the result panel and the lists (views) -------------
     bool ReloginAsked() const override { return m_bRelogin; }
@@ -255,12 +210,58 @@ class kavro_mobile : public kavro::engine::Scene,
     void ShowPreviewTitles(std::vector<TitleCountData> titles) override;
     void ShowCompletedTitles(std::vector<TitleCountData> titles) override;
 
+  private:
+    friend class kavro::ui::CSceneProbe;  // the tests' look at the screens' own operations
+
+    // ---- the screens' own operations: the commands, the refresh and the drawing use them;
+    // the workflows reach the screens through the views above ----------------------------
+    // The session is open (the process-wide flag of ui/session_flag.h); set by the login's last
+    // step, cleared by SetLogout and the scene's end.
+    std::atomic<bool>& m_bLoggedIn = kavro::ui::SessionOpenFlag();
+    // ---- listener targets (kavro_mobile_touch.cpp, kavro_mobile_options.cpp) -------------
+    // The one dispatcher of every touchable control, by tag; acts on touch-ended only.
+    void touchEvent(Ref* sender, Widget::TouchEventType type);
+    // Keeps the column titles over the rows when a list scrolls sideways.
+    void ScrollEvent(Ref* sender, ScrollView::EventType type);
+    // The free-space slider while it moves.
+    void sliderEvent(Ref* sender, Slider::EventType type);
+    void SetListPopup(bool bUse, int nWidth);
+    void ActionListPopup(Widget* choice);
+    void SetPopupExitAndLogout(int nExit);
+    void OpenOptionPopup();
+    void OpenInOptionPopup(bool bOpen);
+    void ClearLoginScreen();
+    void ClearCallAgainScreen();
+    void ClearCallCompletedScreen();
+    void UpdateUITimer(float delta);
+    void SetRecordUIAction(bool bShow);
+    void SetTouchScreen(bool bBlock, Widget* widget);
+    // The three labels of "Img_Device_Info": device name, OS version, phone number.
+    void FillDeviceInformation();
+    std::string GetCountValue(size_t i) const;
+    void SetCountValue(size_t i, const std::string& text);
+    size_t CountRows() const;
+    std::vector<std::string> GetConsultResults() const;
+    // ---- list screens (kavro_mobile_side_menu.cpp, _list_data.cpp, _list_rows.cpp) -------
+    void SideAction(Node* item);
+    void EnableWindow(bool bEnable);
+    void MoveSelectedImage(Node* item);
+    void SetListDataHeader();
+    void AddListData();
+    // Draws the call history records it is given (they travel with the drawing step).
+    void AddLobbyResultList(const LobbyRecords& records);
+    void AddInformationQueryList();
+    void AddPreviewList();
+    void AddCallCompletedList();
+    void SendLobbyControl(Widget* row);
+    void InformationQueryRemoveAllChildren();
+    // Empties the call history list, as InformationQueryRemoveAllChildren its list.
+    void LobbyScrollRemoveAllChildren();
+    void OpenInformationQueryWindow(bool bOpen);
     // Whether the Login root shows, for the result-code message table (CallbackMsg resolves its
     // text with it). On the UI thread it is read from the widget; other threads read a mirror
     // that the UI thread refreshes at every status refresh.
     bool IsLoginPanelVisible() const;
-
-  private:
     // The session's marks back to "logged out" (SetLogout, and the scene's start).
     void ResetSessionMarks();
     std::atomic<bool> m_bLoginPanelVisible{true};  // the mirror of IsLoginPanelVisible

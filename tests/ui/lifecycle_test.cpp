@@ -10,6 +10,7 @@
 #include "engine/write_stats.h"
 #include "foundation/session_globals.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/deferred_actions.h"
 
 namespace kavro::ui::test {
@@ -145,12 +146,12 @@ TEST_F(BackgroundTest, AMessageInTheForegroundDropsAnOlderParkedOne) {
 
 TEST_F(BackgroundTest, ResetsInTheBackgroundChangeOnlyTheModelsUntilTheReturn) {
     m_pScene->SetConsultResults({"0000.상담완료"});
-    for (size_t i = 0; i < m_pScene->CountRows(); ++i) {
-        m_pScene->SetCountValue(i, "7");
+    for (size_t i = 0; i < kavro::ui::CSceneProbe::CountRows(*m_pScene); ++i) {
+        kavro::ui::CSceneProbe::SetCountValue(*m_pScene, i, "7");
     }
     m_pScene->SetCallInfoText(1, "김고객");
     m_pScene->SetResultValue(3, "11시");
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     for (int i = 0; i < 2; ++i) {
         SceneWidgets(*m_pScene).m_pLobbyScroll->AddChild(Button::Create());
     }
@@ -166,12 +167,12 @@ TEST_F(BackgroundTest, ResetsInTheBackgroundChangeOnlyTheModelsUntilTheReturn) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 2u);
     EXPECT_EQ(m_pScene->GetCallInfoText(1), "");
     EXPECT_EQ(m_pScene->GetResultValue(3), "00시");
-    EXPECT_EQ(m_pScene->GetCountValue(3), "00:00:00");
+    EXPECT_EQ(kavro::ui::CSceneProbe::GetCountValue(*m_pScene, 3), "00:00:00");
     EXPECT_TRUE(HasDeferred(g_pClearScreenFunction));
 
     Return();
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 0u);
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[1]->GetText(), "");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[3]->GetText(), "00시");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "0000.상담완료");

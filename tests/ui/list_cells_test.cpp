@@ -7,6 +7,7 @@
 
 #include "engine/text_metrics.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/list_kind.h"
 #include "ui/list_row_layout.h"
 #include "ui/tags.h"
@@ -82,7 +83,7 @@ class ListCellsTest : public SceneTest {
 TEST_F(ListCellsTest, CustomerListCellsKeepToOneLineAndTheirCompanionsKeepTheText) {
     const std::string key = "K\n1";
     SceneWidgets(*m_pScene).m_nListKind = kReservationList;
-    m_pScene->SetListDataHeader();
+    kavro::ui::CSceneProbe::SetListDataHeader(*m_pScene);
     m_pScene->ShowCustomerList(kReservationList, {Filled<ListData>(key, 0)});
     ASSERT_EQ(W().m_pListDataScroll->GetChildrenCount(), 1u);
     Node* row = W().m_pListDataScroll->GetChildren().front();
@@ -102,7 +103,8 @@ TEST_F(ListCellsTest, CustomerListCellsKeepToOneLineAndTheirCompanionsKeepTheTex
     EXPECT_FALSE(keyLabel->IsVisible());
 
     // Tapping the row hands the customer fields and the key on whole.
-    m_pScene->touchEvent(static_cast<Widget*>(row), Widget::TouchEventType::kEnded);
+    kavro::ui::CSceneProbe::touchEvent(*m_pScene, static_cast<Widget*>(row),
+                                       Widget::TouchEventType::kEnded);
     EXPECT_EQ(m_pScene->GetSelectKey(), key);
     for (size_t box = 1; box <= 4; ++box) {
         EXPECT_EQ(W().m_vtCallInfoEdit[box]->GetText(), record.m_strField[box + 3]) << box;

@@ -17,6 +17,7 @@
 #include "foundation/settings_keys.h"
 #include "protocol/server_env.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/host_port.h"
 #include "ui/tags.h"
 
@@ -63,7 +64,9 @@ class OptionsTest : public SceneTest {
     Widget* InPanel(const CSceneWidgets::CScreen& screen, int tag) {
         return ChildByTag<Widget>(screen.pPanel, tag);
     }
-    void Press(Widget* control) { m_pScene->touchEvent(control, Widget::TouchEventType::kEnded); }
+    void Press(Widget* control) {
+        kavro::ui::CSceneProbe::touchEvent(*m_pScene, control, Widget::TouchEventType::kEnded);
+    }
     static void Touch(const fs::path& p) {
         fs::create_directories(p.parent_path());
         std::ofstream(p) << p.filename().string();
@@ -133,7 +136,8 @@ TEST_F(OptionsTest, TheFreeSpaceSliderKeepsItsLimitsWhenReleased) {
 TEST_F(OptionsTest, ClosingSavesTheServerAddressOnlyWhenItChanged) {
     Widget* close = InPanel(W().m_OptionPopup, tags::kCloseOptions);
     ASSERT_NE(close, nullptr);
-    m_pScene->touchEvent(InPanel(W().m_Login, tags::kOpenOptions), Widget::TouchEventType::kEnded);
+    kavro::ui::CSceneProbe::touchEvent(*m_pScene, InPanel(W().m_Login, tags::kOpenOptions),
+                                       Widget::TouchEventType::kEnded);
     g_SrvEnv.SetAddress("127.0.0.9");  // what the environment holds must stay untouched
     Press(close);
     EXPECT_FALSE(W().m_OptionPopup.pRoot->IsVisible());
@@ -261,7 +265,7 @@ TEST_F(OptionsTest, CopyLogsCopiesEveryLogWholeAndKeepsTheList) {
 }
 
 TEST_F(OptionsTest, TheInOptionAndOptionsPopupsClose) {
-    m_pScene->OpenInOptionPopup(true);
+    kavro::ui::CSceneProbe::OpenInOptionPopup(*m_pScene, true);
     Press(InPanel(W().m_InOption, tags::kInOptionsClose));
     EXPECT_FALSE(W().m_InOption.pRoot->IsVisible());
     Press(InPanel(W().m_OptionPopup, tags::kOpenEraseRecords));

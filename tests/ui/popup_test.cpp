@@ -7,6 +7,7 @@
 #include "foundation/session_globals.h"
 #include "protocol/popup_message.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/deferred_actions.h"
 
 namespace kavro::ui::test {
@@ -17,7 +18,9 @@ using namespace kavro::engine;
 class PopupTest : public SceneTest {
   protected:
     // The tag's control reports a completed tap to the scene's dispatcher.
-    void Touch(Widget* control) { m_pScene->touchEvent(control, Widget::TouchEventType::kEnded); }
+    void Touch(Widget* control) {
+        kavro::ui::CSceneProbe::touchEvent(*m_pScene, control, Widget::TouchEventType::kEnded);
+    }
     std::vector<Node*> Choices() const {
         return SceneWidgets(*m_pScene).m_pListPopupContainer->GetChildren();
     }
@@ -128,7 +131,7 @@ TEST_F(PopupTest, OpeningAgainWithoutClosingShowsOnlyTheNewChoices) {
 
 TEST_F(PopupTest, AChoiceWithoutTargetFillsNothingButClosesThePopup) {
     SceneWidgets(*m_pScene).m_vtListPopupItem = {"a", "b"};
-    m_pScene->SetListPopup(true, 1);
+    kavro::ui::CSceneProbe::SetListPopup(*m_pScene, true, 1);
     Touch(static_cast<Widget*>(Choices()[0]));
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_NE(m_pScene->GetResultValue(i), "a");
@@ -138,7 +141,7 @@ TEST_F(PopupTest, AChoiceWithoutTargetFillsNothingButClosesThePopup) {
 
 TEST_F(PopupTest, AShortLastColumnStaysInsideTheContainer) {
     SceneWidgets(*m_pScene).m_vtListPopupItem = {"하나", "둘", "셋", "넷", "다섯"};
-    m_pScene->SetListPopup(true, 3);
+    kavro::ui::CSceneProbe::SetListPopup(*m_pScene, true, 3);
     const Size box = SceneWidgets(*m_pScene).m_pListPopupContainer->GetContentSize();
     EXPECT_EQ(box.height, 2 * 84 + 4);
     for (Node* choice : Choices()) {
@@ -176,7 +179,7 @@ TEST_F(PopupTest, ConsultResultsFollowTheCallResultCode) {
         EXPECT_EQ(ChoiceNames(), c.offered);
         EXPECT_EQ(SceneWidgets(*m_pScene).m_nListPopupTarget, 1);
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_ListPopup.pRoot->IsVisible());
-        m_pScene->SetListPopup(false, 1);
+        kavro::ui::CSceneProbe::SetListPopup(*m_pScene, false, 1);
     }
 }
 
@@ -209,7 +212,7 @@ TEST_F(PopupTest, ANewCallResultBringsItsFirstConsultResultWithoutASecondPopup) 
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_ListPopup.pRoot->IsVisible());
     EXPECT_TRUE(Choices().empty());
     // The consult label follows at the next refresh.
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "9002.연락안됨");
 }
 
@@ -238,7 +241,7 @@ TEST_F(PopupTest, ExitAndLogoutAreRefusedWhileFilesUploadOrACallRuns) {
         SceneWidgets(*m_pScene).m_nConfirmAction = 9;
         g_nRecordRemainCount = c.remain;
         m_bIdle = c.idle;
-        m_pScene->SetPopupExitAndLogout(c.nExit);
+        kavro::ui::CSceneProbe::SetPopupExitAndLogout(*m_pScene, c.nExit);
         if (c.message.empty()) {
             EXPECT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
             EXPECT_EQ(SceneWidgets(*m_pScene).m_pExitTitle->GetText(), c.word + " 하시겠습니까?");
@@ -300,7 +303,7 @@ TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
     // Off the UI thread the answer comes from the mirror the refresh keeps.
     SceneWidgets(*m_pScene).m_bLogout = false;
     SceneWidgets(*m_pScene).m_Login.pRoot->SetVisible(true);
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     std::string fromWorker;
     std::thread([&fromWorker] { fromWorker = GetPopupMessage("9923"); }).join();
     EXPECT_EQ(fromWorker, "토큰이 다릅니다. 로그인을 할 수 없습니다.");
@@ -312,12 +315,12 @@ TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
 }
 
 TEST_F(PopupTest, OptionPopupsOpenAndTheOptionButtonHides) {
-    m_pScene->OpenOptionPopup();
+    kavro::ui::CSceneProbe::OpenOptionPopup(*m_pScene);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_pOptionButton->IsVisible());
-    m_pScene->OpenInOptionPopup(true);
+    kavro::ui::CSceneProbe::OpenInOptionPopup(*m_pScene, true);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
-    m_pScene->OpenInOptionPopup(false);
+    kavro::ui::CSceneProbe::OpenInOptionPopup(*m_pScene, false);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_InOption.pRoot->IsVisible());
     const std::string log = LogText();
     EXPECT_NE(log.find("Open option popup"), std::string::npos);

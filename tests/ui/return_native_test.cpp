@@ -4,6 +4,7 @@
 #include "foundation/host_config.h"
 #include "host/entry_handlers.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/scene_hooks.h"
 
 namespace kavro::ui::test {
@@ -60,7 +61,8 @@ TEST_F(ReturnNativeTest, RefusalsShowAMessageWhoseOkEndsTheProgram) {
         EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_QUIT);
     }
     EXPECT_FALSE(Director::Instance().IsEndRequested());
-    m_pScene->touchEvent(SceneWidgets(*m_pScene).m_pMsgConfirm, Widget::TouchEventType::kEnded);
+    kavro::ui::CSceneProbe::touchEvent(*m_pScene, SceneWidgets(*m_pScene).m_pMsgConfirm,
+                                       Widget::TouchEventType::kEnded);
     EXPECT_TRUE(Director::Instance().IsEndRequested());
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/settings_keys.h"
 #include "protocol/server_env.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 
 namespace kavro::ui::test {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(StartupTest, TextModelsAndFormsStartSized) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoText, std::vector<std::string>(6));
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultValue.size(), 5u);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText.size(), 4u);  // the rows of the shipped lobby
-    EXPECT_EQ(m_pScene->CountRows(), 4u);
+    EXPECT_EQ(kavro::ui::CSceneProbe::CountRows(*m_pScene), 4u);
     EXPECT_GE(SceneWidgets(*m_pScene).m_vtColumnX.size(), 9u);
     const std::string today = CMyTime().GetDateSeqYMD();
     ASSERT_EQ(SceneWidgets(*m_pScene).m_vtCallAgainEdit.size(), 7u);

@@ -6,6 +6,7 @@
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 
 namespace kavro::ui::test {
 namespace {
@@ -22,8 +23,8 @@ class StatusTest : public SceneTest {
         for (size_t i = 0; i < 5; ++i) {
             m_pScene->SetResultValue(i, "결과" + std::to_string(i));
         }
-        for (size_t i = 0; i < m_pScene->CountRows(); ++i) {
-            m_pScene->SetCountValue(i, std::to_string(10 + i));
+        for (size_t i = 0; i < kavro::ui::CSceneProbe::CountRows(*m_pScene); ++i) {
+            kavro::ui::CSceneProbe::SetCountValue(*m_pScene, i, std::to_string(10 + i));
         }
         g_strNowState.Set("Preview");
         g_strStateIcon.Set("Textures/Img_Calling.png");
@@ -36,7 +37,7 @@ class StatusTest : public SceneTest {
 
 TEST_F(StatusTest, ARefreshOverAnUnchangedScreenWritesNothing) {
     FillScreen();
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_GT(GetGlobalWriteCounts().Total(), 0u);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "1,234/56건");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pImgState->GetTexturePath(), "Textures/Img_Calling.png");
@@ -48,14 +49,14 @@ TEST_F(StatusTest, ARefreshOverAnUnchangedScreenWritesNothing) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[3]->GetText(), "13");
 
     ResetGlobalWriteCounts();
-    m_pScene->UpdateUITimer(0.1f);
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(GetGlobalWriteCounts().Total(), 0u);
 
     // One change, one write, on its own label.
     const uint64_t before = SceneWidgets(*m_pScene).m_vtResultField[2]->GetWriteCounts().text;
     m_pScene->SetResultValue(2, "2020-01-31");
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(GetGlobalWriteCounts().Total(), 1u);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[2]->GetWriteCounts().text, before + 1);
 }
@@ -79,7 +80,7 @@ TEST_F(StatusTest, TheScheduledRefreshFollowsTheCallFlag) {
 TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
     m_pScene->SetConsultResults({"9002.연락안됨", "0000.상담완료"});
     FillScreen();
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     for (int i = 0; i < 3; ++i) {
         SceneWidgets(*m_pScene).m_pLobbyScroll->AddChild(Button::Create());
     }
@@ -98,7 +99,7 @@ TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
         EXPECT_EQ(m_pScene->GetCallInfoText(i), "");
         EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[i]->GetText(), "");
     }
-    EXPECT_EQ(m_pScene->GetCountValue(0), "10");  // counts stay
+    EXPECT_EQ(kavro::ui::CSceneProbe::GetCountValue(*m_pScene, 0), "10");  // counts stay
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[0]->GetText(), "10");
     // The call history is emptied after the current work.
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 3u);
@@ -106,13 +107,13 @@ TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 0u);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetInnerContainerSize().height,
               SceneWidgets(*m_pScene).m_pLobbyScroll->GetContentSize().height);
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[1]->GetText(), "0000.상담완료");
 
     m_pScene->ClearScreen(true);
     const std::vector<std::string> counts{"0", "0", "0", "00:00:00"};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(m_pScene->GetCountValue(i), counts[i]);
+        EXPECT_EQ(kavro::ui::CSceneProbe::GetCountValue(*m_pScene, i), counts[i]);
         EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[i]->GetText(), counts[i]);
     }
 }
@@ -126,7 +127,7 @@ TEST_F(StatusTest, ClearScreenAutoResetsOnlyTheResultFields) {
     EXPECT_EQ(m_pScene->GetResultValue(1), "0000.상담완료");
     EXPECT_EQ(m_pScene->GetResultValue(3), "00시");
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "고객0");
-    EXPECT_EQ(m_pScene->GetCountValue(0), "10");
+    EXPECT_EQ(kavro::ui::CSceneProbe::GetCountValue(*m_pScene, 0), "10");
     Step();
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 1u);
 }
@@ -139,7 +140,7 @@ TEST_F(StatusTest, TheLoginFormIsRefilledAndEmptyBoxesAreTilted) {
     boxes[1]->SetText("");
     boxes[2]->SetText("이름");
     boxes[3]->SetText("secret");
-    m_pScene->ClearLoginScreen();
+    kavro::ui::CSceneProbe::ClearLoginScreen(*m_pScene);
     EXPECT_EQ(boxes[0]->GetRotationSkewX(), 0.0f);
     EXPECT_EQ(boxes[1]->GetRotationSkewX(), 10.0f);
     EXPECT_EQ(boxes[3]->GetRotationSkewX(), 0.0f);
@@ -147,7 +148,7 @@ TEST_F(StatusTest, TheLoginFormIsRefilledAndEmptyBoxesAreTilted) {
     EXPECT_EQ(boxes[1]->GetText(), "77");
     EXPECT_EQ(boxes[2]->GetText(), "");
     EXPECT_EQ(boxes[3]->GetText(), "");  // the password never survives a logout
-    m_pScene->ClearLoginScreen();
+    kavro::ui::CSceneProbe::ClearLoginScreen(*m_pScene);
     EXPECT_EQ(boxes[0]->GetRotationSkewX(), 0.0f);
     EXPECT_EQ(boxes[3]->GetRotationSkewX(), 10.0f);
 }
@@ -179,7 +180,7 @@ TEST_F(StatusTest, TypedCustomerTextReachesItsModelAndIsNotWrittenBack) {
     EXPECT_EQ(m_pScene->GetCallInfoText(5), "첫줄\n둘째줄");
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "0101234");
     const uint64_t typed = memo->GetWriteCounts().text;
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_EQ(memo->GetText(), "첫줄\n둘째줄");
     EXPECT_EQ(memo->GetWriteCounts().text, typed);
     // Other boxes feed no model.
@@ -192,17 +193,17 @@ TEST_F(StatusTest, TypedCustomerTextReachesItsModelAndIsNotWrittenBack) {
 TEST_F(StatusTest, TheSliderShowsTheThresholdWhileItMoves) {
     Slider* slider = SceneWidgets(*m_pScene).m_pFreeDiskSlider;
     slider->SetPercent(9);
-    m_pScene->sliderEvent(slider, Slider::EventType::kPercentChanged);
+    kavro::ui::CSceneProbe::sliderEvent(*m_pScene, slider, Slider::EventType::kPercentChanged);
     EXPECT_EQ(g_nFreeDiskSpace, 9);  // the limits apply on release
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "9%");
     slider->SetPercent(40);
-    m_pScene->sliderEvent(slider, Slider::EventType::kSlideBallDown);
+    kavro::ui::CSceneProbe::sliderEvent(*m_pScene, slider, Slider::EventType::kSlideBallDown);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pFreeDiskText->GetText(), "9%");
 }
 
 TEST_F(StatusTest, TheUploadAnimationCyclesUntilNoRecordRemains) {
     ImageView* image = SceneWidgets(*m_pScene).m_pImgRecord;
-    m_pScene->SetRecordUIAction(true);
+    kavro::ui::CSceneProbe::SetRecordUIAction(*m_pScene, true);
     EXPECT_TRUE(image->IsVisible());
     EXPECT_EQ(image->GetTexturePath(), "Textures/Img_Sending_0.png");
     const char* cycle[] = {"Textures/Img_Sending_1.png", "Textures/Img_Sending_2.png",
@@ -212,14 +213,14 @@ TEST_F(StatusTest, TheUploadAnimationCyclesUntilNoRecordRemains) {
         EXPECT_EQ(image->GetTexturePath(), picture);
     }
     // A second start does not restart it.
-    m_pScene->SetRecordUIAction(true);
+    kavro::ui::CSceneProbe::SetRecordUIAction(*m_pScene, true);
     EXPECT_EQ(image->GetNumberOfRunningActions(), 1u);
 
     g_nRecordRemainCount = 2;
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_TRUE(image->IsVisible());
     g_nRecordRemainCount = 0;
-    m_pScene->UpdateUITimer(0.1f);
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     EXPECT_FALSE(image->IsVisible());
     EXPECT_EQ(image->GetNumberOfRunningActions(), 0u);
 }
@@ -228,7 +229,7 @@ TEST_F(StatusTest, TheRecordCounterShowsOnlyWhenUploadsAreEnabled) {
     m_pScene->EnableRecordUI(false);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_pTxtRecord->IsVisible());
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_pTxtRecordTitle->IsVisible());
-    m_pScene->SetRecordUIAction(true);
+    kavro::ui::CSceneProbe::SetRecordUIAction(*m_pScene, true);
     m_pScene->EnableRecordUI(true);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_pTxtRecord->IsVisible());
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_pTxtRecordTitle->IsVisible());

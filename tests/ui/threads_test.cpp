@@ -8,6 +8,7 @@
 #include "engine/ui_thread_queue.h"
 #include "foundation/session_globals.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/deferred_actions.h"
 
 namespace kavro::ui::test {
@@ -85,7 +86,7 @@ TEST_F(ThreadsTest, WorkersWriteModelsAndStatusWhileTheRefreshRuns) {
             for (int j = 0; j < kRounds; ++j) {
                 const std::string value = std::to_string(t) + "-" + std::to_string(j);
                 m_pScene->SetCallInfoText(static_cast<size_t>(t), value);
-                m_pScene->SetCountValue(static_cast<size_t>(t), value);
+                kavro::ui::CSceneProbe::SetCountValue(*m_pScene, static_cast<size_t>(t), value);
                 if (t == 0) {
                     // The dropped-call worker picks the consult result off the UI thread.
                     m_pScene->SetResultValue(0, j % 2 == 0 ? "1.통화성공" : "3.무응답");
@@ -100,8 +101,9 @@ TEST_F(ThreadsTest, WorkersWriteModelsAndStatusWhileTheRefreshRuns) {
             ++finished;
         });
     }
-    StepUntilDone(workers, finished, [this] { m_pScene->UpdateUITimer(0.1f); });
-    m_pScene->UpdateUITimer(0.1f);
+    StepUntilDone(workers, finished,
+                  [this] { kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f); });
+    kavro::ui::CSceneProbe::UpdateUITimer(*m_pScene, 0.1f);
     const std::string last = "-" + std::to_string(kRounds - 1);
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCallInfoEdit[static_cast<size_t>(t)]->GetText(),

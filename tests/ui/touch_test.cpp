@@ -5,6 +5,7 @@
 
 #include "engine/director.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "ui/scene_hooks.h"
 
 namespace kavro::ui::test {
@@ -18,7 +19,7 @@ class TouchTest : public SceneTest {
         return ChildByTag<Widget>(SceneWidgets(*m_pScene).m_Login.pPanel, tag);
     }
     void Press(Widget* control, Widget::TouchEventType type = Widget::TouchEventType::kEnded) {
-        m_pScene->touchEvent(control, type);
+        kavro::ui::CSceneProbe::touchEvent(*m_pScene, control, type);
     }
 };
 
@@ -55,7 +56,7 @@ TEST_F(TouchTest, ARealTapOpensTheOptionsAndAFingerMovedAwayDoesNot) {
 TEST_F(TouchTest, TheTouchBlockSwallowsEverythingButTheLiftedWidget) {
     Widget* options = LoginButton(104);
     EditBox* userId = SceneWidgets(*m_pScene).m_vtLoginEdit[0];
-    m_pScene->SetTouchScreen(true, options);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, true, options);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, options);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 0);
@@ -66,7 +67,7 @@ TEST_F(TouchTest, TheTouchBlockSwallowsEverythingButTheLiftedWidget) {
     Tap(options);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
 
-    m_pScene->SetTouchScreen(false, nullptr);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, false, nullptr);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, nullptr);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, -1);
@@ -83,16 +84,16 @@ TEST_F(TouchTest, LiftingAnotherWidgetPutsTheFirstOneBack) {
     ASSERT_NE(login, nullptr);
     ASSERT_NE(options, nullptr);
     login->SetGlobalZOrder(3);
-    m_pScene->SetTouchScreen(true, login);
-    m_pScene->SetTouchScreen(true, login);  // already lifted: nothing more
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, true, login);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, true, login);  // already lifted: nothing more
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 3);
-    m_pScene->SetTouchScreen(true, options);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, true, options);
     EXPECT_EQ(login->GetGlobalZOrder(), 3.0f);
     EXPECT_EQ(options->GetGlobalZOrder(), 10001.0f);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nTouchZOrder, 0);
     // A block without a widget only shows the blocker.
-    m_pScene->SetTouchScreen(false, nullptr);
-    m_pScene->SetTouchScreen(true, nullptr);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, false, nullptr);
+    kavro::ui::CSceneProbe::SetTouchScreen(*m_pScene, true, nullptr);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_NoTouchArea.pRoot->IsVisible());
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pTouchWidget, nullptr);
     EXPECT_EQ(options->GetGlobalZOrder(), 0.0f);

@@ -24,6 +24,7 @@
 #include "foundation/host_config.h"
 #include "foundation/update_endpoints.h"
 #include "scene_fixture.h"
+#include "tests/support/scene_probe.h"
 #include "tools/kavro-update-server/update_server.h"
 #include "ui/deferred_actions.h"
 #include "ui/scene_hooks.h"
@@ -235,7 +236,10 @@ class UpdateTest : public SceneTest {
     bool BoxShows(const std::string& text) {
         return W().m_MessageBox.pRoot->IsVisible() && W().m_pMsgText->GetText() == text;
     }
-    void PressOk() { m_pScene->touchEvent(W().m_pMsgConfirm, Widget::TouchEventType::kEnded); }
+    void PressOk() {
+        kavro::ui::CSceneProbe::touchEvent(*m_pScene, W().m_pMsgConfirm,
+                                           Widget::TouchEventType::kEnded);
+    }
     // Ok pressed on the update prompt; waits until the download has ended either way.
     void Download() {
         StartUp();

@@ -1,6 +1,7 @@
 // The list screens with rows the test hands over directly: the column layout per list kind,
 // skipped short rows, the first completed row's results, the title rows and the numbering of
 // the information query.
+#include "tests/support/scene_probe.h"
 #include "tests/workflow/workflow_fixture.h"
 #include "workflow/list_queries.h"
 
@@ -37,7 +38,7 @@ TEST_F(ListScreenTest, TheColumnTitlesCloseUpForEachListKind) {
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.kind);
         SceneWidgets(*m_pScene).m_nListKind = c.kind;
-        m_pScene->SetListDataHeader();
+        kavro::ui::CSceneProbe::SetListDataHeader(*m_pScene);
         for (int i = 0; i < 12; ++i) {
             Node* title = SceneWidgets(*m_pScene).m_pListDataTitleNode->GetChildByTag(i);
             const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), i) != c.hidden.end();
@@ -52,7 +53,7 @@ TEST_F(ListScreenTest, TheColumnTitlesCloseUpForEachListKind) {
 
 TEST_F(ListScreenTest, ShortRowsAreSkippedAndLoggedTheOthersDrawn) {
     SceneWidgets(*m_pScene).m_nListKind = 8;
-    m_pScene->SetListDataHeader();
+    kavro::ui::CSceneProbe::SetListDataHeader(*m_pScene);
     kavro::workflow::SampleAddListData(*m_pScene, SceneWidgets(*m_pScene).m_nListKind.load(),
                                        {Row(9, "SHORT"), Row(10, "K1"), Row(10, "K2"), {"x"}});
     ASSERT_EQ(SceneWidgets(*m_pScene).m_vtListData.size(), 2u);
@@ -75,7 +76,7 @@ TEST_F(ListScreenTest, ShortRowsAreSkippedAndLoggedTheOthersDrawn) {
 TEST_F(ListScreenTest, TitleRowsShowTheirCountsAndFreeTheirRecords) {
     SceneWidgets(*m_pScene).m_vtTitleCount.push_back(
         std::make_unique<TitleCountData>(TitleCountData{"큰제목", "1234567"}));
-    m_pScene->AddPreviewList();
+    kavro::ui::CSceneProbe::AddPreviewList(*m_pScene);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_vtTitleCount.empty());
     Node* preview = SceneWidgets(*m_pScene).m_pSelectPreviewList->GetItems().at(0);
     auto* previewCount = dynamic_cast<Text*>(preview->GetChildByTag(1));
@@ -85,7 +86,7 @@ TEST_F(ListScreenTest, TitleRowsShowTheirCountsAndFreeTheirRecords) {
 
     SceneWidgets(*m_pScene).m_vtTitleCount.push_back(
         std::make_unique<TitleCountData>(TitleCountData{"D반", "1234567"}));
-    m_pScene->AddCallCompletedList();
+    kavro::ui::CSceneProbe::AddCallCompletedList(*m_pScene);
     Node* completed = SceneWidgets(*m_pScene).m_pCallCompletedList->GetItems().at(0);
     auto* completedCount = dynamic_cast<Text*>(completed->GetChildByTag(1));
     ASSERT_NE(completedCount, nullptr);
@@ -102,7 +103,7 @@ TEST_F(ListScreenTest, InformationRowsAreNumberedOnAcrossReplies) {
         numbers.push_back(dynamic_cast<Text*>(row->GetChildByTag(1))->GetText());
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
-    m_pScene->InformationQueryRemoveAllChildren();
+    kavro::ui::CSceneProbe::InformationQueryRemoveAllChildren(*m_pScene);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetChildrenCount(), 0u);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetInnerContainerSize().height,
               SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetContentSize().height);

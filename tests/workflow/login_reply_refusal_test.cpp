@@ -2,6 +2,7 @@
 // server under another key (or no KAVRO server at all), and the session stays closed.
 #include "foundation/session_globals.h"
 #include "protocol/reply_refusal.h"
+#include "tests/support/scene_probe.h"
 #include "tests/workflow/workflow_fixture.h"
 
 namespace kavro::workflow::test {
@@ -16,7 +17,7 @@ TEST_F(LoginReplyRefusalTest, WrongKeyAndBadTextHaveTheirOwnMessage) {
         ASSERT_TRUE(Settle()) << fault;
         EXPECT_EQ(MessageText(), kUnreadableReplyText) << fault;
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible()) << fault;
-        EXPECT_FALSE(m_pScene->m_bLoggedIn) << fault;
+        EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene)) << fault;
         EXPECT_TRUE(g_strToken.Get().empty()) << fault;
         Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
         ASSERT_TRUE(Settle()) << fault;

@@ -6,6 +6,7 @@
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "protocol/login_process.h"
+#include "tests/support/scene_probe.h"
 #include "tests/workflow/workflow_fixture.h"
 
 namespace kavro::workflow::test {
@@ -83,7 +84,7 @@ TEST_F(LoginTest, ASuccessfulLoginOpensTheSessionAndStartsItsWorkInOrder) {
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtAgent->GetText(), kAgent01.name);
-    EXPECT_EQ(m_pScene->GetConsultResults(),
+    EXPECT_EQ(kavro::ui::CSceneProbe::GetConsultResults(*m_pScene),
               (std::vector<std::string>{"0000.통화완료", "0001.재통화약속", "0002.가망고객",
                                         "0006.통화예약", "9001.부재중", "9002.연락안됨"}));
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtResultField[0]->GetText(), "1.통화성공");
@@ -92,7 +93,7 @@ TEST_F(LoginTest, ASuccessfulLoginOpensTheSessionAndStartsItsWorkInOrder) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[1]->GetText(), "42");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[2]->GetText(), "17");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtCountText[3]->GetText(), "4");
-    EXPECT_EQ(m_pScene->GetCountValue(3), "4");
+    EXPECT_EQ(kavro::ui::CSceneProbe::GetCountValue(*m_pScene, 3), "4");
 
     EXPECT_EQ(SeamCalls(), (std::vector<std::string>{"sweep", "poll", "phone on", "disk"}));
     EXPECT_TRUE(g_bStorageThread.load());
@@ -137,7 +138,8 @@ TEST_F(LoginTest, TakingOverAnOpenSessionSendsIgnoreAfterOk) {
     EXPECT_EQ(EditBox::GetEditingBox(), SceneWidgets(*m_pScene).m_vtLoginEdit[2]);
     // The password box still holds the password for the second attempt.
     Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
-    ASSERT_TRUE(StepUntil([this] { return m_pScene->m_bLoggedIn.load(); })) << MessageText();
+    ASSERT_TRUE(StepUntil([this] { return kavro::ui::CSceneProbe::LoggedIn(*m_pScene).load(); }))
+        << MessageText();
     ASSERT_TRUE(Settle());
 
     const std::vector<std::string> logins = m_Sim.Journal("1001");
@@ -239,7 +241,7 @@ TEST_F(LoginTest, RefusalsKeepTheLoginScreenWithTheirFollowUp) {
         Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
         EXPECT_FALSE(MessageShown());
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
-        EXPECT_FALSE(m_pScene->m_bLoggedIn);
+        EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
         EXPECT_FALSE(Director::Instance().IsEndRequested());
         CloseKeyboard();
         if (c.fault != nullptr) {
@@ -267,7 +269,7 @@ TEST_F(LoginTest, NoConnectionShowsTheTimeoutAndChangesNothing) {
     EXPECT_EQ(MessageText(), "연결 시간이 초과되었습니다. 다시 시도해 주세요.");
     EXPECT_NE(LogText().find("Login Failed (Connect error)"), std::string::npos);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
-    EXPECT_FALSE(m_pScene->m_bLoggedIn);
+    EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
     EXPECT_TRUE(g_strUserID.Get().empty());
 }
 
@@ -278,7 +280,7 @@ TEST_F(LoginTest, WithoutTheRecordingDirectoryTheSessionDoesNotStart) {
     EXPECT_EQ(MessageText().rfind("녹음 파일 경로를\n찾을 수 없습니다.", 0), 0u) << MessageText();
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_QUIT);
     EXPECT_TRUE(m_Sim.Journal("1003").empty());
-    EXPECT_FALSE(m_pScene->m_bLoggedIn);
+    EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
 }
 
 // A server that takes no recordings.

@@ -4,6 +4,7 @@
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
+#include "tests/support/scene_probe.h"
 #include "tests/workflow/workflow_fixture.h"
 #include "workflow/call_controller.h"
 
@@ -61,7 +62,7 @@ TEST_F(SessionTest, AStatisticsFailureLeavesTheMainScreenWithoutBackgroundWork) 
                   "통계를 불러오지 못했습니다.\n일시적일 수 있습니다.\n지속적으로 문제가 "
                   "발생하면\n관리자에게 문의 하세요.");
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
-        EXPECT_FALSE(m_pScene->m_bLoggedIn);
+        EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
         EXPECT_FALSE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
         EXPECT_TRUE(SeamCalls().empty());
         // Closing the box keeps the main screen.
@@ -84,7 +85,7 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     ASSERT_TRUE(Settle());
 
     EXPECT_FALSE(Director::Instance().IsEndRequested());
-    EXPECT_FALSE(m_pScene->m_bLoggedIn);
+    EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
     EXPECT_FALSE(g_bStorageThread.load());
     EXPECT_FALSE(m_pScene->IsScheduled(kavro_mobile::kRefreshKey));
     const std::vector<std::string> calls = SeamCalls();
@@ -170,7 +171,7 @@ TEST_F(SessionTest, ALogoutRefusedForAnUnknownSessionLogsOutOnceWithTheLogoutsMe
         EXPECT_EQ(MessageText(), c.message);
         EXPECT_TRUE(MessageShown());
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
-        EXPECT_FALSE(m_pScene->m_bLoggedIn);
+        EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
         // The logout has happened: OK only closes the box. A second SetLogout would refill the
         // login form from the stored identity over what the agent typed meanwhile.
         EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
@@ -194,19 +195,19 @@ TEST_F(SessionTest, ALogoutTheServerNoLongerKnowsStillLogsOutLocally) {
     EXPECT_TRUE(MessageShown());
     EXPECT_EQ(MessageText(), "토큰이 다릅니다. 로그아웃을 합니다.");
     EXPECT_NE(LogText().find("Logout error(9923)"), std::string::npos);
-    EXPECT_FALSE(m_pScene->m_bLoggedIn);
+    EXPECT_FALSE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
     EXPECT_FALSE(Director::Instance().IsEndRequested());
 }
 
 TEST_F(SessionTest, ALogoutWithoutConnectionKeepsTheSession) {
     LoginAs(kAgent01);
     ASSERT_EQ(m_Sim.Control("fault 1002 close").back().substr(0, 2), "ok");
-    m_pScene->SetPopupExitAndLogout(1);  // exit
+    kavro::ui::CSceneProbe::SetPopupExitAndLogout(*m_pScene, 1);  // exit
     Touch(SceneWidgets(*m_pScene).m_pExitAction);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(MessageText(), "로그아웃 연결 시간이 초과되었습니다.\n다시 시도해 주세요.");
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
-    EXPECT_TRUE(m_pScene->m_bLoggedIn);
+    EXPECT_TRUE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
     EXPECT_FALSE(Director::Instance().IsEndRequested());
     EXPECT_NE(SeamCalls().back(), "phone off");
 }

@@ -1,4 +1,5 @@
 #include "tests/workflow/workflow_fixture.h"
+#include "tests/support/scene_probe.h"
 
 #include <stdlib.h>
 
@@ -122,7 +123,7 @@ void WorkflowTest::Type(EditBox* box, const std::string& text) {
 
 void WorkflowTest::Touch(Node* control) {
     ASSERT_NE(control, nullptr);
-    m_pScene->touchEvent(control, Widget::TouchEventType::kEnded);
+    kavro::ui::CSceneProbe::touchEvent(*m_pScene, control, Widget::TouchEventType::kEnded);
 }
 
 Widget* WorkflowTest::Control(Node* parent, int tag) {
@@ -159,7 +160,7 @@ void WorkflowTest::FillLogin(const CTestAgent& agent) {
 
 void WorkflowTest::LoginAs(const CTestAgent& agent) {
     FillLogin(agent);
-    ASSERT_TRUE(StepUntil([this] { return m_pScene->m_bLoggedIn.load(); }))
+    ASSERT_TRUE(StepUntil([this] { return kavro::ui::CSceneProbe::LoggedIn(*m_pScene).load(); }))
         << "message: " << MessageText() << "\n"
         << LogText();
     ASSERT_TRUE(Settle());
