@@ -74,6 +74,8 @@ class kavro_mobile : public kavro::engine::Scene,
     friend kavro::ui::CSceneWidgets& kavro::ui::SceneWidgets(kavro_mobile& scene);
 
   public:
+    // Named again here: the scene's two bases (the engine's Scene and CSceneWidgets) both name
+    // these types, so the scene's own declarations need one name that hides both.
     using Node = kavro::engine::Node;
     using Ref = kavro::engine::Ref;
     using Widget = kavro::engine::Widget;
@@ -264,6 +266,8 @@ class kavro_mobile : public kavro::engine::Scene,
     bool IsLoginPanelVisible() const;
     // The session's marks back to "logged out" (SetLogout, and the scene's start).
     void ResetSessionMarks();
+    // "%d%%": the free-space slider's label.
+    static std::string PercentText(int value);
     std::atomic<bool> m_bLoginPanelVisible{true};  // the mirror of IsLoginPanelVisible
     // The thread that ran init: the UI thread. Written once before any worker starts.
     std::thread::id m_UiThreadId;

@@ -20,16 +20,6 @@
 using namespace kavro::engine;
 namespace tags = kavro::ui::tag;
 
-namespace {
-
-std::string Percent(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d%%", value);
-    return text;
-}
-
-}  // namespace
-
 bool kavro_mobile::RunOptionCommand(int tag, Widget* widget) {
     switch (tag) {
         case tags::kCloseOptions:
@@ -131,7 +121,7 @@ void kavro_mobile::ReleaseFreeSpaceSlider(Slider* slider) {
         slider->SetPercent(value);
     }
     // The slider and its label show what is kept.
-    SetTextIfDiffers(m_pFreeDiskText, Percent(value));
+    SetTextIfDiffers(m_pFreeDiskText, PercentText(value));
     g_nFreeDiskSpace = value;
     SettingsStore::Instance().SetIntegerForKey(S_FREESPACE, value);
 }

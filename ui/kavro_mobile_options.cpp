@@ -13,15 +13,11 @@
 
 using namespace kavro::engine;
 
-namespace {
-
-std::string Percent(int value) {
+std::string kavro_mobile::PercentText(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", value);
     return text;
 }
-
-}  // namespace
 
 void kavro_mobile::LoadOptionValues() {
     LoadStoredOptions(SettingsStore::Instance());
@@ -33,7 +29,7 @@ void kavro_mobile::LoadOptionValues() {
     m_pChkAutoCall->SetSelected(g_bIsAutoCall.load());
     const int32_t freeSpace = g_nFreeDiskSpace.load();
     m_pFreeDiskSlider->SetPercent(freeSpace);
-    m_pFreeDiskText->SetText(Percent(freeSpace));
+    m_pFreeDiskText->SetText(PercentText(freeSpace));
 }
 
 void kavro_mobile::sliderEvent(Ref* sender, Slider::EventType type) {
@@ -46,7 +42,7 @@ void kavro_mobile::sliderEvent(Ref* sender, Slider::EventType type) {
     }
     // Shown as it moves; the limits and the saving apply when the slider is released.
     g_nFreeDiskSpace = slider->GetPercent();
-    m_pFreeDiskText->SetText(Percent(slider->GetPercent()));
+    m_pFreeDiskText->SetText(PercentText(slider->GetPercent()));
 }
 
 void kavro_mobile::FillDeviceInformation() {

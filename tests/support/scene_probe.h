@@ -29,8 +29,12 @@ class CSceneProbe {
         s.SetTouchScreen(bBlock, widget);
     }
     static void SetRecordUIAction(kavro_mobile& s, bool bShow) { s.SetRecordUIAction(bShow); }
-    static void SetListPopup(kavro_mobile& s, bool bUse, int nWidth) { s.SetListPopup(bUse, nWidth); }
-    static void SetPopupExitAndLogout(kavro_mobile& s, int nExit) { s.SetPopupExitAndLogout(nExit); }
+    static void SetListPopup(kavro_mobile& s, bool bUse, int nWidth) {
+        s.SetListPopup(bUse, nWidth);
+    }
+    static void SetPopupExitAndLogout(kavro_mobile& s, int nExit) {
+        s.SetPopupExitAndLogout(nExit);
+    }
     static void OpenOptionPopup(kavro_mobile& s) { s.OpenOptionPopup(); }
     static void OpenInOptionPopup(kavro_mobile& s, bool bOpen) { s.OpenInOptionPopup(bOpen); }
     static void ClearLoginScreen(kavro_mobile& s) { s.ClearLoginScreen(); }
