@@ -8,8 +8,11 @@ namespace kavro::tools {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kCommonConfigKeys = {"server_address", "server_port", "data_dir",
-                                                 "secrets_file"};
+// The update URLs are read by the console's version check; the other tools accept them so that
+// one file (the client.conf of scripts/run --sim-start, for one) serves every tool.
+const std::set<std::string> kCommonConfigKeys = {"server_address",     "server_port",
+                                                 "data_dir",           "secrets_file",
+                                                 "update_version_url", "update_package_url"};
 
 // The recording server's account (sftp_*) is read by the recording upload; the update hosts by
 // the version check. A tool that has no use for one of them still accepts it, so that one

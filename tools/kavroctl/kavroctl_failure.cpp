@@ -109,8 +109,8 @@ std::string DescribeTransport(const CExchangeFailure& f) {
 
 std::string DescribeFailure(const CExchangeFailure& f, const std::string& address, int port) {
     const std::string where = address + ":" + std::to_string(port) + ": ";
-    const std::string bytes = std::to_string(f.nReplyBytes) + " byte" +
-                              (f.nReplyBytes == 1 ? "" : "s") + " came";
+    const std::string bytes =
+        std::to_string(f.nReplyBytes) + " byte" + (f.nReplyBytes == 1 ? "" : "s") + " came";
     const bool atLimit = f.nRecvSeconds > 0 && f.dSeconds + kLimitMargin >= f.nRecvSeconds;
     switch (f.eRefusal) {
         case EReplyRefusal::kNotWholeBlocks:

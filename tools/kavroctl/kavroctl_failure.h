@@ -26,7 +26,6 @@ struct CExchangeFailure {
 };
 
 // "ADDRESS:PORT: what went wrong", without a line end.
-std::string DescribeFailure(const CExchangeFailure& failure, const std::string& address,
-                            int port);
+std::string DescribeFailure(const CExchangeFailure& failure, const std::string& address, int port);
 
 }  // namespace kavro::ctl
