@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the kavroctl example of README.md exactly as written (the lines between its
 # "readme-example:kavroctl" markers), as a newcomer would from the top of a fresh clone: in a
-# tree whose scripts/ are the project's and whose build-run/ is this build, with a fresh home
+# tree whose every top-level entry is the project's and whose build-run/ is this build, with a fresh home
 # (~/.kavro does not exist yet). scripts/run uses the build as it is (KAVRO_RUN_NO_BUILD=1) and
 # starts the simulator on a free port (KAVRO_RUN_PORT=0).
 #
@@ -12,7 +12,11 @@ tmp="$(mktemp -d /tmp/kavro-readme-XXXXXX)"
 export HOME="$tmp/home" KAVRO_RUN_NO_BUILD=1 KAVRO_RUN_PORT=0 LC_ALL=C.UTF-8
 unset KAVRO_HOME KAVRO_RUN_BUILD
 mkdir -p "$HOME" "$tmp/tree"
-ln -s "$src/scripts" "$tmp/tree/scripts"
+for entry in "$src"/* "$src"/.[!.]*; do
+  base="$(basename "$entry")"
+  [[ -e "$entry" && $base != build* && $base != .git ]] || continue
+  ln -s "$entry" "$tmp/tree/$base"
+done
 ln -s "$build" "$tmp/tree/build-run"
 cleanup() {
   # Whatever happened, the simulator the example started does not outlive the test.
@@ -39,6 +43,7 @@ grep -q 'demo0101' "$tmp/out.txt" && fail "the password was printed"
 [[ $(stat -c %a "$HOME/.kavro/agent01.token") == 600 ]] || fail "the token file is not private"
 [[ ! -e "$HOME/.kavro/run/kavro-sim.pid" ]] || fail "scripts/run --sim-stop left the pid file"
 pgrep -f "$HOME/.kavro/run/kavro-sim.journal" >/dev/null && fail "the simulator is still running"
+pgrep -f "$HOME/.kavro/" >/dev/null && fail "a server of scripts/run --sim-start is still running"
 echo "--- its output"
 cat "$tmp/out.txt"
 echo "PASS: the README's kavroctl example"
