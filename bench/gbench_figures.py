@@ -15,6 +15,11 @@ import sys
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
+def shown(value):
+    """A figure as people read it: whole numbers from 100 on, three digits below."""
+    return "%.0f" % value if abs(value) >= 100 else "%.3g" % value
+
+
 def medians(report):
     found = {}
     for b in report["benchmarks"]:
@@ -39,9 +44,9 @@ def main(argv):
                 what, ours if ours not in found else peer, path))
             status = 1
             continue
-        print("figure\t%s\t%.4g\t%.4g\t%s\t%s\t%s\t%s" % (
-            what, found[ours] / SCALE[unit], found[peer] / SCALE[unit], unit, better, peer_name,
-            goal))
+        print("figure\t%s\t%s\t%s\t%s\t%s\t%s\t%s" % (
+            what, shown(found[ours] / SCALE[unit]), shown(found[peer] / SCALE[unit]), unit,
+            better, peer_name, goal))
     return status
 
 
