@@ -47,6 +47,16 @@ echo "--- the example ($readme, $name)"
 cat "$tmp/example.sh"
 : >"$tmp/out.txt"
 
+# Every folder of the console's data folder 0700 and every file 0600, but for the downloaded
+# update package (read by the installer, another user, on a phone).
+data_private() {
+  local open
+  open="$(find "$HOME/.kavro/desk" \( -type d ! -perm 0700 \) -o \( ! -type d ! -perm 0600 \
+    ! -path "$HOME/.kavro/desk/Apk/*.apk" \) -printf '%m %p\n' 2>/dev/null)"
+  [[ -d "$HOME/.kavro/desk" ]] || fail "no data folder $HOME/.kavro/desk"
+  [[ -z "$open" ]] || fail "not private to the owner:"$'\n'"$open"
+}
+
 # The servers of --sim-start are gone after --sim-stop: no pid file, no process of this home.
 servers_stopped() {
   local f
@@ -68,6 +78,7 @@ case "$name" in
     servers_stopped
     if [[ $name == desk ]]; then
       grep -q '^== demo finished' "$tmp/out.txt" || fail "the demo did not finish"
+      data_private
       up="$HOME/.kavro/sftp/root/upload"
       m4a=$(find "$up" -name '*.m4a' | wc -l)
       meta=$(find "$up" -name '*.m4atxt' | wc -l)
@@ -96,6 +107,7 @@ case "$name" in
     tail -n 2 "$tmp/out.txt" | grep -q '\.m4a (' || fail "no recording listed"
     tail -n 2 "$tmp/out.txt" | grep -q '\.m4atxt (' || fail "no metadata file listed"
     pgrep -f "$HOME/.kavro/" >/dev/null && fail "a server of the demo is still running"
+    data_private
     ;;
   host)
     # The host runs until "shutdown": started in a process group of its own, told to stop once
