@@ -6,6 +6,8 @@
 # build as it is (KAVRO_RUN_NO_BUILD=1) and starts the simulator on a free port
 # (KAVRO_RUN_PORT=0). What the example must have done is checked per NAME:
 #
+#   kavroctl  README.md: a whole session of kavroctl against the servers: login, a list, logout,
+#             without a password or the session token in its output
 #   scenario  README.md: the servers, a scenario through kavro-desk against them, the servers
 #             stopped
 #   desk      desktop/runner/README.md: the same with the demo scenario, whose call's recording
@@ -68,6 +70,20 @@ servers_stopped() {
 }
 
 case "$name" in
+  kavroctl)
+    (cd "$tmp/tree" && timeout -k 5 120 bash -euo pipefail "$tmp/example.sh") >"$tmp/out.txt" 2>&1
+    status=$?
+    [[ $status -eq 0 ]] || fail "the example ended with status $status"
+    # Login, the reserved calls and logout each succeeded, and the list came back.
+    [[ $(grep -c $'^result\t0000$' "$tmp/out.txt") -eq 3 ]] || fail "not three results 0000"
+    grep -q $'^row\t' "$tmp/out.txt" || fail "the reserved calls list has no row"
+    grep -q 'demo0101' "$tmp/out.txt" && fail "the password was printed"
+    token="$(cat "$HOME/.kavro/agent01.token")"
+    [[ ${#token} -ge 16 ]] || fail "no session token was saved"
+    grep -qF -- "$token" "$tmp/out.txt" && fail "the session token was printed"
+    [[ $(stat -c %a "$HOME/.kavro/agent01.token") == 600 ]] || fail "the token file is not private"
+    servers_stopped
+    ;;
   scenario|desk)
     (cd "$tmp/tree" && timeout -k 5 170 bash -euo pipefail "$tmp/example.sh") >"$tmp/out.txt" 2>&1
     status=$?
