@@ -34,6 +34,10 @@ void DestroyAppLifecycle() {
     Instance().reset();
 }
 
+AppLifecycle::~AppLifecycle() {
+    kavro::app::RemoveFeatures();
+}
+
 void AppLifecycle::initGLContextAttrs() {
     SurfaceAttributes attributes;
     attributes.red = 8;

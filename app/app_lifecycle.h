@@ -18,7 +18,8 @@ class AppLifecycle : public kavro::engine::Application {
     static constexpr double kFrameInterval = 1.0 / 60.0;
 
     AppLifecycle() = default;
-    ~AppLifecycle() override = default;
+    // The application's features (its task runner and call controller among them) end with it.
+    ~AppLifecycle() override;
 
     void initGLContextAttrs() override;
     // False when the main scene cannot be built (a packaging fault of the layouts); the reason

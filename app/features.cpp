@@ -11,6 +11,10 @@
 //   (app/version_check.h,      (the package goes to the host
 //   app/update_download.h)     through UpdatePort, default host)
 //   host phone-state events    CWorkflowSeams (defaults)          RegisterPhoneState
+//   request workers            the application's task runner      (foundation/app_tasks.h),
+//                                                                 made here, shut down at the end
+//   the state of a call        the call controller                (workflow/call_controller.h),
+//                              CSceneHooks                        CustomerChanged, SceneDestroyed
 //   outbound call              CSceneHooks                        CallAction (call button)
 //                              CWorkflowSeams                     CallAction (next customer)
 //   results and dropped calls  CSceneHooks                        PreAddCallResult,
@@ -33,17 +37,22 @@
 //                              removed when it is destroyed)      they live as long as the scene
 #include "app/features.h"
 
+#include <memory>
 #include <string>
 
 #include "app/update_download.h"
 #include "app/version_check.h"
+#include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
+#include "foundation/task_runner.h"
 #include "host/entry_handlers.h"
 #include "recording/check_storage.h"
 #include "recording/disk_watch.h"
 #include "recording/log_files.h"
 #include "recording/result_count_poll.h"
 #include "ui/scene_hooks.h"
-#include "ui/scene_operations.h"
+#include "ui/session_flag.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
 #include "workflow/session.h"
@@ -53,103 +62,146 @@ namespace kavro::app {
 
 namespace {
 
-void InstallSession(kavro::ui::CSceneHooks& hooks) {
-    hooks.SetLogin = &kavro::workflow::SetLogin;
-    hooks.StartLogout = &kavro::workflow::StartLogout;
-}
+using kavro::foundation::CPlug;
+using kavro::foundation::Plug;
+using kavro::foundation::Set;
+using kavro::host::CEntryHandlers;
+using kavro::ui::CSceneHooks;
+using kavro::workflow::CWorkflowSeams;
 
-void InstallListQueries(kavro::ui::CSceneHooks& hooks) {
-    hooks.QueryData = &kavro::workflow::QueryData;
-    hooks.QueryPreviewDataTitle = &kavro::workflow::QueryPreviewDataTitle;
-    hooks.QueryCallHistory = &kavro::workflow::QueryCallHistory;
-    hooks.QueryInformationQuery = &kavro::workflow::QueryInformationQuery;
-    hooks.QueryCallCompletedTitle = &kavro::workflow::QueryCallCompletedTitle;
-}
+// Request workers: the busy flag of the transport lets one exchange run at a time, so a few
+// threads serve a fast tap after a slow request without a thread per request.
+constexpr size_t kRequestThreads = 3;
 
-void InstallCalls(kavro::ui::CSceneHooks& hooks) {
-    hooks.CallAction = &kavro::workflow::CallAction;
-    hooks.PreAddCallResult = &kavro::workflow::PreAddCallResult;
-    hooks.AddCallResult = &kavro::workflow::AddCallResult;
-}
-
-void InstallCallEntries() {
-    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
-        handlers.IncomingNumber = &kavro::workflow::SendIncomingNumber;
-        handlers.InboundOffhook = &kavro::workflow::SendInboundOffhook;
-        // A call end may have left a record information file: the sweep looks at once
-        // instead of at its next pass.
-        handlers.DisconnectCall = [](const std::string& recordInfo) {
-            kavro::workflow::DisconnectCall(recordInfo);
-            kavro::recording::NotifyRecordFileWritten();
-        };
-    });
-    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
-        seams.CallAction = &kavro::workflow::CallAction;
+CPlug PlugRequestWorkers() {
+    kavro::foundation::InstallAppTasks(
+        std::make_shared<kavro::foundation::CTaskRunner>("kavro-work", kRequestThreads));
+    return CPlug([] {
+        // A request still running finishes within its time limits; its reply finds nobody.
+        if (const auto tasks = kavro::foundation::AppTasks()) {
+            kavro::foundation::InstallAppTasks(nullptr);
+            if (const size_t dropped = tasks->CancelPending()) {
+                AddLog("Features removed: %zu queued requests dropped", dropped);
+            }
+            tasks->Shutdown();
+        }
     });
 }
 
-void InstallUpdate(kavro::ui::CSceneHooks& hooks) {
-    hooks.CheckUpdate = &CheckUpdate;
-    hooks.GetApk = &GetApk;
+CPlug PlugCallController() {
+    kavro::workflow::InstallCallController(std::make_unique<kavro::workflow::CCallController>());
+    // Its watcher and its pause go with it.
+    return CPlug([] { kavro::workflow::RemoveCallController().reset(); });
 }
 
+CPlug PlugSession() {
+    return Plug(kavro::ui::SceneHooks(), Set(&CSceneHooks::SetLogin, &kavro::workflow::SetLogin),
+                Set(&CSceneHooks::StartLogout, &kavro::workflow::StartLogout));
+}
+
+CPlug PlugListQueries() {
+    return Plug(
+        kavro::ui::SceneHooks(), Set(&CSceneHooks::QueryData, &kavro::workflow::QueryData),
+        Set(&CSceneHooks::QueryPreviewDataTitle, &kavro::workflow::QueryPreviewDataTitle),
+        Set(&CSceneHooks::QueryCallHistory, &kavro::workflow::QueryCallHistory),
+        Set(&CSceneHooks::QueryInformationQuery, &kavro::workflow::QueryInformationQuery),
+        Set(&CSceneHooks::QueryCallCompletedTitle, &kavro::workflow::QueryCallCompletedTitle));
+}
+
+CPlug PlugCalls() {
+    CPlug plug =
+        Plug(kavro::ui::SceneHooks(), Set(&CSceneHooks::CallAction, &kavro::workflow::CallAction),
+             Set(&CSceneHooks::PreAddCallResult, &kavro::workflow::PreAddCallResult),
+             Set(&CSceneHooks::AddCallResult, &kavro::workflow::AddCallResult),
+             Set(&CSceneHooks::CustomerChanged, &kavro::workflow::CustomerChanged),
+             // The scene goes: no call, run or queued request outlives it.
+             Set(&CSceneHooks::SceneDestroyed, [] {
+                 if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+                     calls->EndSession("the main scene is destroyed");
+                 }
+                 if (const auto tasks = kavro::foundation::AppTasks()) {
+                     tasks->CancelPending();
+                 }
+             }));
+    plug.Add(Plug(kavro::host::EntryHandlers(),
+                  Set(&CEntryHandlers::IncomingNumber, &kavro::workflow::SendIncomingNumber),
+                  Set(&CEntryHandlers::InboundOffhook, &kavro::workflow::SendInboundOffhook),
+                  // A call end may have left a record information file: the sweep looks at
+                  // once instead of at its next pass.
+                  Set(&CEntryHandlers::DisconnectCall, [](const std::string& recordInfo) {
+                      kavro::workflow::DisconnectCall(recordInfo);
+                      kavro::recording::NotifyRecordFileWritten();
+                  })));
+    plug.Add(Plug(kavro::workflow::WorkflowSeams(),
+                  Set(&CWorkflowSeams::CallAction, &kavro::workflow::DialNextCustomer)));
+    return plug;
+}
+
+CPlug PlugUpdate() {
+    CPlug plug(&StopUpdateDownload);
+    plug.Add(Plug(kavro::ui::SceneHooks(), Set(&CSceneHooks::CheckUpdate, &CheckUpdate),
+                  Set(&CSceneHooks::GetApk, &GetApk)));
+    return plug;
+}
+
+// Read on the poll's and the watch's threads: the process-wide session flag, never the scene.
 bool SessionLoggedIn() {
-    kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
-    return scene != nullptr && scene->Session().m_bLoggedIn.load();
+    return kavro::ui::SessionOpenFlag().load();
 }
 
-void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
-    seams.StartRecordingSweep = &kavro::recording::StartRecordingSweep;
-    seams.StartResultCountPoll = [](kavro::ui::CSceneOperations&) {
-        // The poll outlives no scene: it looks the scene up at every step.
-        kavro::recording::StartResultCountPoll(
-            {&SessionLoggedIn, [] {
-                 kavro::ui::CSceneOperations* scene = kavro::ui::MainScene();
-                 return scene != nullptr ? scene->ResultCountValue() : std::string();
-             }});
-    };
-    seams.ResetDiskCheck = &kavro::recording::ResetDiskCheck;
-    // Every logout completion idles the sweep (also a refused logout, which keeps the session:
-    // the next login enables it again). The result-count poll ends by itself within a second
-    // once the session flag is clear, so a refused logout keeps it.
-    seams.EndSessionWork = &kavro::recording::IdleRecordingSweep;
+CPlug PlugRecording() {
+    return Plug(
+        kavro::workflow::WorkflowSeams(),
+        Set(&CWorkflowSeams::StartRecordingSweep, &kavro::recording::StartRecordingSweep),
+        Set(&CWorkflowSeams::StartResultCountPoll,
+            [] {
+                // The poll's thread reads the session flag and the lobby's count beside the
+                // scene, never the scene itself.
+                kavro::recording::StartResultCountPoll(
+                    {&SessionLoggedIn, [] { return kavro::ui::SharedResultCount().Get(); }});
+            }),
+        Set(&CWorkflowSeams::ResetDiskCheck, &kavro::recording::ResetDiskCheck),
+        // Every logout completion idles the sweep (also a refused logout, which keeps the
+        // session: the next login enables it again). The result-count poll ends by itself
+        // within a second once the session flag is clear, so a refused logout keeps it.
+        Set(&CWorkflowSeams::EndSessionWork, &kavro::recording::IdleRecordingSweep));
 }
 
-void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
-    hooks.RemoveOldLogs = [] { kavro::recording::EraseLog(); };
-    hooks.StartFreeDiskWatch = [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); };
-    hooks.StartLogUpload = &kavro::recording::StartLogUpload;
+CPlug PlugHousekeeping() {
+    return Plug(kavro::ui::SceneHooks(),
+                Set(&CSceneHooks::RemoveOldLogs, [] { kavro::recording::EraseLog(); }),
+                Set(&CSceneHooks::StartFreeDiskWatch,
+                    [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); }),
+                Set(&CSceneHooks::StartLogUpload, &kavro::recording::StartLogUpload));
+}
+
+// The features plugged in, in the order of their plugging (UI thread). Never destroyed: they are
+// unplugged by RemoveFeatures (the application's end), not by the static destructors at the
+// process's end, when the seams they would reach may be gone already.
+CPlug& Features() {
+    static CPlug* features = new CPlug;
+    return *features;
 }
 
 }  // namespace
 
 void InstallFeatures() {
-    kavro::ui::SceneHooks().Amend([](kavro::ui::CSceneHooks& hooks) {
-        InstallSession(hooks);
-        InstallListQueries(hooks);
-        InstallCalls(hooks);
-        InstallUpdate(hooks);
-        InstallHousekeeping(hooks);
-    });
-    InstallCallEntries();
-    kavro::workflow::WorkflowSeams().Amend(&InstallRecording);
+    RemoveFeatures();
+    CPlug& features = Features();
+    // The workers and the call controller first: every feature below may use them.
+    features.Add(PlugRequestWorkers());
+    features.Add(PlugCallController());
+    features.Add(PlugSession());
+    features.Add(PlugListQueries());
+    features.Add(PlugCalls());
+    features.Add(PlugUpdate());
+    features.Add(PlugHousekeeping());
+    features.Add(PlugRecording());
 }
 
 void RemoveFeatures() {
-    StopUpdateDownload();
-    kavro::ui::SceneHooks().Uninstall();
-    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
-        handlers.IncomingNumber = nullptr;
-        handlers.InboundOffhook = nullptr;
-        handlers.DisconnectCall = nullptr;
-    });
-    kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
-        seams.CallAction = nullptr;
-        seams.StartRecordingSweep = nullptr;
-        seams.StartResultCountPoll = nullptr;
-        seams.ResetDiskCheck = nullptr;
-        seams.EndSessionWork = nullptr;
-    });
+    // In the reverse order: the controller and the workers go last.
+    Features().Unplug();
 }
 
 }  // namespace kavro::app

@@ -46,6 +46,39 @@ std::string FileSha256(const std::string& path) {
     return text;
 }
 
+CPackageVerdict JudgeByDigest(int64_t nAnnounced, int64_t nSize, const CDigestAnswer& answer,
+                              const std::function<std::string()>& fileSha256) {
+    if (nAnnounced > 0 && nSize != nAnnounced) {
+        return {kPackageIncomplete, "package size " + std::to_string(nSize) +
+                                        " differs from the announced " +
+                                        std::to_string(nAnnounced)};
+    }
+    switch (answer.eKind) {
+        case CDigestAnswer::EKind::kNotPublished:
+            if (nAnnounced > 0) {
+                return {};  // the whole announced length arrived
+            }
+            return {kPackageUnverified,
+                    "package length not announced and no digest published: it may be cut"};
+        case CDigestAnswer::EKind::kUnavailable:
+            return {kPackageDigestUnavailable, "package digest not available: " + answer.strText};
+        case CDigestAnswer::EKind::kPublished:
+            break;
+    }
+    const std::string published = ParseSha256Text(answer.strText);
+    if (published.empty()) {
+        return {kPackageDigestUnavailable, "package digest unreadable"};
+    }
+    const std::string actual = fileSha256();
+    if (actual.empty()) {
+        return {kPackageDigestUnavailable, "package unreadable for its digest"};
+    }
+    if (actual != published) {
+        return {kPackageDigestMismatch, "package digest mismatch"};
+    }
+    return {};
+}
+
 std::string ParseSha256Text(const std::string& text) {
     constexpr size_t kHexLength = 64;
     if (text.size() < kHexLength) {

@@ -3,14 +3,14 @@
 #include <atomic>
 
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
 #include "foundation/update_endpoints.h"
 #include "ui/deferred_actions.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 namespace kavro::app {
@@ -82,11 +82,12 @@ kavro::engine::HttpGetOptions& VersionCheckOptions() {
     return options;
 }
 
-void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup) {
-    scene.BlockInput(true);
+void CheckUpdate(kavro::ui::CUpdateScreens screens, bool bShowPopup) {
+    screens.Get<kavro::ui::CUpdateView>().BlockInput(true);
     const std::string url = UpdateVersionUrl();
     const kavro::engine::HttpGetOptions options = VersionCheckOptions();
-    kavro::workflow::StartWorker([url, options, bShowPopup] {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("version check", [target, url, options, bShowPopup] {
         const VersionFetch fetch = GetCurlData(url, options);
         const std::string running = g_strDeviceVersion.Get();
         const VersionOutcome outcome = DecideVersion(fetch, running);
@@ -96,16 +97,20 @@ void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup) {
             AddLog("CheckUpdate version(%s) allowed(%zu) %s", running.c_str(),
                    fetch.versions.size(), outcome == VersionOutcome::kAllowed ? "ok" : "update");
         }
-        using kavro::ui::CSceneOperations;
-        kavro::workflow::ShowOnUiThread(
-            g_pMessageBoxFunction, [outcome, bShowPopup](CSceneOperations& s) {
-                s.BlockInput(false);
+        using kavro::ui::CUpdateScreens;
+        // A slot of its own: a message parked later in the background cannot replace it.
+        kavro::workflow::ShowOnUiThread<CUpdateScreens>(
+            target, g_pVersionCheckFunction, [outcome, bShowPopup](CUpdateScreens s) {
+                kavro::ui::CUpdateView& update = s;
+                kavro::ui::CMessageView& messages = s;
+                update.BlockInput(false);
                 g_bVersionCheckAnswered = true;
                 switch (outcome) {
                     case VersionOutcome::kFailed:
                         if (bShowPopup) {
-                            s.ShowMessage("버전체크 실패로\n프로그램을 종료합니다.",
-                                          {kavro::ui::OK_QUIT, kavro::ui::CONFIRM_NONE}, false);
+                            messages.ShowMessage("버전체크 실패로\n프로그램을 종료합니다.",
+                                                 {kavro::ui::OK_QUIT, kavro::ui::CONFIRM_NONE},
+                                                 false);
                         }
                         break;
                     case VersionOutcome::kAllowed:
@@ -116,10 +121,10 @@ void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup) {
                         break;
                     case VersionOutcome::kUpdate:
                         if (bShowPopup) {
-                            s.ShowMessage(
+                            messages.ShowMessage(
                                 "버전이 달라 업데이트를 해야합니다.\nAPK 파일을 다시 받으세요.",
                                 {kavro::ui::OK_DOWNLOAD, kavro::ui::CONFIRM_NONE}, false);
-                            s.SetMessageOkButton("다운로드", true);
+                            update.SetMessageOkButton("다운로드", true);
                         }
                         break;
                 }

@@ -6,14 +6,14 @@
 // check, and the console refuses to run.
 #pragma once
 
+#include "ui/views/screens.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/http/http_get.h"
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+namespace kavro::ui {}
 
 namespace kavro::app {
 
@@ -44,7 +44,7 @@ kavro::engine::HttpGetOptions& VersionCheckOptions();
 // thread: a failure shows "버전체크 실패로\n프로그램을 종료합니다." (OK ends the program); an
 // allowed version starts the recording sweep worker when recording uploads are on; any other
 // version offers the update download (OK action 2, its button reading "다운로드").
-void CheckUpdate(kavro::ui::CSceneOperations& scene, bool bShowPopup);
+void CheckUpdate(kavro::ui::CUpdateScreens screens, bool bShowPopup);
 
 // True once a version check has shown its answer (any thread). A scripted run (the desktop
 // runner's scenarios) starts acting on the screens only then, as the agent can.

@@ -3,6 +3,18 @@ add_library(kavro_options INTERFACE)
 target_compile_options(kavro_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wformat -Wformat-security
   -Wimplicit-fallthrough -Wnull-dereference)
+# The thread checks of engine/thread_check.h: on in every build that builds the tests (so every
+# test runs with them) and in Debug builds; a phone's release build leaves them out.
+if(KAVRO_BUILD_TESTS OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_kavro_checks_default ON)
+else()
+  set(_kavro_checks_default OFF)
+endif()
+option(KAVRO_THREAD_CHECKS "Check thread ownership (UI thread, held locks) at run time"
+       ${_kavro_checks_default})
+if(KAVRO_THREAD_CHECKS)
+  target_compile_definitions(kavro_options INTERFACE KAVRO_THREAD_CHECKS=1)
+endif()
 if(KAVRO_WERROR)
   target_compile_options(kavro_options INTERFACE -Werror)
 endif()

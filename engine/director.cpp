@@ -10,6 +10,7 @@
 #include "engine/ref.h"
 #include "engine/scene.h"
 #include "engine/surface.h"
+#include "engine/thread_check.h"
 #include "engine/ui_thread_queue.h"
 #include "engine/write_stats.h"
 
@@ -47,6 +48,8 @@ void Director::RunWithScene(Scene* scene) {
     if (scene == nullptr || scene == m_pRunningScene) {
         return;
     }
+    // The thread that runs the scene is the UI thread from now on.
+    BindUiThread();
     scene->Retain();
     Scene* previous = m_pRunningScene;
     m_pRunningScene = scene;

@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -23,20 +27,94 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// What a file that is not a regular one is, for the message.
+const char* FileKind(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a plain file";
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) {
+        *error = text;
+    }
+}
+
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) {
-            *error = "cannot read " + path + ": " + std::strerror(errno);
-        }
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* text,
+                     std::string* error) {
+    // Looked at before it is opened: opening a FIFO for reading blocks until a writer comes,
+    // and a device is not ours to open.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        SetError(error, "cannot read " + path + ": " + std::strerror(errno));
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    *text = ss.str();
+    if (!S_ISREG(st.st_mode)) {
+        SetError(error, path + " is not a regular file (" + FileKind(st.st_mode) + ")");
+        return false;
+    }
+    const std::string tooLarge =
+        path + " is larger than " + std::to_string(maxBytes) + " bytes: not read";
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        SetError(error, tooLarge);
+        return false;
+    }
+    // O_NONBLOCK: should the path have been replaced by a FIFO since, the open does not wait.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        SetError(error, "cannot read " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        SetError(error, path + " is not a regular file (" + FileKind(opened.st_mode) + ")");
+        return false;
+    }
+    std::string data;
+    data.reserve(static_cast<size_t>(opened.st_size));
+    char buffer[64 * 1024];
+    // The file may grow while it is read: at most one byte beyond the bound is asked for.
+    while (data.size() <= maxBytes) {
+        const size_t want = std::min(sizeof buffer, maxBytes + 1 - data.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            SetError(error, "cannot read " + path + ": " + std::strerror(err));
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (data.size() > maxBytes) {
+        SetError(error, tooLarge);
+        return false;
+    }
+    *text = std::move(data);
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
+    return ReadRegularFile(path, kMaxWholeFileBytes, text, error);
 }
 
 bool CheckPrivateFile(const std::string& path, std::string* error) {
@@ -48,9 +126,7 @@ bool CheckPrivateFile(const std::string& path, std::string* error) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        if (error) {
-            *error = path + " is not a regular file";
-        }
+        SetError(error, path + " is not a regular file (" + FileKind(st.st_mode) + ")");
         return false;
     }
     if ((st.st_mode & 077) != 0) {
@@ -72,7 +148,7 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* e
         return false;
     }
     std::string text;
-    if (!ReadWholeFile(path, &text, error)) {
+    if (!ReadRegularFile(path, kMaxConfigFileBytes, &text, error)) {
         return false;
     }
     if (!text.empty() && text.back() == '\n') {
@@ -87,23 +163,34 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* e
 
 bool CConfigFile::Parse(const std::string& text, const std::string& source, std::string* error) {
     std::map<std::string, std::string> values;
+    std::map<std::string, int> firstLine;
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    const auto fail = [&](const std::string& what) {
+        SetError(error, source + ":" + std::to_string(number) + ": " + what);
+        return false;
+    };
     while (std::getline(in, line)) {
         ++number;
+        if (line.find('\0') != std::string::npos) {
+            return fail("NUL byte (a configuration file is text)");
+        }
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == '#') {
             continue;
         }
         const size_t eq = trimmed.find('=');
         if (eq == std::string::npos || Trim(trimmed.substr(0, eq)).empty()) {
-            if (error) {
-                *error = source + ":" + std::to_string(number) + ": expected 'key = value'";
-            }
-            return false;
+            return fail("expected 'key = value'");
         }
-        values[Trim(trimmed.substr(0, eq))] = Trim(trimmed.substr(eq + 1));
+        const std::string key = Trim(trimmed.substr(0, eq));
+        const auto [first, isNew] = firstLine.emplace(key, number);
+        if (!isNew) {
+            return fail("key '" + key + "' given twice (first on line " +
+                        std::to_string(first->second) + ")");
+        }
+        values[key] = Trim(trimmed.substr(eq + 1));
     }
     for (auto& [k, v] : values) {
         m_values[k] = v;
@@ -113,7 +200,7 @@ bool CConfigFile::Parse(const std::string& text, const std::string& source, std:
 
 bool CConfigFile::Load(const std::string& path, std::string* error) {
     std::string text;
-    if (!ReadWholeFile(path, &text, error)) {
+    if (!ReadRegularFile(path, kMaxConfigFileBytes, &text, error)) {
         return false;
     }
     return Parse(text, path, error);

@@ -2,16 +2,29 @@
 //
 // Format (both files): one "key = value" per line; blank lines and lines whose first
 // non-blank character is '#' are ignored; blanks around key and value are removed; a value
-// runs to the end of the line (it may contain '=' and '#'). A line without '=' is an error
-// that names the file and line number. A later line with the same key replaces an earlier one.
+// runs to the end of the line (it may contain '=' and '#'). A line without '=', a NUL byte and
+// a key given a second time are errors that name the file and line number (a repeated key is
+// almost always an edit that was meant to replace the first, and which of the two wins would
+// otherwise be a guess).
+//
+// Every file is read through ReadRegularFile: only a regular file (a symbolic link to one is
+// followed) of bounded size is read. A folder, a FIFO or a device such as /dev/zero is refused
+// at once, before any byte is read, so that a wrong path can neither block the caller nor make
+// it grow without bound. A configuration or secrets file may hold at most kMaxConfigFileBytes.
 //
 // A secrets file (protocol key, upload account, host-key fingerprint) is refused, as ssh does
 // for private keys, when anyone but its owner may read or write it: it must be a regular file
 // with no group or other permission bits (chmod 600).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+
+// The most a configuration file, a secrets file or a single-value secret file may hold.
+inline constexpr size_t kMaxConfigFileBytes = 1024 * 1024;
+// The most ReadWholeFile reads (scenario scripts, data files, private keys).
+inline constexpr size_t kMaxWholeFileBytes = 64 * 1024 * 1024;
 
 class CConfigFile {
   public:
@@ -27,7 +40,8 @@ class CConfigFile {
     const std::map<std::string, std::string>& Values() const { return m_values; }
     void Set(const std::string& key, const std::string& value) { m_values[key] = value; }
 
-    // Parses the text of a configuration file (source names it in error messages).
+    // Parses the text of a configuration file (source names it in error messages). Nothing is
+    // taken from a text that has an error.
     bool Parse(const std::string& text, const std::string& source, std::string* error);
 
   private:
@@ -38,8 +52,15 @@ class CConfigFile {
 bool CheckPrivateFile(const std::string& path, std::string* error);
 
 // Reads a file holding one secret (a key or a password): the whole content less one trailing
-// line end ("\n" or "\r\n"). The file must pass CheckPrivateFile.
+// line end ("\n" or "\r\n"). The file must pass CheckPrivateFile and hold at most
+// kMaxConfigFileBytes.
 bool ReadSecretFile(const std::string& path, std::string* secret, std::string* error);
 
-// Reads a whole file into text.
+// Reads a whole regular file of at most maxBytes into text. Anything else (missing, a folder,
+// a FIFO, a device, a larger file) is false with a message naming the file; a FIFO or a device
+// is never opened for reading, so the call does not block.
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* text,
+                     std::string* error);
+
+// ReadRegularFile with kMaxWholeFileBytes.
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error);

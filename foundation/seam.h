@@ -12,6 +12,9 @@
 //   Amend(change)   lets change() fill some entries of the current set, keeping the others
 //   Uninstall()     back to the defaults the seam was made with (usually every entry empty)
 //   CSeamGuard      installs a set for the life of a scope (tests) and puts back what was there
+//   Plug(seam, Set(&Ops::Entry, value)...)
+//                   fills some entries and returns a CPlug that takes exactly those entries
+//                   back to what they were: a feature's install is its own uninstall
 //
 // Threads: every operation may be called from any thread. Get() hands out a shared snapshot
 // taken under the seam's lock; the caller runs the entries without the lock, so installing never
@@ -22,7 +25,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace kavro::foundation {
 
@@ -90,6 +95,76 @@ class CSeamGuard {
     CSeam<Ops>& m_Seam;
     typename CSeam<Ops>::Snapshot m_pPrevious;
 };
+
+// What a feature plugged in, as one guard: Unplug (or the destructor) undoes it. Plugs joined with
+// Add are undone in the reverse order of their joining. Move-only.
+class CPlug {
+  public:
+    CPlug() = default;
+    explicit CPlug(std::function<void()> undo) { m_vtUndo.push_back(std::move(undo)); }
+    CPlug(CPlug&& other) noexcept : m_vtUndo(std::move(other.m_vtUndo)) { other.m_vtUndo.clear(); }
+    CPlug& operator=(CPlug&& other) noexcept {
+        if (this != &other) {
+            Unplug();
+            m_vtUndo = std::move(other.m_vtUndo);
+            other.m_vtUndo.clear();
+        }
+        return *this;
+    }
+    CPlug(const CPlug&) = delete;
+    CPlug& operator=(const CPlug&) = delete;
+    ~CPlug() { Unplug(); }
+
+    void Add(CPlug other) {
+        for (std::function<void()>& undo : other.m_vtUndo) {
+            m_vtUndo.push_back(std::move(undo));
+        }
+        other.m_vtUndo.clear();
+    }
+    void Unplug() {
+        while (!m_vtUndo.empty()) {
+            std::function<void()> undo = std::move(m_vtUndo.back());
+            m_vtUndo.pop_back();
+            if (undo) {
+                undo();
+            }
+        }
+    }
+
+  private:
+    std::vector<std::function<void()>> m_vtUndo;
+};
+
+// One entry of a seam's set and the value a feature gives it (see Plug).
+template <typename Ops, typename Entry>
+struct CEntryValue {
+    Entry Ops::*member;
+    Entry value;
+};
+template <typename Ops, typename Entry, typename Value>
+CEntryValue<Ops, Entry> Set(Entry Ops::*member, Value&& value) {
+    return CEntryValue<Ops, Entry>{member, Entry(std::forward<Value>(value))};
+}
+
+// Fills the entries of seam and returns the plug that puts exactly those entries back as they
+// were (the other entries, which other features may have set meanwhile, stay).
+template <typename Ops, typename... Entries>
+CPlug Plug(CSeam<Ops>& seam, CEntryValue<Ops, Entries>... entries) {
+    auto previous = std::make_shared<std::tuple<Entries...>>();
+    const auto members = std::make_tuple(entries.member...);
+    seam.Amend([&](Ops& ops) {
+        *previous = std::tuple<Entries...>(ops.*(entries.member)...);
+        ((ops.*(entries.member) = std::move(entries.value)), ...);
+    });
+    return CPlug([&seam, previous, members] {
+        seam.Amend([&](Ops& ops) {
+            [&]<size_t... I>(std::index_sequence<I...>) {
+                ((ops.*(std::get<I>(members)) = std::get<I>(*previous)), ...);
+            }
+            (std::index_sequence_for<Entries...>{});
+        });
+    });
+}
 
 // Calls entry with args when it is set; false when it is not.
 template <typename Entry, typename... Args>

@@ -48,15 +48,28 @@ extern std::condition_variable g_cv;
 extern std::string g_strFindAddress;  // contact name from the host; guarded by g_muWait
 
 // Application and call state.
-extern std::atomic<bool> g_bBackground;     // lifecycle: the application is in the background
-extern std::atomic<bool> g_bStorageThread;  // login/logout: the recording sweep works while set
-extern std::atomic<bool> g_bFirstThread;    // recording sweep pacing
-extern std::atomic<bool> g_bAutoCallDisconnectThread;  // outbound: no-answer watcher running
-extern std::atomic<bool> g_bIsNowAutoCall;             // outbound: automatic calling in progress
-extern std::atomic<bool> g_bIsCalling;                 // outbound: a call is in progress
-extern CSharedText g_strOriginalSendNum;               // outbound: number of the current call
-extern CSharedText g_strNowState;                      // agent status text
-extern CSharedText g_strStateIcon;                     // its icon picture path
+extern std::atomic<bool> g_bBackground;  // lifecycle: the application is in the background
+// Flags that the log and the console's documents know by these names, though none of them is a
+// thread: what each one means is said beside it.
+//
+// The recording sweep uploads while set (the login sets it, the logout clears it). Written by
+// the session's UI-thread steps, read by the sweep's thread.
+extern std::atomic<bool> g_bStorageThread;
+// The sweep has made its first pass since the program started: later passes wait the whole
+// interval. The sweep's thread.
+extern std::atomic<bool> g_bFirstThread;
+// Published by the call controller from its state (workflow/call_controller.h) and written
+// nowhere else; read by the screens and the host edges:
+//   g_bAutoCallDisconnectThread  the ringing automatic call is watched for its answer, or its
+//                                end ends the run (answered, or before the no-answer limit)
+//   g_bIsNowAutoCall             an automatic run is on and its current call is not answered
+//   g_bIsCalling                 a call is asked for, on the phone, or due after the run's pause
+extern std::atomic<bool> g_bAutoCallDisconnectThread;
+extern std::atomic<bool> g_bIsNowAutoCall;
+extern std::atomic<bool> g_bIsCalling;
+extern CSharedText g_strOriginalSendNum;  // outbound: number of the current call
+extern CSharedText g_strNowState;         // agent status text
+extern CSharedText g_strStateIcon;        // its icon picture path
 // Start of the current outbound call (the server accepted it; make-call worker) and of the
 // current incoming call (one second before its number arrived; host thread). The call end names
 // the record information file after them.

@@ -1,5 +1,6 @@
-// The URL check of the HTTP downloader and GET helper (IsAllowedHttpUrl) on arbitrary texts:
-// the version list and package addresses come from settings and from the version list itself.
+// The URL checks of the HTTP downloader and GET helper (IsAllowedHttpUrl, IsAllowedRedirect) on
+// arbitrary texts: the version list and package addresses come from settings, redirects from
+// the servers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
         if (head.rfind("http:", 0) != 0 && head.rfind("https:", 0) != 0) {
+            __builtin_trap();
+        }
+        // A page may always send the client to itself.
+        std::string why = "unset";
+        if (!kavro::engine::IsAllowedRedirect(url, url, &why) || !why.empty()) {
             __builtin_trap();
         }
     }

@@ -13,7 +13,8 @@
 #include "engine/ui_thread_queue.h"
 #include "protocol/request_process.h"
 #include "ui/list_kind.h"
-#include "ui/scene_operations.h"
+#include "ui/views/history_view.h"
+#include "ui/views/lists_view.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 
@@ -27,39 +28,23 @@ void Check(bool condition) {
     }
 }
 
-// Keeps what the conversions show; every other operation is not theirs to call.
-class ShownRows final : public kavro::ui::CSceneOperations {
+// Keeps what the conversions show: the two views they take (every other operation of them is
+// not theirs to call).
+class ShownRows final : public kavro::ui::CListsView, public kavro::ui::CHistoryView {
   public:
-    kavro::ui::CSessionState& Session() override { std::abort(); }
-    void MessageBoxPopup(bool, const std::string&, bool) override { std::abort(); }
-    void ShowMessage(const std::string&, kavro::ui::CMessageActions, bool) override {
-        std::abort();
+    int OpenList() const override { std::abort(); }
+    void SetOpenList(int) override { std::abort(); }
+    kavro::ui::CListFilters ListFilters(int) const override { std::abort(); }
+    void ShowCustomerList(int kind, std::vector<ListData> records) override {
+        listKind = kind;
+        list = std::move(records);
     }
-    void CallbackMsg(const std::string&) override { std::abort(); }
-    kavro::ui::LoginFormTexts ReadLoginForm() const override { std::abort(); }
-    void ForgetPassword() override { std::abort(); }
-    void FocusLoginField(kavro::ui::LoginField) override { std::abort(); }
-    void ClearScreen(bool) override { std::abort(); }
-    void ShowMainScreen() override { std::abort(); }
-    void SetLogout() override { std::abort(); }
-    void ShowAgentName(const std::string&) override { std::abort(); }
-    void OfferAutoCall(bool) override { std::abort(); }
-    void SetNoAnswerLimit(int, bool) override { std::abort(); }
-    void ShowIgnoreCount(int) override { std::abort(); }
-    void EnableRecordUI(bool) override { std::abort(); }
-    void ReturnNative(int, const std::string&) override { std::abort(); }
-    void StartUITimer() override { std::abort(); }
-    void StopUITimer() override { std::abort(); }
-    void ShowStatistic(size_t, const std::string&) override { std::abort(); }
-    void SetResultField(size_t, const std::string&) override { std::abort(); }
-    void ResetResultModels() override { std::abort(); }
-    void SetConsultResults(std::vector<std::string>) override { std::abort(); }
-    void SetConsultResultList(bool) override { std::abort(); }
-    void SetCallInfoText(size_t, const std::string&) override { std::abort(); }
-    std::string GetSelectKey() const override { std::abort(); }
-    void SetSelectKey(const std::string&) override { std::abort(); }
-    std::string GetPreviewTitle() const override { std::abort(); }
-    void SetPreviewTitle(const std::string&) override { std::abort(); }
+    void EmptyInformationRows() override { std::abort(); }
+    void ShowInformationRows(std::vector<InformationQueryData> records) override {
+        information = std::move(records);
+    }
+    void ShowPreviewTitles(std::vector<TitleCountData>) override { std::abort(); }
+    void ShowCompletedTitles(std::vector<TitleCountData>) override { std::abort(); }
     void SetLobbyResult(LobbyRecords records, const std::string& call,
                         const std::string& consult) override {
         lobby = std::move(records);
@@ -71,39 +56,13 @@ class ShownRows final : public kavro::ui::CSceneOperations {
         lastConsult = consult;
         ++lastResultsSet;
     }
-    void ShowCustomerList(int kind, std::vector<ListData> records) override {
-        listKind = kind;
-        list = std::move(records);
-    }
-    void EmptyCallHistory() override { std::abort(); }
-    void ShowCallHistory(const LobbyRecords&) override { std::abort(); }
-    void EmptyInformationRows() override { std::abort(); }
-    void ShowInformationRows(std::vector<InformationQueryData> records) override {
-        information = std::move(records);
-    }
-    void ShowPreviewTitles(std::vector<TitleCountData>) override { std::abort(); }
-    void ShowCompletedTitles(std::vector<TitleCountData>) override { std::abort(); }
-    void BlockInput(bool) override { std::abort(); }
-    void SetMessageOkButton(const std::string&, bool) override { std::abort(); }
-    void ShowDownloadProgress(int) override { std::abort(); }
-    std::string GetCallInfoText(size_t) const override { std::abort(); }
-    std::string GetResultValue(size_t) const override { std::abort(); }
-    void SetResultValue(size_t, const std::string&) override { std::abort(); }
-    void ShowResultCounts(const std::vector<std::string>&) override { std::abort(); }
-    void ClearScreenAuto() override { std::abort(); }
-    bool HasCallHistoryRows() const override { std::abort(); }
-    bool FirstCustomerResults(std::string*, std::string*) const override { std::abort(); }
-    int GetSideIndex() const override { std::abort(); }
-    void SetSideIndex(int) override { std::abort(); }
-    void CloseSideMenu() override { std::abort(); }
-    void ShowInformationQueryFor(const std::string&) override { std::abort(); }
     LobbyRecords GetLobbyResult() const override { std::abort(); }
     std::string GetLastCallResult() const override { std::abort(); }
     std::string GetLastConsultResult() const override { std::abort(); }
-    std::string GetCallID() const override { std::abort(); }
-    void SetCallID(const std::string&) override { std::abort(); }
-    std::string GetPreviewKey() const override { std::abort(); }
-    std::string ResultCountValue() const override { std::abort(); }
+    bool HasCallHistoryRows() const override { std::abort(); }
+    bool FirstCustomerResults(std::string*, std::string*) const override { std::abort(); }
+    void EmptyCallHistory() override { std::abort(); }
+    void ShowCallHistory(const LobbyRecords&) override { std::abort(); }
 
     int listKind = -1;
     std::vector<ListData> list;

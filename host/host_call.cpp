@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/jni/jni_class.h"
 #include "engine/jni/jni_env.h"
@@ -51,7 +52,7 @@ std::optional<StaticMethod> Lookup(const char* method, const char* classPath,
 // The Java strings of one call; deleted in argument order when the call is over.
 class TextArgs {
   public:
-    TextArgs(JNIEnv* env, std::initializer_list<const char*> texts) {
+    TextArgs(JNIEnv* env, const std::vector<const char*>& texts) {
         for (const char* text : texts) {
             jni::CLocalRef<jstring> ref(env, jni::NewJavaString(env, text ? text : ""));
             if (!ref) {
@@ -102,7 +103,7 @@ jvalue Float(float value) {
 // failure when anything before or during the call went wrong.
 template <typename R, typename Invoke>
 R Run(const char* method, const char* classPath, const char* signature, R failure,
-      std::initializer_list<const char*> texts, Invoke invoke) {
+      const std::vector<const char*>& texts, Invoke invoke) {
     std::optional<StaticMethod> target = Lookup(method, classPath, signature);
     if (!target) {
         return failure;
@@ -123,73 +124,47 @@ R Run(const char* method, const char* classPath, const char* signature, R failur
 // Void calls go through Run with this placeholder result.
 struct NoResult {};
 
-template <typename... Values>
-void CallVoid(const char* method, const char* classPath, const char* signature,
-              std::initializer_list<const char*> texts, Values... values) {
-    Run(method, classPath, signature, NoResult{}, texts,
-        [&](const StaticMethod& m, const TextArgs& t) {
-            const std::array<jvalue, sizeof...(Values)> argv = {values(t)...};
-            m.env->CallStaticVoidMethodA(m.cls, m.id, argv.data());
-            return NoResult{};
-        });
-}
-
-// Argument builders, evaluated once the text arguments exist.
-auto TextAt(size_t i) {
-    return [i](const TextArgs& t) { return t[i]; };
-}
-auto IntValue(jint value) {
-    return [value](const TextArgs&) { return Int(value); };
-}
-auto BoolValue(bool flag) {
-    return [flag](const TextArgs&) { return Bool(flag); };
-}
-auto FloatValue(float value) {
-    return [value](const TextArgs&) { return Float(value); };
-}
-
 }  // namespace
 
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath) {
-    CallVoid(method, classPath, "()V", {});
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, const char* text) {
-    CallVoid(method, classPath, "(Ljava/lang/String;)V", {text}, TextAt(0));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, const char* text1,
-                                 const char* text2) {
-    CallVoid(method, classPath, "(Ljava/lang/String;Ljava/lang/String;)V", {text1, text2},
-             TextAt(0), TextAt(1));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, int value,
-                                 const char* text1, const char* text2) {
-    CallVoid(method, classPath, "(ILjava/lang/String;Ljava/lang/String;)V", {text1, text2},
-             IntValue(value), TextAt(0), TextAt(1));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, const char* text,
-                                 int value) {
-    CallVoid(method, classPath, "(Ljava/lang/String;I)V", {text}, TextAt(0), IntValue(value));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, const char* text,
-                                 bool flag) {
-    CallVoid(method, classPath, "(Ljava/lang/String;Z)V", {text}, TextAt(0), BoolValue(flag));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, int value) {
-    CallVoid(method, classPath, "(I)V", {}, IntValue(value));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, float value) {
-    CallVoid(method, classPath, "(F)V", {}, FloatValue(value));
-}
-
-void HostCall::jniCommonVoidCall(const char* method, const char* classPath, bool flag) {
-    CallVoid(method, classPath, "(Z)V", {}, BoolValue(flag));
+void HostCall::CallVoid(const char* method, const char* classPath,
+                        std::initializer_list<CArg> args) {
+    // The signature and the texts of this shape of call.
+    std::string signature = "(";
+    std::vector<const char*> texts;
+    for (const CArg& arg : args) {
+        signature += arg.type == 'S' ? std::string("Ljava/lang/String;") : std::string(1, arg.type);
+        if (arg.type == 'S') {
+            texts.push_back(arg.text);
+        }
+    }
+    signature += ")V";
+    if (texts.size() > 3) {
+        AddLog("HostCall %s%s takes more texts than a host method does", method, signature.c_str());
+        return;
+    }
+    const auto invoke = [&args](const StaticMethod& m, const TextArgs& t) {
+        std::vector<jvalue> argv;
+        size_t text = 0;
+        for (const CArg& arg : args) {
+            switch (arg.type) {
+                case 'S':
+                    argv.push_back(t[text++]);
+                    break;
+                case 'I':
+                    argv.push_back(Int(arg.number));
+                    break;
+                case 'Z':
+                    argv.push_back(Bool(arg.flag));
+                    break;
+                default:
+                    argv.push_back(Float(arg.real));
+                    break;
+            }
+        }
+        m.env->CallStaticVoidMethodA(m.cls, m.id, argv.empty() ? nullptr : argv.data());
+        return NoResult{};
+    };
+    Run(method, classPath, signature.c_str(), NoResult{}, texts, invoke);
 }
 
 bool HostCall::jniCommonBoolCall(const char* method, const char* classPath) {

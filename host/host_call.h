@@ -13,24 +13,28 @@
 // result is returned. A null text is passed as an empty string.
 #pragma once
 
+#include <initializer_list>
+
 class HostCall {
   public:
-    // "()V", "(Ljava/lang/String;)V", "(Ljava/lang/String;Ljava/lang/String;)V",
-    // "(ILjava/lang/String;Ljava/lang/String;)V", "(Ljava/lang/String;I)V",
-    // "(Ljava/lang/String;Z)V", "(I)V", "(F)V", "(Z)V"
-    static void jniCommonVoidCall(const char* method, const char* classPath);
-    static void jniCommonVoidCall(const char* method, const char* classPath, const char* text);
-    static void jniCommonVoidCall(const char* method, const char* classPath, const char* text1,
-                                  const char* text2);
-    static void jniCommonVoidCall(const char* method, const char* classPath, int value,
-                                  const char* text1, const char* text2);
-    static void jniCommonVoidCall(const char* method, const char* classPath, const char* text,
-                                  int value);
-    static void jniCommonVoidCall(const char* method, const char* classPath, const char* text,
-                                  bool flag);
-    static void jniCommonVoidCall(const char* method, const char* classPath, int value);
-    static void jniCommonVoidCall(const char* method, const char* classPath, float value);
-    static void jniCommonVoidCall(const char* method, const char* classPath, bool flag);
+    // A static void method taking args, which may be texts (const char*), ints, flags (bool) and
+    // floats; the JNI signature follows from their types: "()V", "(Ljava/lang/String;)V",
+    // "(Ljava/lang/String;Ljava/lang/String;)V", "(ILjava/lang/String;Ljava/lang/String;)V",
+    // "(Ljava/lang/String;I)V", "(Ljava/lang/String;Z)V", "(I)V", "(F)V", "(Z)V" for the host's
+    // methods. At most three texts.
+    template <typename... Args>
+    static void jniCommonVoidCall(const char* method, const char* classPath, Args... args) {
+        CallVoid(method, classPath, {Arg(args)...});
+    }
+
+    // One argument of a host call, as its type gives it.
+    struct CArg {
+        char type;  // the JNI type letter: 'S' text, 'I' int, 'Z' flag, 'F' float
+        const char* text = nullptr;
+        int number = 0;
+        bool flag = false;
+        float real = 0.0f;
+    };
 
     // "()Z", "(I)Z", "(Ljava/lang/String;)Z"; false on failure.
     static bool jniCommonBoolCall(const char* method, const char* classPath);
@@ -51,4 +55,12 @@ class HostCall {
 
     // "()[B": the returned bytes are read into a text and discarded.
     static void jniCommonVoidCallByte(const char* method, const char* classPath);
+
+  private:
+    static CArg Arg(const char* text) { return CArg{'S', text}; }
+    static CArg Arg(int number) { return CArg{'I', nullptr, number}; }
+    static CArg Arg(bool flag) { return CArg{'Z', nullptr, 0, flag}; }
+    static CArg Arg(float real) { return CArg{'F', nullptr, 0, false, real}; }
+    static void CallVoid(const char* method, const char* classPath,
+                         std::initializer_list<CArg> args);
 };

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,7 +76,8 @@ class CRequestProcess : public CBaseProcess {
         m_strParam13, m_strParam14, m_strParam15, m_strParam16, m_strParam17, m_strParam18,
         m_strParam19;
 
-    // Held by a workflow across filling the parameters, Query and reading the reply, so that
-    // two workers sharing one request object never mix their requests.
-    std::mutex m_UseMutex;
+    // The single value of a "1013" reply (the call ID) or a "1016" reply (the result count).
+    const std::string& ReplyValue() const {
+        return m_eReq == REQ_CALL_START ? m_strParam16 : m_strParam17;
+    }
 };

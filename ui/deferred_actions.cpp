@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "engine/thread_check.h"
 #include "foundation/session_globals.h"
 
 DeferredAction g_pLastFunction;
@@ -11,15 +12,17 @@ DeferredAction g_pMessageBoxFunction;
 DeferredAction g_pClearScreenFunction;
 DeferredAction g_pScrollFunction;
 DeferredAction g_pAddLobbyResultFunction;
+DeferredAction g_pVersionCheckFunction;
 
 namespace kavro::ui {
 
 namespace {
 
-const std::array<DeferredAction*, 6>& SlotsInOrder() {
-    static const std::array<DeferredAction*, 6> slots{
+const std::array<DeferredAction*, 7>& SlotsInOrder() {
+    static const std::array<DeferredAction*, 7> slots{
         &g_pLastFunction,        &g_pLoadingScreenFunction, &g_pMessageBoxFunction,
-        &g_pClearScreenFunction, &g_pScrollFunction,        &g_pAddLobbyResultFunction};
+        &g_pClearScreenFunction, &g_pScrollFunction,        &g_pAddLobbyResultFunction,
+        &g_pVersionCheckFunction};
     return slots;
 }
 
@@ -72,6 +75,7 @@ bool ParkOrClear(DeferredAction& slot, DeferredAction action) {
 }
 
 int RunDeferredActions() {
+    KAVRO_CHECK_UI_THREAD();
     int ran = 0;
     for (DeferredAction* slot : SlotsInOrder()) {
         DeferredAction action;

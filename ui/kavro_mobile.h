@@ -23,8 +23,8 @@
 //   kavro_mobile_operations.cpp the scene operations of the workflows (ui/scene_operations.h)
 // The widgets and the screens' state are private (ui/scene_widgets.h). The workflows
 // (workflow/, kavro_workflow: login and logout, list queries, conversion of reply rows) see the
-// scene only as CSceneOperations and its CSessionState; the commands reach them through the
-// scene hooks (ui/scene_hooks.h), since kavro_ui does not link to the layer above it.
+// scene only through the views it implements (ui/scene_views.h); the commands reach them through
+// the scene hooks (ui/scene_hooks.h), since kavro_ui does not link to the layer above it.
 //
 // Threads. The UI thread owns every widget handle and every member not marked otherwise; only
 // it may call the operations, except CallbackMsg, SetConsultResultList(true) and the model
@@ -55,11 +55,12 @@
 #include "engine/widgets/widget.h"
 #include "foundation/my_time.h"
 #include "protocol/request_process.h"
+#include "ui/list_kind.h"
 #include "ui/list_records.h"
 #include "ui/message_actions.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "ui/scene_widgets.h"
-#include "ui/session_state.h"
+#include "ui/session_flag.h"
 
 namespace kavro::ui {
 class CLayoutBinder;
@@ -67,8 +68,7 @@ class CLayoutBinder;
 
 class kavro_mobile : public kavro::engine::Scene,
                      public kavro::engine::EditBoxDelegate,
-                     public kavro::ui::CSceneOperations,
-                     public kavro::ui::CSessionState,
+                     public kavro::ui::CSceneViews,
                      private kavro::ui::CSceneWidgets {
     friend kavro::ui::CSceneWidgets& kavro::ui::SceneWidgets(kavro_mobile& scene);
 
@@ -206,8 +206,6 @@ class kavro_mobile : public kavro::engine::Scene,
                         const std::string& consultResult) override;
     LobbyRecords GetLobbyResult() const override;
     void SetLastResults(const std::string& callResult, const std::string& consultResult) override;
-    std::string GetCallID() const override;
-    void SetCallID(const std::string& callId) override;
     std::string GetPreviewKey() const override;
 
     // ---- the call screen's operations (kavro_mobile_call_screen.cpp) ----------------------
@@ -219,7 +217,22 @@ class kavro_mobile : public kavro::engine::Scene,
     void ShowInformationQueryFor(const std::string& number) override;
 
     // ---- the scene operations of the workflows (kavro_mobile_operations.cpp) -----------
-    kavro::ui::CSessionState& Session() override { return *this; }
+    // The session is open (the process-wide flag of ui/session_flag.h); set by the login's last
+    // step, cleared by SetLogout and the scene's end.
+    std::atomic<bool>& m_bLoggedIn = kavro::ui::SessionOpenFlag();
+
+    // ---- the marks of the login form, the result panel and the lists (views) -------------
+    bool ReloginAsked() const override { return m_bRelogin; }
+    void ForgetRelogin() override { m_bRelogin = false; }
+    bool LogoutChosen() const override { return m_bLogout; }
+    void ChooseLogout() override { m_bLogout = true; }
+    std::string RegistrationKind() const override { return m_strRegKind; }
+    void SetRegistrationKind(const std::string& kind) override { m_strRegKind = kind; }
+    bool NextAfterResult() const override { return m_bNextAfterResult; }
+    void SetNextAfterResult(bool bNext) override { m_bNextAfterResult = bNext; }
+    int OpenList() const override { return m_nListKind; }
+    void SetOpenList(int kind) override { m_nListKind = kind; }
+    kavro::ui::CListFilters ListFilters(int kind) const override;
     void ShowMessage(const std::string& text, kavro::ui::CMessageActions actions,
                      bool bTwoButtons) override;
     kavro::ui::LoginFormTexts ReadLoginForm() const override;
@@ -233,7 +246,6 @@ class kavro_mobile : public kavro::engine::Scene,
     void SetNoAnswerLimit(int value, bool bEditable) override;
     void ShowIgnoreCount(int value) override;
     void ShowStatistic(size_t row, const std::string& value) override;
-    std::string ResultCountValue() const override { return GetCountValue(0); }
     void SetResultField(size_t i, const std::string& text) override;
     void ShowCustomerList(int kind, std::vector<ListData> records) override;
     void EmptyCallHistory() override;
@@ -249,13 +261,23 @@ class kavro_mobile : public kavro::engine::Scene,
     bool IsLoginPanelVisible() const;
 
   private:
+    // The session's marks back to "logged out" (SetLogout, and the scene's start).
+    void ResetSessionMarks();
     std::atomic<bool> m_bLoginPanelVisible{true};  // the mirror of IsLoginPanelVisible
     // The thread that ran init: the UI thread. Written once before any worker starts.
     std::thread::id m_UiThreadId;
+    uint64_t m_nSceneGeneration = 0;  // ui/scene_handle.h; UI thread
     // Frames of the call-information boxes (1050 to 1055), bound in step 7 of init.
     std::vector<Node*> m_vtCallInfoFrame;
 
     // ---- start-up (kavro_mobile_init.cpp, kavro_mobile_bind.cpp) -------------------------
+    // The steps of init, in their order; each false when the start-up fails (StartupError).
+    bool BecomeTheMainScene();
+    bool CreateBackground();
+    bool BindScreens();
+    bool PrepareForms();
+    bool ConnectToTheHost();
+    bool StartHousekeeping();
     bool LoadScreen(CScreen& screen, const char* file, int z, bool hide);
     bool LoadAllScreens();
     bool BindListData();
@@ -294,6 +316,9 @@ class kavro_mobile : public kavro::engine::Scene,
 
     // ---- commands of the calls and results (kavro_mobile_call_commands.cpp) ---------------
     // Runs the command of tag; false when tag is none of them.
+    // The commands of the login screen, the call screen's own controls, the popups and the
+    // message box (kavro_mobile_touch.cpp); false for a tag that is not theirs.
+    bool RunScreenCommand(int tag, Widget* widget);
     bool RunCallCommand(int tag, Widget* widget);
     void PressCallButton();
     void SendSmsToCustomer();

@@ -51,21 +51,11 @@ bool kavro_mobile::RunCallCommand(int tag, Widget* widget) {
 }
 
 void kavro_mobile::PressCallButton() {
-    if (g_bIsCalling.load()) {
-        // A call is flagged: the button hangs up, and an automatic run ends with it (the call
-        // workflow stops the no-answer watcher).
-        g_bIsCalling = false;
-        g_bIsNowAutoCall = false;
-        g_bAutoCallDisconnectThread = false;
-        AddLog("PreCallAction is calling false");
-    } else {
-        AddLog("PreCallAction is calling true");
-        g_bIsCalling = true;
-    }
+    // The call controller decides between the hang-up and the dial (and ends an automatic run
+    // with the hang-up): the call's flags are its own.
     const auto hooks = SceneHooks().Get();
     if (!hooks->CallAction) {
         AddLog("PreCallAction no outbound call in this build");
-        g_bIsCalling = false;
         return;
     }
     hooks->CallAction(*this);
@@ -73,9 +63,9 @@ void kavro_mobile::PressCallButton() {
 
 void kavro_mobile::SendSmsToCustomer() {
     AddLog("SendSMS");
-    m_strCallNumber = GetOnlyNumber(GetCallInfoText(0));
-    const std::string number =
-        kavro::calls::DialForm(m_strCallNumber, g_bIsTwoNumber.load(), g_strSimOperator.Get());
+    // A number of its own: the recall search's number (m_strCallNumber) is not this one.
+    const std::string number = kavro::calls::DialForm(
+        GetOnlyNumber(GetCallInfoText(0)), g_bIsTwoNumber.load(), g_strSimOperator.Get());
     CallIfSet(kavro::ui::HostPort().Get()->SendSMS, 0, number, std::string());
 }
 

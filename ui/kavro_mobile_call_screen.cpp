@@ -1,6 +1,7 @@
 // The operations of the call screen that the call workflows use: the result counts, what the
 // registration checks (history rows, the first customer row, the side tab) and the caller's
 // screen of an inbound call.
+#include "engine/thread_check.h"
 #include "foundation/my_format.h"
 #include "ui/kavro_mobile.h"
 
@@ -33,6 +34,7 @@ bool kavro_mobile::FirstCustomerResults(std::string* callResult, std::string* co
 }
 
 void kavro_mobile::CloseSideMenu() {
+    KAVRO_CHECK_UI_THREAD();
     m_pImgSelected->SetVisible(false);
     m_Lobby.pPanel->SetVisible(true);
     EnableWindow(false);
@@ -41,6 +43,7 @@ void kavro_mobile::CloseSideMenu() {
 }
 
 void kavro_mobile::ShowInformationQueryFor(const std::string& number) {
+    KAVRO_CHECK_UI_THREAD();
     SetCallInfoText(0, number);
     SetTextIfDiffers(m_vtCallInfoEdit[0], number);
     m_pInfoQueryEdit->SetText(number);

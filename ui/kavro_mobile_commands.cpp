@@ -62,7 +62,7 @@ bool kavro_mobile::RunListCommand(int tag, Widget* widget) {
             m_pSelectPreviewList->RemoveAllItems();
             return true;
         case tags::kPreviewTitle:
-            CallIfSet(hooks->QueryPreviewDataTitle, *this);
+            CallIfSet(hooks->QueryPreviewDataTitle);
             return true;
         case tags::kListRow:
             ChooseListRow(widget);
@@ -100,13 +100,14 @@ bool kavro_mobile::RunListCommand(int tag, Widget* widget) {
 }
 
 void kavro_mobile::OpenInformationQueryFromCallScreen() {
-    m_strCallNumber = GetOnlyNumber(m_vtCallInfoEdit[0]->GetText());
+    // A number of its own: the recall search's number (m_strCallNumber) is not this one.
+    const std::string number = GetOnlyNumber(m_vtCallInfoEdit[0]->GetText());
     AddLog("OpenInformationQueryWindow (true)");
     // The screen opens either way: with a number its rows arrive at once.
-    m_pInfoQueryEdit->SetText(m_strCallNumber);
+    m_pInfoQueryEdit->SetText(number);
     OpenInformationQueryWindow(true);
-    if (!m_strCallNumber.empty()) {
-        CallIfSet(SceneHooks().Get()->QueryInformationQuery, *this, m_strCallNumber);
+    if (!number.empty()) {
+        CallIfSet(SceneHooks().Get()->QueryInformationQuery, *this, number);
     }
 }
 
@@ -253,7 +254,7 @@ void kavro_mobile::SearchCompletedTitles() {
     m_strCompletedTo = to;
     AddLog("CallCompleted");
     m_pCallCompletedList->RemoveAllItems();
-    CallIfSet(SceneHooks().Get()->QueryCallCompletedTitle, *this, from, to);
+    CallIfSet(SceneHooks().Get()->QueryCallCompletedTitle, from, to);
 }
 
 void kavro_mobile::CloseCompletedSearch() {
@@ -263,13 +264,12 @@ void kavro_mobile::CloseCompletedSearch() {
 }
 
 void kavro_mobile::ChooseInformationRow(Widget* row) {
-    // Label 0 is the key; labels 2 to 6 the number and the four customer fields.
+    // Label 0 is the key; labels 2 to 6 the number and the four customer fields. The row only
+    // names the customer of the call on the screen (the caller of an inbound call, most often):
+    // the call keeps its ID, so that its end and its result still name it.
     const std::string key = LabelText(row, 0);
     if (key != GetSelectKey()) {
         SetSelectKey(key);
-        if (!GetCallID().empty()) {
-            SetCallID("");
-        }
     }
     for (int i = 0; i < 5; ++i) {
         const std::string text = LabelText(row, i + 2);
@@ -297,5 +297,5 @@ void kavro_mobile::CloseInformationQuery() {
 void kavro_mobile::ConfirmExitOrLogout() {
     AddLog("Logout");
     m_bLogout = m_pExitActionText->GetText() == "로그아웃";
-    CallIfSet(SceneHooks().Get()->StartLogout, *this);
+    CallIfSet(SceneHooks().Get()->StartLogout);
 }

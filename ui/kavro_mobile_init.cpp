@@ -15,6 +15,7 @@
 #include "ui/host_port.h"
 #include "ui/kavro_mobile.h"
 #include "ui/layout_binder.h"
+#include "ui/scene_handle.h"
 #include "ui/scene_hooks.h"
 
 using namespace kavro::engine;
@@ -61,12 +62,17 @@ const std::string& kavro_mobile::StartupError() {
 
 kavro_mobile::~kavro_mobile() {
     if (g_pKavroMobile == this) {
+        // What was started for this scene ends with it (the call, its run, queued requests).
+        kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->SceneDestroyed);
         // Nothing may reach a destroyed scene: the entry points and message table lose it too.
         kavro::host::EntryHandlers().Amend(
             [](kavro::host::CEntryHandlers& handlers) { handlers.ReturnNative = nullptr; });
         PopupMessageHooks().Uninstall();
+        // Replies of work started for this scene find no scene from now on.
+        kavro::ui::EndSceneGeneration(m_nSceneGeneration);
         g_pKavroMobile = nullptr;
         // A session does not outlive its console: a later scene starts as the program does.
+        m_bLoggedIn = false;
         ResetSessionGlobals();
     }
     if (m_pLoadingAction != nullptr) {
@@ -107,7 +113,7 @@ void kavro_mobile::ResetState() {
     m_nTouchZOrder = -1;
     m_pTouchWidget = nullptr;
     m_nListPopupTarget = -1;
-    ResetSessionFlags();
+    ResetSessionMarks();
     m_pSideItem = nullptr;
     m_nSideIndex = 0;
     m_nConfirmAction = CONFIRM_NONE;
@@ -188,17 +194,26 @@ bool kavro_mobile::LoadAllScreens() {
 }
 
 bool kavro_mobile::init() {
-    // 1. The engine's own scene.
-    if (!Scene::init()) {
-        return false;
-    }
+    // The engine's own scene, then this one in its starting state, then its screens and the
+    // hand-overs of the layers around it.
+    return Scene::init() && BecomeTheMainScene() && CreateBackground() && LoadAllScreens() &&
+           BindScreens() && PrepareForms() && ConnectToTheHost() && StartHousekeeping();
+}
 
-    // 2. The one scene, in its starting state.
+bool kavro_mobile::BecomeTheMainScene() {
     g_pKavroMobile = this;
+    m_nSceneGeneration = kavro::ui::BeginSceneGeneration();
     m_UiThreadId = std::this_thread::get_id();
     ResetState();
+    // The login keys and the stored server address.
+    m_vtLoginKey = {S_USER_ID, S_SVC_ID, S_AGENT_ID, ""};
+    g_strDBServerIP.Set(SettingsStore::Instance().GetStringForKey(S_DB_SERVER_IP, ""));
+    g_SrvEnv.SetAddress(g_strDBServerIP.Get());
+    return true;
+}
 
-    // 3. The dark full-screen background.
+bool kavro_mobile::CreateBackground() {
+    // The dark full-screen background.
     auto* background = ImageView::Create("Textures/Img_White.png");
     if (background == nullptr) {
         return Fail("kavro_mobile: the background image cannot be created");
@@ -210,48 +225,30 @@ bool kavro_mobile::init() {
     background->SetColor(Color3B(25, 25, 25));
     AddChild(background, 0, 0);
     m_pBackground = background;
+    return true;
+}
 
-    // 4. Every screen of the console, loaded once.
-    if (!LoadAllScreens()) {
-        return false;
-    }
+bool kavro_mobile::BindScreens() {
+    // The lobby's widgets, then the last screen; the call screen's frames, result fields and
+    // count rows; the popups, options, edit boxes and touch handlers; the call history list and
+    // the ListData column positions.
+    return BindLobby() && LoadScreen(m_EraseRecord, "csd/EraseRecord.csb", 3, true) &&
+           BindLobbyIndicators() && BindCallScreen() && BindPopups() && BindOptions() &&
+           CreateEditBoxes() && InstallTouchHandlers() && BindCallHistory();
+}
 
-    // 5. The lobby's widgets, then the last screen.
-    if (!BindLobby() || !LoadScreen(m_EraseRecord, "csd/EraseRecord.csb", 3, true) ||
-        !BindLobbyIndicators()) {
-        return false;
-    }
-
-    // 6. The login keys and the stored server address.
-    m_vtLoginKey = {S_USER_ID, S_SVC_ID, S_AGENT_ID, ""};
-    g_strDBServerIP.Set(SettingsStore::Instance().GetStringForKey(S_DB_SERVER_IP, ""));
-    g_SrvEnv.SetAddress(g_strDBServerIP.Get());
-
-    // 7. The call screen's frames, result fields and count rows.
-    if (!BindCallScreen()) {
-        return false;
-    }
-
-    // 8. Edit boxes, touch handlers and the stored option values.
-    if (!BindPopups() || !BindOptions() || !CreateEditBoxes() || !InstallTouchHandlers()) {
-        return false;
-    }
+bool kavro_mobile::PrepareForms() {
+    // The stored option values, the device panel, the forms' dates and the customer model.
     LoadOptionValues();
     FillDeviceInformation();
-
-    // 9. The call history list and the ListData column positions.
-    if (!BindCallHistory()) {
-        return false;
-    }
-
-    // 10. The forms' dates and the customer model.
     ClearCallAgainScreen();
     ClearCallCompletedScreen();
-    {
-        std::lock_guard<std::mutex> lock(m_ModelMutex);
-        m_vtCallInfoText.assign(m_vtCallInfoEdit.size(), std::string());
-    }
+    std::lock_guard<std::mutex> lock(m_ModelMutex);
+    m_vtCallInfoText.assign(m_vtCallInfoEdit.size(), std::string());
+    return true;
+}
 
+bool kavro_mobile::ConnectToTheHost() {
     // The result-code messages ask the scene about the login panel and mark logouts; the host's
     // permission answer reaches ReturnNative.
     RefreshLoginMirror();
@@ -266,14 +263,13 @@ bool kavro_mobile::init() {
             }
         };
     });
+    return true;
+}
 
-    // 11. Storage housekeeping: log retention, then the free-disk watch.
+bool kavro_mobile::StartHousekeeping() {
+    // Storage housekeeping: log retention, then the free-disk watch.
     const auto hooks = kavro::ui::SceneHooks().Get();
-    if (hooks->RemoveOldLogs) {
-        hooks->RemoveOldLogs();
-    }
-    if (hooks->StartFreeDiskWatch) {
-        hooks->StartFreeDiskWatch();
-    }
+    kavro::ui::CallIfSet(hooks->RemoveOldLogs);
+    kavro::ui::CallIfSet(hooks->StartFreeDiskWatch);
     return true;
 }

@@ -2,6 +2,7 @@
 // the copy of a tapped row onto the call screen.
 #include <algorithm>
 
+#include "engine/thread_check.h"
 #include "ui/kavro_mobile.h"
 #include "ui/list_kind.h"
 #include "ui/list_row_layout.h"
@@ -71,6 +72,7 @@ void kavro_mobile::SetListDataHeader() {
 }
 
 void kavro_mobile::AddListData() {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pListDataScroll;
     const int kind = m_nListKind.load();
     const std::string* remembered = RememberedKey(kind);
@@ -88,7 +90,10 @@ void kavro_mobile::AddListData() {
         for (size_t i = 0; i < ListData::kFieldCount; ++i) {
             Node* title = m_pListDataTitleNode->GetChildByTag(static_cast<int>(i));
             const float x = title != nullptr ? title->GetPositionX() : 0.0f;
-            const std::string& field = record->m_strField[i];
+            // Label 0 keeps the key as the server sent it (hidden; the row is found by it); the
+            // others show one line each, their untouched texts kept by the companions below.
+            const std::string field =
+                i == 0 ? record->m_strField[i] : kavro::ui::CellText(record->m_strField[i]);
             const bool shortened = i >= kFirstShortened && i <= kLastShortened;
             Text* label =
                 Text::Create(shortened ? kavro::ui::ShortenedLabel(field) : field, kFont, 28.0f);
@@ -124,6 +129,7 @@ void kavro_mobile::AddListData() {
 }
 
 void kavro_mobile::SendLobbyControl(Widget* row) {
+    KAVRO_CHECK_UI_THREAD();
     if (row == nullptr) {
         return;
     }
@@ -160,14 +166,12 @@ void kavro_mobile::SendLobbyControl(Widget* row) {
         }
     }
 
-    // 4. A new customer has no call yet.
+    // 4. A new customer has no call yet: the last call's ID stays with the customer it was for.
     auto* keyLabel = dynamic_cast<Text*>(row->GetChildByTag(0));
     const std::string key = keyLabel != nullptr ? keyLabel->GetText() : std::string();
     if (key != GetSelectKey()) {
         SetSelectKey(key);
-        if (!GetCallID().empty()) {
-            SetCallID("");
-        }
+        kavro::ui::CallIfSet(kavro::ui::SceneHooks().Get()->CustomerChanged);
     }
 
     // 5. The list remembers the row.

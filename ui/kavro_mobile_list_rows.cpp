@@ -1,7 +1,10 @@
 // The other list screens: the call history of the chosen customer, the information query of a
-// telephone number, and the two title lists (preview titles, completed-calls summary).
+// telephone number, and the two title lists (preview titles, completed-calls summary). Every
+// label that is shown takes its text through CellText (one line per cell); the hidden labels
+// (the key, the untouched texts of shortened columns) keep the texts as they came.
 #include <cstdio>
 
+#include "engine/thread_check.h"
 #include "foundation/my_format.h"
 #include "ui/kavro_mobile.h"
 #include "ui/list_row_layout.h"
@@ -49,12 +52,12 @@ Button* TitleRow(const TitleCountData& record, const std::string& second, float 
     row->SetScale9Enabled(true);
     row->SetContentSize(Size(width, kHeight));
     row->SetTag(tag);
-    Text* title = Text::Create(record.m_strTitle, kavro_mobile::kFont, 28.0f);
+    Text* title = Text::Create(kavro::ui::CellText(record.m_strTitle), kavro_mobile::kFont, 28.0f);
     title->SetTag(0);
     title->SetAnchorPoint(Vec2(0.0f, 0.5f));
     title->SetPosition(10.0f, kHeight * 0.5f);
     row->AddChild(title);
-    Text* count = Text::Create(second, kavro_mobile::kFont, 28.0f);
+    Text* count = Text::Create(kavro::ui::CellText(second), kavro_mobile::kFont, 28.0f);
     count->SetTag(1);
     count->SetAnchorPoint(Vec2(1.0f, 0.5f));
     count->SetPosition(width - 10.0f, kHeight * 0.5f);
@@ -65,6 +68,7 @@ Button* TitleRow(const TitleCountData& record, const std::string& second, float 
 }  // namespace
 
 void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pLobbyScroll;
     for (const std::shared_ptr<LobbyListResultData>& record : records) {
         ImageView* row = ImageView::Create("Textures/Img_Border_White_F.png");
@@ -76,7 +80,8 @@ void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
         kavro::ui::AppendListRow(view, row);
         for (size_t i = 0; i < LobbyListResultData::kFieldCount; ++i) {
             const int tag = static_cast<int>(i);
-            row->AddChild(ColumnLabel(record->m_strField[i], TitleX(m_pLobbyTitleNode, tag), tag));
+            row->AddChild(ColumnLabel(kavro::ui::CellText(record->m_strField[i]),
+                                      TitleX(m_pLobbyTitleNode, tag), tag));
         }
     }
     view->JumpToTopLeft();
@@ -84,6 +89,7 @@ void kavro_mobile::AddLobbyResultList(const LobbyRecords& records) {
 }
 
 void kavro_mobile::AddInformationQueryList() {
+    KAVRO_CHECK_UI_THREAD();
     ScrollView* view = m_pInfoQueryScroll;
     for (const std::shared_ptr<InformationQueryData>& record : m_vtInfoQuery) {
         // Rows appended by a further reply continue the numbering.
@@ -107,8 +113,10 @@ void kavro_mobile::AddInformationQueryList() {
             } else {
                 text = record->m_strField[static_cast<size_t>(tag - 1)];
             }
+            // Label 0 is hidden and keeps the key as the server sent it; the rest are shown.
             const bool shortened = tag >= kInfoFirstShortened;
-            Text* label = ColumnLabel(shortened ? kavro::ui::ShortenedLabel(text) : text,
+            const std::string shown = tag == 0 ? text : kavro::ui::CellText(text);
+            Text* label = ColumnLabel(shortened ? kavro::ui::ShortenedLabel(shown) : shown,
                                       TitleX(m_pInfoQueryTitleNode, tag), tag);
             if (tag == 0) {
                 label->SetVisible(false);
@@ -159,6 +167,7 @@ void kavro_mobile::LobbyScrollRemoveAllChildren() {
 }
 
 void kavro_mobile::OpenInformationQueryWindow(bool bOpen) {
+    KAVRO_CHECK_UI_THREAD();
     m_Lobby.pPanel->SetVisible(!bOpen);
     m_pSidePanel->SetVisible(!bOpen);
     m_InformationQuery.pRoot->SetVisible(bOpen);

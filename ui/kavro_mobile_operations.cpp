@@ -1,5 +1,6 @@
 // The scene operations of the workflows (ui/scene_operations.h): what the login, logout and
 // list workflows ask the screens to show, done here with the widgets that show it.
+#include "engine/thread_check.h"
 #include "ui/kavro_mobile.h"
 
 using namespace kavro::engine;
@@ -10,12 +11,37 @@ CSceneWidgets& kavro::ui::SceneWidgets(kavro_mobile& scene) {
     return scene;
 }
 
-kavro::ui::CSceneOperations* kavro::ui::MainScene() {
+kavro::ui::CSceneViews* kavro::ui::MainScene() {
     return g_pKavroMobile;
+}
+
+void kavro_mobile::ResetSessionMarks() {
+    m_bLogout = false;
+    m_bLoggedIn = false;
+    m_bRelogin = false;
+    m_nListKind = kavro::ui::kNoList;
+}
+
+kavro::ui::CListFilters kavro_mobile::ListFilters(int kind) const {
+    kavro::ui::CListFilters filters;
+    if (kind == kavro::ui::kCompletedList) {
+        filters.strFrom = m_strCompletedFrom;
+        filters.strTo = m_strCompletedTo;
+    } else if (kind == kavro::ui::kRecallList) {
+        filters.strFrom = m_strRecallFrom;
+        filters.strTo = m_strRecallTo;
+        filters.strNumber = m_strCallNumber;
+        filters.strCustomer[0] = m_strCustomer1;
+        filters.strCustomer[1] = m_strCustomer2;
+        filters.strCustomer[2] = m_strCustomer3;
+        filters.strCustomer[3] = m_strCustomer4;
+    }
+    return filters;
 }
 
 void kavro_mobile::ShowMessage(const std::string& text, kavro::ui::CMessageActions actions,
                                bool bTwoButtons) {
+    KAVRO_CHECK_UI_THREAD();
     MessageBoxPopup(true, text, bTwoButtons);
     m_nConfirmAction = actions.confirm;
     m_nOkAction = actions.ok;
@@ -38,12 +64,14 @@ void kavro_mobile::FocusLoginField(LoginField field) {
 }
 
 void kavro_mobile::ShowMainScreen() {
+    KAVRO_CHECK_UI_THREAD();
     m_Login.pRoot->SetVisible(false);
     m_Lobby.pRoot->SetVisible(true);
 }
 
 void kavro_mobile::SetLogout() {
-    ResetSessionFlags();
+    KAVRO_CHECK_UI_THREAD();
+    ResetSessionMarks();
 
     // The list window with the side screens of the open item, then the navigation state.
     EnableWindow(false);
@@ -73,15 +101,18 @@ void kavro_mobile::SetLogout() {
 }
 
 void kavro_mobile::ShowAgentName(const std::string& name) {
+    KAVRO_CHECK_UI_THREAD();
     m_pTxtAgent->SetText(name);
 }
 
 void kavro_mobile::OfferAutoCall(bool bOffer) {
+    KAVRO_CHECK_UI_THREAD();
     m_pChkAutoCall->SetVisible(bOffer);
     m_pTxtAutoCall->SetVisible(bOffer);
 }
 
 void kavro_mobile::SetNoAnswerLimit(int value, bool bEditable) {
+    KAVRO_CHECK_UI_THREAD();
     m_pNoAnswerEdit->SetEnabled(bEditable);
     m_pNoAnswerEdit->SetText(std::to_string(value));
 }
@@ -106,6 +137,7 @@ void kavro_mobile::SetResultField(size_t i, const std::string& text) {
 }
 
 void kavro_mobile::ShowCustomerList(int kind, std::vector<ListData> records) {
+    KAVRO_CHECK_UI_THREAD();
     switch (kind) {
         case kavro::ui::kPreviewList:
             m_SelectPreviewData.pRoot->SetVisible(false);
@@ -142,18 +174,22 @@ void kavro_mobile::ShowCustomerList(int kind, std::vector<ListData> records) {
 }
 
 void kavro_mobile::EmptyCallHistory() {
+    KAVRO_CHECK_UI_THREAD();
     LobbyScrollRemoveAllChildren();
 }
 
 void kavro_mobile::ShowCallHistory(const LobbyRecords& records) {
+    KAVRO_CHECK_UI_THREAD();
     AddLobbyResultList(records);
 }
 
 void kavro_mobile::EmptyInformationRows() {
+    KAVRO_CHECK_UI_THREAD();
     InformationQueryRemoveAllChildren();
 }
 
 void kavro_mobile::ShowInformationRows(std::vector<InformationQueryData> records) {
+    KAVRO_CHECK_UI_THREAD();
     m_vtInfoQuery.clear();
     for (InformationQueryData& record : records) {
         m_vtInfoQuery.push_back(std::make_shared<InformationQueryData>(std::move(record)));
@@ -162,6 +198,7 @@ void kavro_mobile::ShowInformationRows(std::vector<InformationQueryData> records
 }
 
 void kavro_mobile::ShowPreviewTitles(std::vector<TitleCountData> titles) {
+    KAVRO_CHECK_UI_THREAD();
     for (TitleCountData& title : titles) {
         m_vtTitleCount.push_back(std::make_unique<TitleCountData>(std::move(title)));
     }
@@ -170,6 +207,7 @@ void kavro_mobile::ShowPreviewTitles(std::vector<TitleCountData> titles) {
 }
 
 void kavro_mobile::ShowCompletedTitles(std::vector<TitleCountData> titles) {
+    KAVRO_CHECK_UI_THREAD();
     for (TitleCountData& title : titles) {
         m_vtTitleCount.push_back(std::make_unique<TitleCountData>(std::move(title)));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/text_metrics.h"
+#include "engine/thread_check.h"
 #include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
@@ -14,6 +15,7 @@
 using namespace kavro::engine;
 
 void kavro_mobile::MessageBoxPopup(bool bShow, const std::string& text, bool bTwoButtons) {
+    KAVRO_CHECK_UI_THREAD();
     m_MessageBox.pRoot->SetVisible(bShow);
     if (bShow) {
         m_pMsgText->SetText(text);
@@ -65,6 +67,7 @@ Button* kavro_mobile::CreateCustomButton() {
 }
 
 void kavro_mobile::SetListPopup(bool bUse, int nWidth) {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("kavro_mobile::SetListPopup start bUse(%d) nWidth", bUse ? 1 : 0);
     // Closing empties the popup. Opening starts from an empty container as well: buttons left
     // from an opening that was never closed would pile up under the new ones.
@@ -126,6 +129,7 @@ void kavro_mobile::SetListPopup(bool bUse, int nWidth) {
 }
 
 void kavro_mobile::ActionListPopup(Widget* choice) {
+    KAVRO_CHECK_UI_THREAD();
     auto* label = choice != nullptr ? dynamic_cast<Text*>(choice->GetChildByTag(0)) : nullptr;
     const std::string text = label != nullptr ? label->GetText() : std::string();
     const int target = m_nListPopupTarget;
@@ -187,6 +191,7 @@ void kavro_mobile::SetConsultResultList(bool bAuto) {
 }
 
 void kavro_mobile::SetPopupExitAndLogout(int nExit) {
+    KAVRO_CHECK_UI_THREAD();
     if (g_nRecordRemainCount.load() >= 1) {
         ShowMessage(
             "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 주세요.",
@@ -206,12 +211,14 @@ void kavro_mobile::SetPopupExitAndLogout(int nExit) {
 }
 
 void kavro_mobile::OpenOptionPopup() {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("Open option popup");
     SetVisibleIfDiffers(m_OptionPopup.pRoot, true);
     SetVisibleIfDiffers(m_pOptionButton, false);
 }
 
 void kavro_mobile::OpenInOptionPopup(bool bOpen) {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("Open in option popup");
     m_InOption.pRoot->SetVisible(bOpen);
 }

@@ -2,6 +2,7 @@
 // and the touch block.
 #include "engine/action.h"
 #include "engine/settings_store.h"
+#include "engine/thread_check.h"
 #include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
 #include "foundation/my_time.h"
@@ -62,6 +63,7 @@ void kavro_mobile::EmptyCallHistoryAndTitles() {
 }
 
 void kavro_mobile::ClearScreen(bool bAll) {
+    KAVRO_CHECK_UI_THREAD();
     const bool background = g_bBackground.load();
     AddLog("ClearScreen start g_bBackground(%d) bAll(%d)", background ? 1 : 0, bAll ? 1 : 0);
 
@@ -109,6 +111,7 @@ void kavro_mobile::ClearScreenAuto() {
 }
 
 void kavro_mobile::ClearLoginScreen() {
+    KAVRO_CHECK_UI_THREAD();
     const SettingsStore& store = SettingsStore::Instance();
     for (size_t i = 0; i < m_vtLoginEdit.size(); ++i) {
         EditBox* box = m_vtLoginEdit[i];
@@ -137,6 +140,7 @@ void kavro_mobile::ClearCallCompletedScreen() {
 }
 
 void kavro_mobile::EnableRecordUI(bool bEnable) {
+    KAVRO_CHECK_UI_THREAD();
     SetVisibleIfDiffers(m_pImgRecord, false);
     if (!bEnable) {
         m_pImgRecord->StopAllActions();
@@ -182,6 +186,7 @@ void SetZWithChildren(Node* widget, float z) {
 }  // namespace
 
 void kavro_mobile::SetTouchScreen(bool bBlock, Widget* widget) {
+    KAVRO_CHECK_UI_THREAD();
     SetVisibleIfDiffers(m_NoTouchArea.pRoot, bBlock);
     if (bBlock) {
         if (widget == nullptr || widget == m_pTouchWidget) {

@@ -53,16 +53,6 @@ void kavro_mobile::SetLastResults(const std::string& callResult, const std::stri
     m_strLastConsultResult = consultResult;
 }
 
-std::string kavro_mobile::GetCallID() const {
-    std::lock_guard<std::mutex> lock(m_ListMutex);
-    return m_strCallID;
-}
-
-void kavro_mobile::SetCallID(const std::string& callId) {
-    std::lock_guard<std::mutex> lock(m_ListMutex);
-    m_strCallID = callId;
-}
-
 std::string kavro_mobile::GetPreviewKey() const {
     std::lock_guard<std::mutex> lock(m_ListMutex);
     return m_strPreviewKey;

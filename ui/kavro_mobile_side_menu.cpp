@@ -68,7 +68,7 @@ void kavro_mobile::SideAction(Node* item) {
         case kavro::ui::kPreviewList: {
             const std::string shown = m_pPreviewTitleText->GetText();
             if (shown == kNoPreviewTitle) {
-                kavro::ui::CallIfSet(hooks->QueryPreviewDataTitle, *this);
+                kavro::ui::CallIfSet(hooks->QueryPreviewDataTitle);
             } else {
                 SetPreviewTitle(shown);
                 m_nListKind = kavro::ui::kPreviewList;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/settings_store.h"
+#include "engine/thread_check.h"
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
@@ -82,6 +83,9 @@ void kavro_mobile::SetCountValue(size_t i, const std::string& text) {
     std::lock_guard<std::mutex> lock(m_ModelMutex);
     if (i < m_vtCountValue.size()) {
         m_vtCountValue[i] = text;
+        if (i == 0) {
+            kavro::ui::SharedResultCount().Set(text);
+        }
     }
 }
 
@@ -103,14 +107,17 @@ std::vector<std::string> kavro_mobile::GetConsultResults() const {
 // ---- refresh -------------------------------------------------------------------------------
 
 void kavro_mobile::StartUITimer() {
+    KAVRO_CHECK_UI_THREAD();
     Schedule([this](float delta) { UpdateUITimer(delta); }, kRefreshKey, 0.1f);
 }
 
 void kavro_mobile::StopUITimer() {
+    KAVRO_CHECK_UI_THREAD();
     Unschedule(kRefreshKey);
 }
 
 void kavro_mobile::UpdateUITimer(float /*delta*/) {
+    KAVRO_CHECK_UI_THREAD();
     RefreshLoginMirror();
     // Copies taken under the models' lock; the widgets are written after it is released.
     std::vector<std::string> counts;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/director.h"
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/my_time.h"
 #include "ui/kavro_mobile.h"
@@ -13,97 +14,84 @@ using namespace kavro::engine;
 namespace tags = kavro::ui::tag;
 
 void kavro_mobile::touchEvent(Ref* sender, Widget::TouchEventType type) {
+    KAVRO_CHECK_UI_THREAD();
+    // Only the touch-ended event acts.
     if (type != Widget::TouchEventType::kEnded) {
         return;
     }
+    // A quick result's mark lives for one touch.
     m_bNextAfterResult = false;
     auto* widget = dynamic_cast<Widget*>(sender);
     if (widget == nullptr) {
         return;
     }
+    // The command of the control's tag; tags without one do nothing.
     const int tag = widget->GetTag();
+    RunScreenCommand(tag, widget) || RunOptionCommand(tag, widget) || RunCallCommand(tag, widget) ||
+        RunListCommand(tag, widget);
+}
+
+bool kavro_mobile::RunScreenCommand(int tag, Widget* widget) {
     switch (tag) {
         // ---- login screen ----
         case tags::kLoginNoAction:  // has the handler, does nothing
-            break;
+            return true;
         case tags::kOpenOptions:
             OpenOptionPopup();
-            break;
+            return true;
 
         // ---- call screen ----
         case tags::kClearScreen:
             ClearScreen(false);
-            break;
+            return true;
         case tags::kLogout:
         case tags::kExit:
             SetPopupExitAndLogout(tag == tags::kExit ? 1 : 0);
-            break;
+            return true;
         case tags::kOpenInOptions:
             OpenInOptionPopup(true);
-            break;
+            return true;
         case tags::kResultFieldFirst:
         case tags::kResultFieldFirst + 1:
         case tags::kResultFieldFirst + 2:
         case tags::kResultFieldFirst + 3:
         case tags::kResultFieldLast:
             OpenResultFieldPopup(tag);
-            break;
+            return true;
 
         // ---- list popup ----
         case tags::kListPopupChoice:
             ActionListPopup(widget);
-            break;
+            return true;
         case tags::kListPopupClose:
             m_nListPopupTarget = -1;
             SetListPopup(false, 1);
-            break;
+            return true;
 
         // ---- exit / logout confirmation ----
         case tags::kExitOrLogoutCancel:
             m_ExitAndLogoutPopup.pRoot->SetVisible(false);
-            break;
+            return true;
 
         // ---- message box ----
         case tags::kMessageConfirm:
             OnMessageBoxConfirm();
-            break;
+            return true;
         case tags::kMessageCancel:
             OnMessageBoxCancel();
-            break;
+            return true;
 
-        // ---- options, erase-records and in-option popups (kavro_mobile_option_commands.cpp) ----
-        case tags::kCloseOptions:
-        case tags::kOpenEraseRecords:
-        case tags::kAlarmCheck:
-        case tags::kUseDataCheck:
-        case tags::kInboundCheck:
-        case tags::kAlarmDiskCheck:
-        case tags::kFreeSpaceSlider:
-        case tags::kEraseRecords:
-        case tags::kEraseRecordsClose:
-        case tags::kDeleteAllLogs:
-        case tags::kDeleteErrorLogs:
-        case tags::kCopyLogs:
-        case tags::kInOptionsClose:
-            RunOptionCommand(tag, widget);
-            break;
+        // ---- the in-option log upload ----
         case tags::kLogUpload:
             StartLogUpload(widget);
-            break;
-
-        // The call screen's commands: call, SMS, register, quick results, the two check boxes
-        // (kavro_mobile_call_commands.cpp); the login button, the lists, their rows and
-        // searches, the information query and the exit/logout confirmation
-        // (kavro_mobile_commands.cpp).
+            return true;
         default:
-            if (!RunCallCommand(tag, widget)) {
-                RunListCommand(tag, widget);
-            }
-            break;
+            return false;
     }
 }
 
 void kavro_mobile::OnMessageBoxConfirm() {
+    KAVRO_CHECK_UI_THREAD();
     const auto hooks = kavro::ui::SceneHooks().Get();
     if (m_pMsgCancel->IsVisible()) {
         // Two buttons: close, keeping the layout, and do what the opener asked for.
@@ -161,6 +149,7 @@ void kavro_mobile::OnMessageBoxConfirm() {
 }
 
 void kavro_mobile::OnMessageBoxCancel() {
+    KAVRO_CHECK_UI_THREAD();
     MessageBoxPopup(false, "", false);
     m_bRelogin = false;
 }

@@ -37,4 +37,26 @@ std::string ShortenedLabel(const std::string& text) {
     return text.substr(0, utf8_limitlength(text, kShortenTo)) + "...";
 }
 
+std::string CellText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+        if (c < 0x20 || c == 0x7f) {
+            shown += ' ';
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            shown += ' ';  // a C1 control, two bytes
+            i += 1;
+        } else if (c == 0xe2 && next == 0x80 && (third == 0xa8 || third == 0xa9)) {
+            shown += ' ';  // U+2028 or U+2029, three bytes
+            i += 2;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 }  // namespace kavro::ui

@@ -1,5 +1,5 @@
-// Layout rules shared by the list screens: how a row is appended to a scroll view and how a
-// long column text is shortened.
+// Layout rules shared by the list screens: how a row is appended to a scroll view, how a long
+// column text is shortened, and how a cell keeps to its one line.
 //
 // Threads: UI thread (AppendListRow touches widgets); ShortenedLabel is a pure function.
 #pragma once
@@ -25,5 +25,11 @@ void AppendListRow(engine::ScrollView* view, engine::Node* row);
 // A text of 11 or more UTF-8 characters becomes its first 10 characters and "..."; shorter
 // texts stay whole.
 std::string ShortenedLabel(const std::string& text);
+
+// The text a cell shows: each control character (U+0000-U+001F, U+007F, U+0080-U+009F) and each
+// line or paragraph separator (U+2028, U+2029) becomes one blank, so that a line feed from the
+// server cannot draw a second line over the neighbouring rows. Everything else, bytes that are
+// not UTF-8 included, is kept; the number of characters does not change.
+std::string CellText(const std::string& text);
 
 }  // namespace kavro::ui

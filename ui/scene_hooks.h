@@ -14,36 +14,39 @@
 #include <string>
 
 #include "foundation/seam.h"
+#include "ui/views/screens.h"
 
 namespace kavro::ui {
 
-class CSceneOperations;
-
 struct CSceneHooks {
     // Login workflow: the login button and the re-login confirmation (confirm action 1).
-    std::function<void(CSceneOperations&)> SetLogin;
+    std::function<void(CLoginScreens)> SetLogin;
     // The logout request, started by the exit/logout confirmation.
-    std::function<void(CSceneOperations&)> StartLogout;
+    std::function<void()> StartLogout;
     // List queries started by the side menu, the page buttons, the searches and the rows.
-    std::function<void(CSceneOperations&, const std::string& title, const std::string& key,
+    std::function<void(CListScreens, const std::string& title, const std::string& key,
                        const std::string& direction)>
         QueryData;
-    std::function<void(CSceneOperations&)> QueryPreviewDataTitle;
-    std::function<void(CSceneOperations&, const std::string& key)> QueryCallHistory;
-    std::function<void(CSceneOperations&, const std::string& number)> QueryInformationQuery;
-    std::function<void(CSceneOperations&, const std::string& from, const std::string& to)>
-        QueryCallCompletedTitle;
+    std::function<void()> QueryPreviewDataTitle;
+    std::function<void(CHistoryScreens, const std::string& key)> QueryCallHistory;
+    std::function<void(CTitleScreens, const std::string& number)> QueryInformationQuery;
+    std::function<void(const std::string& from, const std::string& to)> QueryCallCompletedTitle;
     // The call workflows: the call button (dial, or hang up when no call is flagged), the
     // register button and quick results (the checks and confirm boxes), and the registration
     // itself (confirm actions 4 and 5, with the registration kind already set).
-    std::function<void(CSceneOperations&)> CallAction;
-    std::function<void(CSceneOperations&)> PreAddCallResult;
-    std::function<void(CSceneOperations&)> AddCallResult;
+    std::function<void(CCallScreens)> CallAction;
+    std::function<void(CChainScreens)> PreAddCallResult;
+    std::function<void(CChainScreens)> AddCallResult;
+    // The agent took another customer from a customer list (its key differs): the last call's
+    // ID no longer goes with a registration.
+    std::function<void()> CustomerChanged;
+    // The main scene is being destroyed: what was started for it ends (its destructor).
+    std::function<void()> SceneDestroyed;
     // Version check, started once the host has granted its permissions; true lets it show its
     // popup.
-    std::function<void(CSceneOperations&, bool bShowPopup)> CheckUpdate;
+    std::function<void(CUpdateScreens, bool bShowPopup)> CheckUpdate;
     // Update download: OK action 2.
-    std::function<void(CSceneOperations&)> GetApk;
+    std::function<void(CUpdateScreens)> GetApk;
     // Storage housekeeping at start-up: log retention, then the free-disk watch thread.
     std::function<void()> RemoveOldLogs;
     std::function<void()> StartFreeDiskWatch;

@@ -1,6 +1,7 @@
 #include "host/jni_bridge.h"
 #include "ui/host_port.h"
 #include "ui/scene_hooks.h"
+#include "ui/session_flag.h"
 
 namespace kavro::ui {
 
@@ -26,6 +27,16 @@ CHostPort BridgePort() {
 }
 
 }  // namespace
+
+std::atomic<bool>& SessionOpenFlag() {
+    static std::atomic<bool> open{false};
+    return open;
+}
+
+CSharedText& SharedResultCount() {
+    static CSharedText count;
+    return count;
+}
 
 kavro::foundation::CSeam<CSceneHooks>& SceneHooks() {
     static kavro::foundation::CSeam<CSceneHooks> seam;

@@ -1,7 +1,7 @@
 // The widgets of the main scene and the state of its screens: the handles bound from the
 // layouts at start-up, the text models the refresh copies into them, the list records and the
-// navigation state. They are private to the scene (kavro_mobile derives privately from this);
-// the workflows reach the screens through CSceneOperations.
+// navigation and forms state. They are private to the scene (kavro_mobile derives privately from
+// this); the workflows reach the screens through the views (ui/views/).
 //
 // SceneWidgets() opens them for the tests of the scene and the workflows, which check what the
 // agent sees. Product code outside ui/ never uses it.
@@ -35,6 +35,29 @@ class kavro_mobile;
 namespace kavro::ui {
 
 struct CSceneWidgets {
+    // ---- the state of the screens that the workflows reach through the views (UI thread) --
+    // The logout was chosen (m_bLogout, CLoginView::LogoutChosen); the agent confirmed taking
+    // over a session open elsewhere (m_bRelogin).
+    // m_bLogout is also set by the result-code message table, wherever a message is looked up.
+    std::atomic<bool> m_bLogout{false};
+    bool m_bRelogin = false;
+    // The open list (ui/list_kind.h; also the request type of its query).
+    std::atomic<int> m_nListKind{0};
+    // A quick result asks for the next customer after its registration; every touch takes it
+    // back (CResultView::NextAfterResult).
+    std::atomic<bool> m_bNextAfterResult{false};
+    // The registration kind of the next AddCallResult.
+    std::string m_strRegKind;
+    // The recall search's texts (its number and the four customer texts) and dates, the
+    // completed-calls search's dates and the title chosen from its summary.
+    std::string m_strCallNumber;
+    std::string m_strCustomer1, m_strCustomer2, m_strCustomer3, m_strCustomer4;
+    std::string m_strRecallFrom, m_strRecallTo;
+    std::string m_strCompletedFrom, m_strCompletedTo;
+    std::string m_strCompletedTitle;
+    // The recordings listed for erasing.
+    std::vector<std::string> m_vtRemoveFile;
+
     using Node = kavro::engine::Node;
     using Widget = kavro::engine::Widget;
     using Text = kavro::engine::Text;
@@ -167,7 +190,6 @@ struct CSceneWidgets {
     LobbyRecords m_vtLobbyResult;
     std::string m_strLastCallResult;
     std::string m_strLastConsultResult;
-    std::string m_strCallID;  // the current call identifier; guarded by m_ListMutex
     // Key of the row last sent to the call screen from each side-menu list; marks that row
     // when the list is drawn again. Written on the UI thread under m_ListMutex (the preview
     // key is read by the make-call worker).

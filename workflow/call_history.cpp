@@ -1,99 +1,117 @@
 // The call history of one customer (QueryCallHistory), and, in automatic calling and after a
-// quick result, the hand-over to the outbound call.
-#include <chrono>
-#include <thread>
-
+// quick result, the hand-over of the next customer's history to the call controller.
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
-#include "ui/scene_operations.h"
-#include "workflow/calls.h"
+#include "workflow/call_controller.h"
 #include "workflow/list_queries.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
-#include "workflow/workflow_seams.h"
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CHistoryScreens;
 
-bool NextCallWanted(CSceneOperations& scene) {
-    return scene.Session().m_bNextAfterResult.load() || g_bIsNowAutoCall.load();
-}
-
-// The customer of the chain is ready: dial it (after a pause in automatic calling).
-void ContinueToCall(CSceneOperations& scene) {
-    if (!NextCallWanted(scene)) {
-        return;
-    }
-    scene.Session().m_bNextAfterResult = false;
-    const auto seams = kavro::workflow::WorkflowSeams().Get();
-    if (!seams->CallAction) {
-        AddLog("QueryCallHistory no outbound call in this build, nothing is dialled");
-        return;
-    }
-    g_bIsCalling = true;
-    if (g_bIsNowAutoCall.load()) {
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(kavro::workflow::AutoCallPauseMs().load()));
-        // The agent may end the run during the pause (the call button clears both flags):
-        // then nothing is dialled, and there is no call to hang up either.
-        if (!g_bIsNowAutoCall.load() || !g_bIsCalling.load()) {
-            AddLog("QueryCallHistory automatic calling ended during the pause");
-            g_bIsCalling = false;
-            return;
-        }
-    }
-    seams->CallAction(scene);
-}
-
-void RunHistoryWorker(CSceneOperations& scene, const std::string& key) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_CALL_HISTORY,
-                                 [&key](CRequestProcess& w) { w.m_strParam1 = key; });
-    if (!reply.bExchanged) {
-        scene.Session().m_bNextAfterResult = false;
-        // No call follows a history that never came: automatic calling ends here as well.
-        kavro::workflow::EndAutomaticCalling();
-        AddLog("QueryCallHistory error (Connect error)");
-        scene.CallbackMsg(
-            "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        AddLog("QueryCallHistory thread end");
-        return;
-    }
-    if (reply.strResult == "0000") {
-        kavro::workflow::SampleAddLobbyListData(scene, reply.vtRows);
-        ContinueToCall(scene);
-        AddLog("QueryCallHistory thread end");
-        return;
-    }
-    if (reply.strResult == "9907") {
+// What the reply says, after the history (if any) is drawn: true when the customer's history is
+// known (rows, or none: "9907").
+bool ApplyHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+    kavro::ui::CHistoryView& history = screens;
+    kavro::ui::CMessageView& messages = screens;
+    if (reply.bExchanged && reply.strResult == "9907") {
         // No history: nothing to show, and no last results of an earlier customer remain.
         AddLog("QueryCallHistory RES_ERROR_DATA_NOT_FOUND");
-        scene.SetLobbyResult({}, "", "");
-        ContinueToCall(scene);
-        AddLog("QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)");
-        return;
+        history.SetLobbyResult({}, "", "");
+        return true;
     }
-    AddLog("QueryCallHistory error (%s)", reply.strResult.c_str());
-    if (NextCallWanted(scene)) {
-        scene.Session().m_bNextAfterResult = false;
-        g_bIsNowAutoCall = false;
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryCallHistory error (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(통화이력 불러오기 실패)");
+    tail.refusedLog = "QueryCallHistory error (%s)";
+    if (kavro::workflow::JudgeReply(messages, reply, tail) !=
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        return false;
     }
-    scene.CallbackMsg(reply.strResult);
-    AddLog("QueryCallHistory thread end");
+    kavro::workflow::SampleAddLobbyListData(history, reply.vtRows);
+    return true;
+}
+
+void LogEnd(const kavro::workflow::CWorkReply& reply) {
+    AddLog(reply.bExchanged && reply.strResult == "9907"
+               ? "QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)"
+               : "QueryCallHistory thread end");
+}
+
+// The agent's own history query: a failed one ends an automatic run all the same (no call
+// follows a history that never came).
+void CompleteHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+    if (!ApplyHistory(screens, reply)) {
+        if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+            calls->EndRun("the call history could not be fetched");
+        }
+    }
+    LogEnd(reply);
+}
+
+// The next customer's history: the chain goes on, or ends.
+void CompleteChainHistory(kavro::ui::CChainScreens screens, uint64_t token,
+                          const kavro::workflow::CWorkReply& reply) {
+    const bool ok = ApplyHistory(screens, reply);
+    if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+        calls->OnChainHistory(screens, token, ok);
+    }
+    LogEnd(reply);
+}
+
+kavro::workflow::CWorkReply ExchangeHistory(const std::string& key) {
+    return kavro::workflow::ExchangeWork(kavro::protocol::CCallHistoryRequest{key});
+}
+
+// The list is emptied on the UI thread before the rows arrive (or on the return to the
+// foreground, before the parked rows are drawn).
+void EmptyFirst(const kavro::ui::CSceneHandle& target) {
+    using CHistoryOnly = kavro::ui::CViews<kavro::ui::CHistoryView>;
+    kavro::workflow::ShowOnUiThread<CHistoryOnly>(target, g_pScrollFunction, [](CHistoryOnly s) {
+        s.Get<kavro::ui::CHistoryView>().EmptyCallHistory();
+    });
+    AddLog("QueryCallHistory start");
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryCallHistory(CSceneOperations& scene, const std::string& key) {
-    // The list is emptied on the UI thread before the rows arrive (or on the return to the
-    // foreground, before the parked rows are drawn).
-    ShowOnUiThread(g_pScrollFunction, [](CSceneOperations& s) { s.EmptyCallHistory(); });
-    AddLog("QueryCallHistory start");
-    StartWorker([&scene, key] { RunHistoryWorker(scene, key); });
+void QueryCallHistory(CHistoryScreens screens, const std::string& key) {
+    KAVRO_CHECK_UI_THREAD();
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    EmptyFirst(target);
+    if (!kavro::foundation::PostAppTask("call history", [target, key] {
+            CWorkReply reply = ExchangeHistory(key);
+            OnUiThread<CHistoryScreens>(target, [reply = std::move(reply)](CHistoryScreens s) {
+                CompleteHistory(s, reply);
+            });
+        })) {
+        CompleteHistory(screens, CWorkReply{});
+    }
+}
+
+void QueryChainHistory(CHistoryScreens screens, const std::string& key, uint64_t token) {
+    KAVRO_CHECK_UI_THREAD();
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    EmptyFirst(target);
+    if (!kavro::foundation::PostAppTask("call history", [target, key, token] {
+            CWorkReply reply = ExchangeHistory(key);
+            OnUiThread<kavro::ui::CChainScreens>(
+                target, [token, reply = std::move(reply)](kavro::ui::CChainScreens s) {
+                    CompleteChainHistory(s, token, reply);
+                });
+        })) {
+        ApplyHistory(screens, CWorkReply{});
+        if (CCallController* calls = CallController()) {
+            calls->EndRun("the call history could not be asked for");
+        }
+    }
 }
 
 }  // namespace kavro::workflow

@@ -1,26 +1,26 @@
 // The two requests that follow every call: the dropped-call notice ("1015") as soon as the call
 // has ended, with the automatic "3.무응답" of an unanswered automatic call, and the result
 // registration ("1014") with its checks, confirm boxes and the way on to the next customer.
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "engine/settings_store.h"
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "ui/host_port.h"
 #include "ui/list_kind.h"
-#include "ui/paging.h"
-#include "ui/scene_operations.h"
+#include "workflow/call_controller.h"
 #include "workflow/calls.h"
-#include "workflow/list_queries.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CChainScreens;
+
+namespace kavro::workflow {
 
 namespace {
 
@@ -29,6 +29,7 @@ constexpr const char* kUnreachable = "9002.연락안됨";
 
 // What one registration sends, copied from the panels on the UI thread.
 struct CRegistration {
+    uint64_t nToken = 0;  // names the registration's reply for the call controller
     std::string selectKey;
     std::string number;
     std::string regKind;
@@ -48,244 +49,229 @@ bool PhoneIdle() {
     return port->IsIdle && port->IsIdle();
 }
 
-// UI thread: an unanswered call of an automatic run registers "3.무응답" by itself; from the
-// S_TWO_IGNORE_COUNT-th unanswered call on (counting this one) with "9002.연락안됨".
-void RegisterNoAnswer(CSceneOperations& scene) {
-    if (!PhoneIdle()) {
-        AddLog("Not Idle auto call");
-        kavro::workflow::EndAutomaticCalling();
-        kavro::workflow::ShowCallMessageNow(scene, "통화중에는 전화를 걸 수 없습니다.");
-        return;
+// The automatic run ends (a registration that cannot be made).
+void EndRun(const char* why) {
+    if (CCallController* calls = CallController()) {
+        calls->EndRun(why);
     }
-    const int ignoreCount = kavro::engine::SettingsStore::Instance().GetIntegerForKey(
-        S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount);
-    int unanswered = 1;
-    for (const auto& row : scene.GetLobbyResult()) {
-        if (row && row->m_strField[2] == kNoAnswer) {
-            ++unanswered;
+}
+
+// A message box now, or the pending one while the application is in the background.
+void ShowConfirm(kavro::ui::CMessageView& messages, const std::string& text,
+                 kavro::ui::CMessageActions actions) {
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    if (!ParkIfBackground<CMessageOnly>(g_pMessageBoxFunction, [text, actions](CMessageOnly s) {
+            s.Get<kavro::ui::CMessageView>().ShowMessage(text, actions, true);
+        })) {
+        messages.ShowMessage(text, actions, true);
+    }
+}
+
+// The reply of a registration, on the UI thread.
+void CompleteRegistration(CChainScreens screens, const CRegistration& reg,
+                          const CWorkReply& reply) {
+    kavro::ui::CResultView& results = screens;
+    kavro::ui::CCustomerView& customer = screens;
+    kavro::ui::CMessageView& messages = screens;
+    CCallController* calls = CallController();
+    CReplyTail tail;
+    tail.connectLog = "AddCallResult (Connect error)";
+    tail.failedText = FailedText("CALLID 조회 실패");
+    tail.refusedLog = "AddCallResult error (%s)";
+    if (JudgeReply(messages, reply, tail) != ReplyVerdict::kAccepted) {
+        results.SetNextAfterResult(false);
+        if (calls != nullptr) {
+            calls->RegistrationEnded(results, reg.nToken, false, reg.callId);
         }
-    }
-    scene.SetResultValue(0, kNoAnswer);
-    if (unanswered < ignoreCount) {
-        scene.SetConsultResultList(true);
-    } else {
-        scene.SetResultValue(1, kUnreachable);
-    }
-    AddLog("CallbackDropCall no answer %d of %d", unanswered, ignoreCount);
-    scene.SetSideIndex(0);
-    kavro::workflow::PreAddCallResult(scene);
-}
-
-void RunDropCallWorker(CSceneOperations& scene, const std::string& callId,
-                       const std::string& callType, int seconds) {
-    kavro::ui::CSessionState& session = scene.Session();
-    const kavro::workflow::CWorkReply reply = kavro::workflow::RunWork(
-        session.work, CRequestProcess::REQ_CALL_DROP, [&](CRequestProcess& w) {
-            w.m_strParam16 = callId;
-            w.m_strParam18 = std::to_string(seconds);
-            w.m_strParam19 = std::to_string(seconds);
-            w.m_strParam15 = callType;
-        });
-    if (!reply.bExchanged) {
-        AddLog("CallbackDropCall (Connect error)");
-        session.m_tmLastCall.SetNow();
-        g_bIsCalling = false;
-        kavro::workflow::ShowWaitingState();
-        kavro::workflow::EndAutomaticCalling();
-        scene.CallbackMsg("전화끊기 실패\n데이터가 정상적으로 등록되지 않았습니다.");
-        AddLog("CallbackDropCall end");
-        return;
-    }
-    session.m_tmLastCall.SetNow();
-    kavro::workflow::ShowWaitingState();
-    g_bIsCalling = false;
-    if (reply.strResult != "0000") {
-        AddLog("CallbackDropCall error (%s)", reply.strResult.c_str());
-        kavro::workflow::EndAutomaticCalling();
-        scene.CallbackMsg(reply.strResult);
-        AddLog("CallbackDropCall end");
-        return;
-    }
-    scene.ShowResultCounts(reply.vtItems);
-    kavro::workflow::PullResultCountPoll();
-    if (g_bIsNowAutoCall.load() && !scene.GetPreviewTitle().empty()) {
-        kavro::workflow::OnUiThread([](CSceneOperations& s) {
-            RegisterNoAnswer(s);
-            AddLog("CallbackDropCall end");
-        });
-        return;
-    }
-    AddLog("CallbackDropCall end");
-}
-
-void RunRegistrationWorker(CSceneOperations& scene, const CRegistration& reg) {
-    kavro::ui::CSessionState& session = scene.Session();
-    const kavro::workflow::CWorkReply reply = kavro::workflow::RunWork(
-        session.work, CRequestProcess::REQ_CALL_RESULT, [&reg](CRequestProcess& w) {
-            w.m_strParam1 = reg.selectKey;
-            w.m_strParam6 = reg.number;
-            w.m_strParam14 = reg.regKind;
-            w.m_strParam11 = reg.resultCode;
-            w.m_strParam12 = reg.consultCode;
-            w.m_strParam7 = reg.customer[0];
-            w.m_strParam8 = reg.customer[1];
-            w.m_strParam9 = reg.customer[2];
-            w.m_strParam10 = reg.customer[3];
-            w.m_strParam13 = reg.memo;
-            w.m_strParam16 = reg.callId;
-            // Only this registration's reservation: nothing of an earlier request travels on.
-            w.m_strParam4 = reg.resvDateTime;
-        });
-    if (!reply.bExchanged) {
-        session.m_bNextAfterResult = false;
-        kavro::workflow::EndAutomaticCalling();
-        AddLog("AddCallResult (Connect error)");
-        scene.CallbackMsg("CALLID 조회 실패\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
-        AddLog("AddCallResult thread end");
-        return;
-    }
-    if (reply.strResult != "0000") {
-        session.m_bNextAfterResult = false;
-        kavro::workflow::EndAutomaticCalling();
-        AddLog("AddCallResult error (%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
         AddLog("AddCallResult thread end");
         return;
     }
     if (reg.heldReservation && reg.resultCode == "1" && reg.consultCode == "0000") {
         // The customer's reservation is done: the counts change now, not at the next poll.
-        kavro::workflow::PullResultCountPoll();
+        PullResultCountPoll();
     }
     // The registered customer is done with: its key and call ID go now, so that a call end or
     // registration that follows cannot carry them again.
-    if (scene.GetSelectKey() == reg.selectKey) {
-        scene.SetSelectKey("");
+    if (customer.GetSelectKey() == reg.selectKey) {
+        customer.SetSelectKey("");
     }
-    if (scene.GetCallID() == reg.callId) {
-        scene.SetCallID("");
+    if (calls != nullptr) {
+        calls->RegistrationEnded(results, reg.nToken, true, reg.callId);
     }
-    const bool goOn = session.m_bNextAfterResult.load() || g_bIsNowAutoCall.load();
+    const bool goOn = calls != nullptr && calls->ContinueAfterRegistration(results);
     if (!goOn) {
-        kavro::workflow::PostCallMessage("등록되었습니다.");
+        ShowCallMessageNow(messages, "등록되었습니다.");
     }
-    scene.ShowResultCounts(reply.vtItems);
+    results.ShowResultCounts(reply.vtItems);
     if (goOn) {
-        kavro::workflow::ShowOnUiThread(g_pClearScreenFunction,
-                                        [](CSceneOperations& s) { s.ClearScreenAuto(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The result fields go back for the next customer before its rows are asked for.
+        using CResultOnly = kavro::ui::CViews<kavro::ui::CResultView>;
+        if (!kavro::ui::ParkOrClear(g_pClearScreenFunction,
+                                    ForMainScene<CResultOnly>([](CResultOnly s) {
+                                        s.Get<kavro::ui::CResultView>().ClearScreenAuto();
+                                    }))) {
+            results.ClearScreenAuto();
+        }
         AddLog("AddCallResult end & QueryData");
-        session.m_nListKind = kavro::ui::kPreviewList;
-        kavro::workflow::QueryData(scene, scene.GetPreviewTitle(), "",
-                                   kavro::ui::paging::kOneCustomer);
+        screens.Get<kavro::ui::CListsView>().SetOpenList(kavro::ui::kPreviewList);
+        calls->FetchNextCustomer(customer);
         return;
     }
-    kavro::workflow::OnUiThread([](CSceneOperations& s) {
-        s.Session().m_strRegKind.clear();
-        s.ClearScreen(false);
-    });
+    results.SetRegistrationKind("");
+    customer.ClearScreen(false);
     AddLog("AddCallResult thread end");
+}
+
+void RunRegistration(const kavro::ui::CSceneHandle& target, const CRegistration& reg) {
+    kavro::protocol::CCallResultRequest request;
+    request.strKey = reg.selectKey;
+    request.strNumber = reg.number;
+    request.strKind = reg.regKind;
+    request.strResult = reg.resultCode;
+    request.strConsult = reg.consultCode;
+    for (size_t i = 0; i < 4; ++i) {
+        request.strCustomer[i] = reg.customer[i];
+    }
+    request.strMemo = reg.memo;
+    request.strCallId = reg.callId;
+    // Only this registration's reservation: nothing of an earlier request travels on.
+    request.strReservation = reg.resvDateTime;
+    CWorkReply reply = ExchangeWork(request);
+    OnUiThread<CChainScreens>(target, [reg, reply = std::move(reply)](CChainScreens screens) {
+        CompleteRegistration(screens, reg, reply);
+    });
 }
 
 }  // namespace
 
-namespace kavro::workflow {
-
-void CallbackDropCall(CSceneOperations& scene) {
-    AddLog("CallbackDropCall start");
-    const std::string callId = scene.GetCallID();
-    const std::string callType = scene.Session().m_strCallType.Get();
-    const int seconds = scene.Session().m_tmLastCall.SecondsUntilNow();
-    StartWorker([&scene, callId, callType, seconds] {
-        RunDropCallWorker(scene, callId, callType, seconds);
+bool StartDropNotice(const kavro::ui::CSceneHandle& target, const CDropNotice& notice) {
+    return kavro::foundation::PostAppTask("dropped-call notice", [target, notice] {
+        kavro::protocol::CCallDropRequest request;
+        request.strCallId = notice.strCallId;
+        request.nSeconds = notice.nSeconds;
+        request.strType = notice.strType;
+        CWorkReply reply = ExchangeWork(request);
+        CCallController::PostFor<CChainScreens>(target, "dropped-call reply",
+                                                [serial = notice.nSerial, reply = std::move(reply)](
+                                                    CCallController& calls, CChainScreens screens) {
+                                                    calls.OnDropReply(screens, serial, reply);
+                                                });
     });
 }
 
-void PreAddCallResult(CSceneOperations& scene) {
-    kavro::ui::CSessionState& session = scene.Session();
-    AddLog("Add Result");
-    if (GetOnlyNumber(scene.GetCallInfoText(0)).empty()) {
-        // Nothing can be registered: automatic work stops here.
-        session.m_bNextAfterResult = false;
-        EndAutomaticCalling();
-        ShowCallMessageNow(scene, "전화번호가 입력되지 않았습니다.");
+void RegisterNoAnswer(CChainScreens screens) {
+    KAVRO_CHECK_UI_THREAD();
+    kavro::ui::CResultView& results = screens;
+    if (!PhoneIdle()) {
+        AddLog("Not Idle auto call");
+        EndRun("the phone is busy");
+        ShowCallMessageNow(screens, "통화중에는 전화를 걸 수 없습니다.");
         return;
     }
-    if (scene.GetSelectKey().empty()) {
-        const kavro::ui::CMessageActions actions{kavro::ui::OK_CLOSE,
-                                                 kavro::ui::CONFIRM_NEW_CUSTOMER};
-        const std::string text = "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?";
-        if (!kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text, actions] {
-                if (auto* s = kavro::ui::MainScene()) {
-                    s->ShowMessage(text, actions, true);
-                }
-            })) {
-            scene.ShowMessage(text, actions, true);
+    const int ignoreCount = kavro::engine::SettingsStore::Instance().GetIntegerForKey(
+        S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount);
+    int unanswered = 1;
+    for (const auto& row : screens.Get<kavro::ui::CHistoryView>().GetLobbyResult()) {
+        if (row && row->m_strField[2] == kNoAnswer) {
+            ++unanswered;
         }
+    }
+    results.SetResultValue(0, kNoAnswer);
+    if (unanswered < ignoreCount) {
+        results.SetConsultResultList(true);
+    } else {
+        results.SetResultValue(1, kUnreachable);
+    }
+    AddLog("CallbackDropCall no answer %d of %d", unanswered, ignoreCount);
+    results.SetSideIndex(0);
+    PreAddCallResult(screens);
+}
+
+void PreAddCallResult(CChainScreens screens) {
+    KAVRO_CHECK_UI_THREAD();
+    kavro::ui::CCustomerView& customer = screens;
+    kavro::ui::CResultView& results = screens;
+    kavro::ui::CHistoryView& history = screens;
+    kavro::ui::CMessageView& messages = screens;
+    AddLog("Add Result");
+    if (GetOnlyNumber(customer.GetCallInfoText(0)).empty()) {
+        // Nothing can be registered: automatic work stops here.
+        results.SetNextAfterResult(false);
+        EndRun("no number to register");
+        ShowCallMessageNow(messages, "전화번호가 입력되지 않았습니다.");
         return;
     }
-    const int side = scene.GetSideIndex();
-    session.m_strRegKind = side == 0 ? "1" : (side == 4 ? "3" : "2");
-    if (!scene.HasCallHistoryRows()) {
+    if (customer.GetSelectKey().empty()) {
+        ShowConfirm(messages, "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?",
+                    {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_NEW_CUSTOMER});
+        return;
+    }
+    const int side = results.GetSideIndex();
+    results.SetRegistrationKind(side == 0 ? "1" : (side == 4 ? "3" : "2"));
+    if (!history.HasCallHistoryRows()) {
         AddLog("kavro_mobile::PreAddCallResult m_pLobbyScroll->getChildrenCount() == 0");
-        AddCallResult(scene);
+        AddCallResult(screens);
         return;
     }
     std::string callText, consultText;
     // Without a customer row the customer counts as not completed.
-    scene.FirstCustomerResults(&callText, &consultText);
+    history.FirstCustomerResults(&callText, &consultText);
     const std::string lastCall = GetOnlyNumber(callText);
     const std::string lastConsult = GetOnlyNumber(consultText);
     AddLog("kavro_mobile::PreAddCallResult strCallResult(%s) strConsultResult(%s)",
            lastCall.c_str(), lastConsult.c_str());
     if (!(lastCall == "1" && lastConsult == "0000")) {
-        AddCallResult(scene);
+        AddCallResult(screens);
         return;
     }
-    const std::string r = GetOnlyNumber(scene.GetResultValue(0));
-    const std::string c = GetOnlyNumber(scene.GetResultValue(1));
+    const std::string r = GetOnlyNumber(results.GetResultValue(0));
+    const std::string c = GetOnlyNumber(results.GetResultValue(1));
     if (r == "1" && (c == "0001" || c == "0006")) {
-        session.m_bNextAfterResult = false;
-        EndAutomaticCalling();
-        ShowCallMessageNow(scene, c == "0001" ? "통화 완료된 데이터는 재통화 약속을 할 수 없습니다."
-                                              : "통화 완료된 데이터는 통화 예약을 할 수 없습니다.");
+        results.SetNextAfterResult(false);
+        EndRun("a completed customer cannot take this result");
+        ShowCallMessageNow(messages, c == "0001"
+                                         ? "통화 완료된 데이터는 재통화 약속을 할 수 없습니다."
+                                         : "통화 완료된 데이터는 통화 예약을 할 수 없습니다.");
         return;
     }
-    const kavro::ui::CMessageActions actions{kavro::ui::OK_CLOSE,
-                                             kavro::ui::CONFIRM_CHANGE_COMPLETED};
-    const std::string text = "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?";
-    if (!kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text, actions] {
-            if (auto* s = kavro::ui::MainScene()) {
-                s->ShowMessage(text, actions, true);
-            }
-        })) {
-        scene.ShowMessage(text, actions, true);
-    }
+    ShowConfirm(messages, "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?",
+                {kavro::ui::OK_CLOSE, kavro::ui::CONFIRM_CHANGE_COMPLETED});
 }
 
-void AddCallResult(CSceneOperations& scene) {
-    kavro::ui::CSessionState& session = scene.Session();
+void AddCallResult(CChainScreens screens) {
+    KAVRO_CHECK_UI_THREAD();
+    const kavro::ui::CCustomerView& customer = screens;
+    const kavro::ui::CResultView& results = screens;
+    const kavro::ui::CHistoryView& history = screens;
     CRegistration reg;
-    reg.selectKey = scene.GetSelectKey();
-    reg.number = GetOnlyNumber(scene.GetCallInfoText(0));
+    reg.selectKey = customer.GetSelectKey();
+    reg.number = GetOnlyNumber(customer.GetCallInfoText(0));
     for (size_t i = 0; i < 4; ++i) {
-        reg.customer[i] = scene.GetCallInfoText(i + 1);
+        reg.customer[i] = customer.GetCallInfoText(i + 1);
     }
-    reg.memo = scene.GetCallInfoText(5);
-    reg.resultCode = GetOnlyNumber(scene.GetResultValue(0));
-    reg.consultCode = GetOnlyNumber(scene.GetResultValue(1));
+    reg.memo = customer.GetCallInfoText(5);
+    reg.resultCode = GetOnlyNumber(results.GetResultValue(0));
+    reg.consultCode = GetOnlyNumber(results.GetResultValue(1));
     if (reg.resultCode == "1" && reg.consultCode == "0006") {
         // The digits as they stand, without padding: 2020-01-31, "9시", "5분" give 202001319500.
-        reg.resvDateTime = GetOnlyNumber(scene.GetResultValue(2)) +
-                           GetOnlyNumber(scene.GetResultValue(3)) +
-                           GetOnlyNumber(scene.GetResultValue(4)) + "00";
+        reg.resvDateTime = GetOnlyNumber(results.GetResultValue(2)) +
+                           GetOnlyNumber(results.GetResultValue(3)) +
+                           GetOnlyNumber(results.GetResultValue(4)) + "00";
     }
-    reg.regKind = session.m_strRegKind;
-    reg.callId = scene.GetCallID();
-    reg.heldReservation = !scene.GetLobbyResult().empty() &&
-                          GetOnlyNumber(scene.GetLastCallResult()) == "1" &&
-                          GetOnlyNumber(scene.GetLastConsultResult()) == "0006";
+    reg.regKind = results.RegistrationKind();
+    reg.heldReservation = !history.GetLobbyResult().empty() &&
+                          GetOnlyNumber(history.GetLastCallResult()) == "1" &&
+                          GetOnlyNumber(history.GetLastConsultResult()) == "0006";
+    if (CCallController* calls = CallController()) {
+        reg.callId = calls->RegistrationCallId();
+        reg.nToken = calls->RegistrationStarted();
+    }
     AddLog("AddCallResult thread start");
-    StartWorker([&scene, reg = std::move(reg)] { RunRegistrationWorker(scene, reg); });
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    if (!kavro::foundation::PostAppTask("registration",
+                                        [target, reg] { RunRegistration(target, reg); })) {
+        CompleteRegistration(screens, reg, CWorkReply{});
+    }
 }
 
 }  // namespace kavro::workflow

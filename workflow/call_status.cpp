@@ -1,10 +1,10 @@
-// What the call workflows share: the waiting status, their one-button messages and the end of
-// an automatic run.
+// What the call workflows share: the waiting status, their one-button messages and the pull of
+// the result-count poll.
+#include "engine/thread_check.h"
 #include "foundation/session_globals.h"
 #include "ui/deferred_actions.h"
-#include "ui/scene_operations.h"
+#include "ui/scene_views.h"
 #include "workflow/calls.h"
-#include "workflow/no_answer_watcher.h"
 #include "workflow/ui_steps.h"
 
 namespace kavro::workflow {
@@ -20,33 +20,22 @@ void ShowWaitingState() {
     g_strNowState.Set("대기중");
 }
 
-void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& text) {
-    const bool parked = kavro::ui::ParkIfBackground(g_pMessageBoxFunction, [text] {
-        if (kavro::ui::CSceneOperations* s = kavro::ui::MainScene()) {
-            s->ShowMessage(text, kCloseOnly, false);
-        }
-    });
+void ShowCallMessageNow(kavro::ui::CMessageView& messages, const std::string& text) {
+    KAVRO_CHECK_UI_THREAD();
+    using CMessageOnly = kavro::ui::CViews<kavro::ui::CMessageView>;
+    const bool parked =
+        ParkIfBackground<CMessageOnly>(g_pMessageBoxFunction, [text](CMessageOnly s) {
+            s.Get<kavro::ui::CMessageView>().ShowMessage(text, kCloseOnly, false);
+        });
     if (!parked) {
-        scene.ShowMessage(text, kCloseOnly, false);
+        messages.ShowMessage(text, kCloseOnly, false);
     }
-}
-
-void PostCallMessage(const std::string& text) {
-    ShowOnUiThread(g_pMessageBoxFunction, [text](kavro::ui::CSceneOperations& s) {
-        s.ShowMessage(text, kCloseOnly, false);
-    });
 }
 
 void PullResultCountPoll() {
     CMyTime last = g_ResCountTime.Get();
     last.AddSecond(-static_cast<int32_t>(g_fLoopTime.load()));
     g_ResCountTime.Set(last);
-}
-
-void EndAutomaticCalling() {
-    g_bIsNowAutoCall = false;
-    g_bAutoCallDisconnectThread = false;
-    StopNoAnswerWatch();
 }
 
 }  // namespace kavro::workflow

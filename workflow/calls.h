@@ -1,67 +1,101 @@
-// The call workflows: the outbound call, the dropped-call notice and the result registration,
-// the inbound call and the call end.
+// The call workflows: the call button and the chain to the next customer (the call controller,
+// call_controller.h), the requests of a call, the host's telephony events, the results.
 //
-// Threads: each function says where it runs. Server requests run on detached workers
-// (worker_threads.h) over the shared work request (work_exchange.h); screen changes reach the
-// UI thread through ui_steps.h, or wait in a deferred slot while the application is in the
-// background. The call flags are the atomics of foundation/session_globals.h.
+// Threads: each function says where it runs. The state of a call has one owner, the call
+// controller on the UI thread; the host edges (SendIncomingNumber, SendInboundOffhook,
+// DisconnectCall) and the request workers post their events and replies to it.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/scene_handle.h"
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
-// ---- outbound call (outbound_call.cpp) --------------------------------------------------
-// Dials the customer on the call screen when g_bIsCalling is set (the call button set it, or
-// the next-customer chain), else hangs up. UI thread, or the history worker of the chain.
-void CallAction(kavro::ui::CSceneOperations& scene);
+// ---- the call button and the chain (call_controller.cpp) -------------------------------
+// The call button (1101): hangs up when a call is in progress, else dials the customer on the
+// call screen. UI thread.
+void CallAction(kavro::ui::CCallScreens screens);
+// The chain's dial of the next customer, once its history has arrived. UI thread.
+void DialNextCustomer(kavro::ui::CCallScreens screens);
+// The agent chose another customer from a customer list: the last call's ID stays with it.
+// UI thread.
+void CustomerChanged();
+
+// ---- the outbound call's request (outbound_call.cpp) ------------------------------------
 // How long the make-call worker waits for the host's contact lookup of an automatic call
 // before it goes on without a name (the recorder's file is then looked for by number).
 inline constexpr std::chrono::milliseconds kCallContactLookupWait{3000};
+// What the make-call worker sends, copied on the UI thread when the dial starts.
+struct COutboundRequest {
+    uint64_t nSerial = 0;      // the call it is for
+    std::string strNumber;     // digits of the customer panel's number
+    std::string strType{"8"};  // an outbound call
+    int nSecondsSinceLastCall = 0;
+    bool bAutomatic = false;      // looks up the contact name for the no-answer watcher
+    std::string strLookupNumber;  // the number the host's contacts are asked about
+};
+// Starts the worker: "1013", then for an automatic call the contact lookup; its reply goes to
+// the call controller. False when no worker could take it. UI thread.
+bool StartMakeCall(const kavro::ui::CSceneHandle& target, const COutboundRequest& request);
 
 // ---- results and dropped calls (call_results.cpp) ---------------------------------------
-// The dropped-call notice ("1015") of the call that just ended. Any thread.
-void CallbackDropCall(kavro::ui::CSceneOperations& scene);
+// What the dropped-call notice ("1015") of one call sends.
+struct CDropNotice {
+    uint64_t nSerial = 0;
+    std::string strCallId;
+    std::string strType;
+    int nSeconds = 0;  // from the last call-related request to the call's end
+};
+// Starts the notice's worker; its reply goes to the call controller. UI thread.
+bool StartDropNotice(const kavro::ui::CSceneHandle& target, const CDropNotice& notice);
+// The automatic "3.무응답" of a call of an automatic run that rang out. UI thread.
+void RegisterNoAnswer(kavro::ui::CChainScreens screens);
 // Checks a registration and asks for confirmation where needed. UI thread.
-void PreAddCallResult(kavro::ui::CSceneOperations& scene);
+void PreAddCallResult(kavro::ui::CChainScreens screens);
 // Takes the panels' texts and registers them ("1014"), then goes on to the next customer in
 // automatic work. UI thread.
-void AddCallResult(kavro::ui::CSceneOperations& scene);
+void AddCallResult(kavro::ui::CChainScreens screens);
+
+// ---- the chain to the next customer (call_chain.cpp) ------------------------------------
+// The first usable row becomes the customer on the call screen (its memo empty), whose call
+// history comes next. False when the reply has no usable row. UI thread.
+bool TakeNextCustomer(kavro::ui::CChainScreens screens,
+                      const std::vector<std::vector<std::string>>& rows, uint64_t token);
 
 // ---- inbound call (inbound_call.cpp) ----------------------------------------------------
 // The phone rings with number (host thread).
 void SendIncomingNumber(const std::string& number);
 // The agent answered (host thread).
 void SendInboundOffhook();
-// The screens prepared for the caller (UI thread).
-void SetInboundAction(kavro::ui::CSceneOperations& scene);
-// The inbound call registered with the server ("1013" with type "6"); fire and forget.
-void SetInboundCallStatistic(kavro::ui::CSceneOperations& scene);
+// The screens prepared for the caller with number (UI thread).
+void SetInboundAction(kavro::ui::CInboundScreens screens, const std::string& number);
+// The inbound call registered with the server ("1013" with type "6"); fire and forget. Any
+// thread.
+void SetInboundCallStatistic(const std::string& callId, const std::string& number, int seconds);
 
 // ---- call end (call_end.cpp) ------------------------------------------------------------
 // The host reports the end of a call with the record information text it was given (host
-// thread).
+// thread): the record information file is written here at once, the end goes to the call
+// controller.
 void DisconnectCall(const std::string& recordInfo);
 // A new call starts: the next call end is handled even when its text repeats the last one.
 // Any thread.
 void ForgetHandledCallEnd();
+// The state the host edges keep between their calls back to the start (a new controller).
+void ResetPhoneEvents();
 
 // ---- shared by the call workflows (call_status.cpp) -------------------------------------
 // The status strip back to "대기중".
 void ShowWaitingState();
 // A one-button message whose OK only closes the box: shown now on the UI thread, or parked as
 // the pending message box while the application is in the background. UI thread.
-void ShowCallMessageNow(kavro::ui::CSceneOperations& scene, const std::string& text);
-// The same from any thread: posted, or parked in the background.
-void PostCallMessage(const std::string& text);
+void ShowCallMessageNow(kavro::ui::CMessageView& messages, const std::string& text);
 // The result-count poll runs at its next check: g_ResCountTime goes back by g_fLoopTime.
 void PullResultCountPoll();
-// Automatic calling ends: the run's flags clear and the no-answer watcher stops. Any thread.
-void EndAutomaticCalling();
 
 }  // namespace kavro::workflow

@@ -1,43 +1,48 @@
 // What the server knows about one telephone number (QueryInformationQuery).
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
-#include "ui/scene_operations.h"
+#include "foundation/app_tasks.h"
 #include "workflow/list_queries.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CTitleScreens;
 
-void RunInformationWorker(CSceneOperations& scene, const std::string& number) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_INFO_QUERY,
-                                 [&number](CRequestProcess& w) { w.m_strParam6 = number; });
-    if (!reply.bExchanged) {
-        AddLog("QueryInformationQuery (Connect error)");
-        scene.CallbackMsg(
-            "(전화번호 관련 정보 조회 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요.");
+void CompleteInformation(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryInformationQuery (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(전화번호 관련 정보 조회 실패)");
+    if (kavro::workflow::JudgeReply(screens, reply, tail) !=
+        kavro::workflow::ReplyVerdict::kAccepted) {
         return;
     }
-    if (reply.strResult != "0000") {
-        scene.CallbackMsg(reply.strResult);
-        return;
-    }
-    kavro::workflow::ShowOnUiThread(g_pScrollFunction,
-                                    [rows = std::move(reply.vtRows)](CSceneOperations& s) {
-                                        kavro::workflow::SampleAddInformationQuery(s, rows);
-                                    });
+    kavro::workflow::ShowOnUiThread<CTitleScreens>(
+        kavro::ui::CSceneHandle::Current(), g_pScrollFunction,
+        [rows = reply.vtRows](CTitleScreens s) {
+            kavro::workflow::SampleAddInformationQuery(s, rows);
+        });
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryInformationQuery(CSceneOperations& scene, const std::string& number) {
+void QueryInformationQuery(CTitleScreens screens, const std::string& number) {
+    KAVRO_CHECK_UI_THREAD();
     AddLog("QueryInformationQuery");
-    scene.EmptyInformationRows();
-    StartWorker([&scene, number] { RunInformationWorker(scene, number); });
+    screens.Get<kavro::ui::CListsView>().EmptyInformationRows();
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    const bool posted = kavro::foundation::PostAppTask("information query", [target, number] {
+        CWorkReply reply = ExchangeWork(kavro::protocol::CInformationRequest{number});
+        OnUiThread<CTitleScreens>(
+            target, [reply = std::move(reply)](CTitleScreens s) { CompleteInformation(s, reply); });
+    });
+    if (!posted) {
+        CompleteInformation(screens, CWorkReply{});
+    }
 }
 
 }  // namespace kavro::workflow

@@ -2,12 +2,9 @@
 // drawing step. Short rows are skipped with a log line (see list_rows.h).
 #include "foundation/app_log.h"
 #include "ui/list_kind.h"
-#include "ui/scene_operations.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/ui_steps.h"
-
-using kavro::ui::CSceneOperations;
 
 namespace {
 
@@ -19,7 +16,8 @@ void LogShortRow(const char* where, size_t index, size_t columns, size_t needed)
 
 namespace kavro::workflow {
 
-void SampleAddListData(CSceneOperations& scene, int kind, const ReplyRows& rows) {
+void SampleAddListData(kavro::ui::CViews<kavro::ui::CListsView, kavro::ui::CHistoryView> screens,
+                       int kind, const ReplyRows& rows) {
     const size_t needed = ListColumnsNeeded(kind);
     std::vector<ListData> records;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -30,14 +28,15 @@ void SampleAddListData(CSceneOperations& scene, int kind, const ReplyRows& rows)
         }
         // The first completed call carries the customer's last results.
         if (kind == kavro::ui::kCompletedList && records.empty()) {
-            scene.SetLastResults(record->m_strField[10], record->m_strField[11]);
+            screens.Get<kavro::ui::CHistoryView>().SetLastResults(record->m_strField[10],
+                                                                  record->m_strField[11]);
         }
         records.push_back(std::move(*record));
     }
-    scene.ShowCustomerList(kind, std::move(records));
+    screens.Get<kavro::ui::CListsView>().ShowCustomerList(kind, std::move(records));
 }
 
-void SampleAddLobbyListData(CSceneOperations& scene, const ReplyRows& rows) {
+void SampleAddLobbyListData(kavro::ui::CHistoryView& history, const ReplyRows& rows) {
     LobbyRecords records;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::optional<LobbyListResultData> record = ToLobbyListResult(rows[i]);
@@ -50,14 +49,16 @@ void SampleAddLobbyListData(CSceneOperations& scene, const ReplyRows& rows) {
     // The most recent call (the first row) gives the customer's last results.
     const std::string callResult = records.empty() ? std::string() : records[0]->m_strField[2];
     const std::string consultResult = records.empty() ? std::string() : records[0]->m_strField[3];
-    scene.SetLobbyResult(records, callResult, consultResult);
+    history.SetLobbyResult(records, callResult, consultResult);
 
     // The records travel with the drawing step: a later reply cannot change what it draws.
-    ShowOnUiThread(g_pAddLobbyResultFunction,
-                   [records](CSceneOperations& s) { s.ShowCallHistory(records); });
+    using CHistoryOnly = kavro::ui::CViews<kavro::ui::CHistoryView>;
+    ShowOnUiThread<CHistoryOnly>(
+        kavro::ui::CSceneHandle::Current(), g_pAddLobbyResultFunction,
+        [records](CHistoryOnly s) { s.Get<kavro::ui::CHistoryView>().ShowCallHistory(records); });
 }
 
-void SampleAddInformationQuery(CSceneOperations& scene, const ReplyRows& rows) {
+void SampleAddInformationQuery(kavro::ui::CListsView& lists, const ReplyRows& rows) {
     std::vector<InformationQueryData> records;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::optional<InformationQueryData> record = ToInformationQuery(rows[i]);
@@ -67,7 +68,7 @@ void SampleAddInformationQuery(CSceneOperations& scene, const ReplyRows& rows) {
         }
         records.push_back(std::move(*record));
     }
-    scene.ShowInformationRows(std::move(records));
+    lists.ShowInformationRows(std::move(records));
 }
 
 }  // namespace kavro::workflow

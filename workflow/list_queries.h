@@ -1,39 +1,40 @@
 // The customer-list queries and the conversion of their reply rows into the screens' records.
 //
-// Threads: UI thread, except that the next-customer chain calls QueryData from a registration
-// worker and QueryCallHistory from the QueryData worker. Each query starts one worker and
-// returns at once. The Sample* conversions run where their rows arrive (see each).
+// Threads: UI thread. Each query starts one worker on the application's task runner and returns
+// at once; its reply comes back to the UI thread for the scene it was started for, with the
+// views the query's reply uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
 using ReplyRows = std::vector<std::vector<std::string>>;
 
-// One page of the open list (m_nListKind), or the next customer of automatic calling and quick
-// results (direction kavro::ui::paging::kOneCustomer).
-void QueryData(kavro::ui::CSceneOperations& scene, const std::string& title, const std::string& key,
+// One page of the open list (CListsView::OpenList).
+void QueryData(kavro::ui::CListScreens screens, const std::string& title, const std::string& key,
                const std::string& direction);
-void QueryPreviewDataTitle(kavro::ui::CSceneOperations& scene);
-// Any thread.
-void QueryCallHistory(kavro::ui::CSceneOperations& scene, const std::string& key);
-void QueryInformationQuery(kavro::ui::CSceneOperations& scene, const std::string& number);
+// The next customer of the preview title for the chain of the run with token (the list "one").
+void QueryNextCustomer(const std::string& title, uint64_t token);
+void QueryPreviewDataTitle();
+void QueryCallHistory(kavro::ui::CHistoryScreens screens, const std::string& key);
+// The history of the next customer of a chain; its outcome goes to the call controller's run
+// with token.
+void QueryChainHistory(kavro::ui::CHistoryScreens screens, const std::string& key, uint64_t token);
+void QueryInformationQuery(kavro::ui::CTitleScreens screens, const std::string& number);
 // The completed-calls titles of a date range (the completed-calls search).
-void QueryCallCompletedTitle(kavro::ui::CSceneOperations& scene, const std::string& from,
-                             const std::string& to);
+void QueryCallCompletedTitle(const std::string& from, const std::string& to);
 
-// UI thread: the rows of list kind onto ListData (the first completed call also gives the
-// customer's last results).
-void SampleAddListData(kavro::ui::CSceneOperations& scene, int kind, const ReplyRows& rows);
-// The history worker's thread: converts, then draws on the UI thread.
-void SampleAddLobbyListData(kavro::ui::CSceneOperations& scene, const ReplyRows& rows);
-// UI thread.
-void SampleAddInformationQuery(kavro::ui::CSceneOperations& scene, const ReplyRows& rows);
+// The rows of list kind onto ListData (the first completed call also gives the customer's last
+// results).
+void SampleAddListData(kavro::ui::CViews<kavro::ui::CListsView, kavro::ui::CHistoryView> screens,
+                       int kind, const ReplyRows& rows);
+// The history records and last results, then their drawing (parked in the background).
+void SampleAddLobbyListData(kavro::ui::CHistoryView& history, const ReplyRows& rows);
+void SampleAddInformationQuery(kavro::ui::CListsView& lists, const ReplyRows& rows);
 
 }  // namespace kavro::workflow

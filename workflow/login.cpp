@@ -1,21 +1,25 @@
 // The login: the form check on the UI thread and the login exchange on its worker.
 #include <algorithm>
 
+#include "engine/thread_check.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
-#include "ui/scene_operations.h"
 #include "workflow/session.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
-#include "workflow/worker_threads.h"
 
-using kavro::ui::CSceneOperations;
 using kavro::ui::LoginField;
 using kavro::workflow::CLoginReply;
 
 namespace {
+
+// One login exchange at a time: a second tap meanwhile would open a second session. The scene a
+// login runs for, from SetLogin to its completion (a login of a scene that is gone runs no
+// more). UI thread.
+kavro::ui::CSceneHandle g_loginRunningFor;
 
 // The texts of the login form, in box order, when the login started.
 struct CLoginForm {
@@ -32,7 +36,7 @@ void Wipe(std::string& secret) {
     secret.clear();
 }
 
-void RunLoginWorker(CLoginForm form) {
+void RunLoginWorker(const kavro::ui::CSceneHandle& target, CLoginForm form) {
     CLoginProcess login;
     login.m_LoginInfo.m_strUserID = form.strUserID;
     login.m_LoginInfo.m_strSvcID = form.strSvcID;
@@ -50,10 +54,11 @@ void RunLoginWorker(CLoginForm form) {
     if (!exchanged) {
         AddLog("Login Failed (Connect error)");
         // The connection text, or the refused reply's own (wrong key, incomplete login reply).
-        kavro::workflow::OnUiThread(
-            [text = std::string(login.FailureMessage())](CSceneOperations& scene) {
-                scene.Session().m_bLoginRunning = false;
-                scene.CallbackMsg(text);
+        kavro::workflow::OnUiThread<kavro::ui::CViews<kavro::ui::CMessageView>>(
+            target, [text = std::string(login.FailureMessage())](
+                        kavro::ui::CViews<kavro::ui::CMessageView> screens) {
+                g_loginRunningFor = kavro::ui::CSceneHandle();
+                screens.Get<kavro::ui::CMessageView>().CallbackMsg(text);
             });
         return;
     }
@@ -72,22 +77,25 @@ void RunLoginWorker(CLoginForm form) {
     reply.strFtpPW = login.m_strFtpPW;
     reply.strUseRecord = login.m_strUseRecord;
     reply.strNoAnswerTime = login.m_strNoAnswerTime;
-    kavro::workflow::OnUiThread([reply = std::move(reply)](CSceneOperations& scene) {
-        scene.Session().m_bLoginRunning = false;
-        kavro::workflow::CompleteLogin(scene, reply);
-    });
+    kavro::workflow::OnUiThread<kavro::ui::CSessionScreens>(
+        target, [reply = std::move(reply)](kavro::ui::CSessionScreens screens) {
+            g_loginRunningFor = kavro::ui::CSceneHandle();
+            kavro::workflow::CompleteLogin(screens, reply);
+        });
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void SetLogin(CSceneOperations& scene) {
-    kavro::ui::CSessionState& session = scene.Session();
+void SetLogin(kavro::ui::CLoginScreens screens) {
+    KAVRO_CHECK_UI_THREAD();
+    kavro::ui::CLoginView& login = screens;
+    kavro::ui::CMessageView& messages = screens;
     AddLog("SetLogin");
     if (g_strDBServerIP.Empty()) {
         AddLog("IP Address Empty.");
-        scene.ShowMessage("IP주소를 입력해 주세요.", {kavro::ui::OK_CLOSE_RESTORE});
+        messages.ShowMessage("IP주소를 입력해 주세요.", {kavro::ui::OK_CLOSE_RESTORE});
         return;
     }
     static constexpr const char* kMissing[] = {
@@ -96,15 +104,15 @@ void SetLogin(CSceneOperations& scene) {
         "상담원명 입력해 주세요.",
         "비밀번호를 입력해 주세요.",
     };
-    kavro::ui::LoginFormTexts texts = scene.ReadLoginForm();
+    kavro::ui::LoginFormTexts texts = login.ReadLoginForm();
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) {
-            scene.ShowMessage(kMissing[i], {kavro::ui::OK_CLOSE});
+            messages.ShowMessage(kMissing[i], {kavro::ui::OK_CLOSE});
             return;
         }
     }
     // One login exchange at a time: a second tap meanwhile would open a second session.
-    if (session.m_bLoginRunning.exchange(true)) {
+    if (g_loginRunningFor.Get() != nullptr) {
         AddLog("SetLogin ignored: a login is running");
         return;
     }
@@ -114,8 +122,14 @@ void SetLogin(CSceneOperations& scene) {
     form.strAgentNm = texts[static_cast<size_t>(LoginField::kAgentName)];
     form.strPassword = std::move(texts[static_cast<size_t>(LoginField::kPassword)]);
     Wipe(texts[static_cast<size_t>(LoginField::kPassword)]);
-    form.bRelogin = session.m_bRelogin;
-    StartWorker([form = std::move(form)]() mutable { RunLoginWorker(std::move(form)); });
+    form.bRelogin = login.ReloginAsked();
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    g_loginRunningFor = target;
+    if (!kavro::foundation::PostAppTask("login", [target, form = std::move(form)]() mutable {
+            RunLoginWorker(target, std::move(form));
+        })) {
+        g_loginRunningFor = kavro::ui::CSceneHandle();
+    }
 }
 
 }  // namespace kavro::workflow

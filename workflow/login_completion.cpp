@@ -9,13 +9,11 @@
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "protocol/popup_message.h"
-#include "ui/scene_operations.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
 
 using kavro::engine::SettingsStore;
 using kavro::ui::CMessageActions;
-using kavro::ui::CSceneOperations;
 using kavro::ui::LoginField;
 
 namespace kavro::workflow {
@@ -38,7 +36,10 @@ void StoreIfChanged(const char* key, const std::string& value) {
     }
 }
 
-void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
+void OpenSession(kavro::ui::CSessionScreens screens, const CLoginReply& reply) {
+    kavro::ui::CLoginView& login = screens;
+    kavro::ui::CSessionView& session = screens;
+    kavro::ui::CCustomerView& customer = screens;
     // 1. The identity the server accepted, remembered for the next start.
     g_strUserID.Set(reply.strUserID);
     StoreIfChanged(S_USER_ID, reply.strUserID);
@@ -47,16 +48,16 @@ void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
     g_strAgentNm.Set(reply.strAgentNm);
     StoreIfChanged(S_AGENT_ID, reply.strAgentNm);
     // The password is not kept anywhere once the server has accepted it.
-    scene.ForgetPassword();
+    login.ForgetPassword();
 
     // 2. and 3. The agent is waiting.
     g_strStateIcon.Set("Textures/Img_Waiting.png");
     g_strNowState.Set("대기중");
-    scene.ShowAgentName(reply.strAgentNm);
+    session.ShowAgentName(reply.strAgentNm);
 
     // 4. The main screen, empty.
-    scene.ClearScreen(true);
-    scene.ShowMainScreen();
+    customer.ClearScreen(true);
+    login.ShowMainScreen();
 
     // 5. The upload account and the no-answer time of the server.
     g_strFTPServerIP.Set(reply.strFtpIP);
@@ -70,19 +71,19 @@ void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
 
     // 6. Automatic calling is not offered to user IDs beginning with "99".
     const bool offerAutoCall = reply.strUserID.rfind("99", 0) != 0;
-    scene.OfferAutoCall(offerAutoCall);
+    session.OfferAutoCall(offerAutoCall);
 
     // 7. The server's no-answer time, or with 55 the agent's own choice.
     const SettingsStore& store = SettingsStore::Instance();
     if (g_nNoAnswerTime.load() == 55) {
         const int32_t own = store.GetIntegerForKey(S_TWO_WAIT_TIME, kDefaultTwoWaitTime);
-        scene.SetNoAnswerLimit(own, true);
+        session.SetNoAnswerLimit(own, true);
         g_nNoAnswerTimeLimit = own;
     } else {
-        scene.SetNoAnswerLimit(g_nNoAnswerTime.load(), false);
+        session.SetNoAnswerLimit(g_nNoAnswerTime.load(), false);
         g_nNoAnswerTimeLimit = g_nNoAnswerTime.load();
     }
-    scene.ShowIgnoreCount(store.GetIntegerForKey(S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount));
+    session.ShowIgnoreCount(store.GetIntegerForKey(S_TWO_IGNORE_COUNT, kDefaultTwoIgnoreCount));
 
     // 8. What the session runs with.
     AddLog(
@@ -98,13 +99,16 @@ void OpenSession(CSceneOperations& scene, const CLoginReply& reply) {
 
     // 9. Without the phone's recording directory the console cannot work.
     if (g_strAutoRecordDir.Empty()) {
-        OnUiThread([](CSceneOperations& s) { s.ReturnNative(99, ""); });
+        OnUiThread<kavro::ui::CViews<kavro::ui::CLoginView>>(
+            kavro::ui::CSceneHandle::Current(), [](kavro::ui::CViews<kavro::ui::CLoginView> s) {
+                s.Get<kavro::ui::CLoginView>().ReturnNative(99, "");
+            });
         return;
     }
 
     // 10. and 11.
-    scene.EnableRecordUI(reply.strUseRecord == "1");
-    StartConsultStep(scene);
+    session.EnableRecordUI(reply.strUseRecord == "1");
+    StartConsultStep();
 }
 
 // What the login does after a refusal: the box's actions, its buttons and the login box that
@@ -139,7 +143,8 @@ constexpr CRefusal kRefusals[] = {
     {"9929", {kavro::ui::OK_CLOSE_RESTORE}, false, false, LoginField::kUserId, false},
 };
 
-void ExplainRefusal(CSceneOperations& scene, const std::string& code) {
+void ExplainRefusal(kavro::ui::CSessionScreens screens, const std::string& code) {
+    kavro::ui::CLoginView& login = screens;
     AddLog("Login Failed (%s)", code.c_str());
     CRefusal refusal{"", {kavro::ui::OK_QUIT}, false, false, LoginField::kUserId, false};
     for (const CRefusal& row : kRefusals) {
@@ -148,21 +153,22 @@ void ExplainRefusal(CSceneOperations& scene, const std::string& code) {
         }
     }
     if (refusal.bForgetRelogin) {
-        scene.Session().m_bRelogin = false;
+        login.ForgetRelogin();
     }
     if (refusal.bFocus) {
-        scene.FocusLoginField(refusal.focus);
+        login.FocusLoginField(refusal.focus);
     }
-    scene.ShowMessage(GetPopupMessage(code), refusal.actions, refusal.bTwoButtons);
+    screens.Get<kavro::ui::CMessageView>().ShowMessage(GetPopupMessage(code), refusal.actions,
+                                                       refusal.bTwoButtons);
 }
 
 }  // namespace
 
-void CompleteLogin(CSceneOperations& scene, const CLoginReply& reply) {
+void CompleteLogin(kavro::ui::CSessionScreens screens, const CLoginReply& reply) {
     if (reply.strResult == "0000") {
-        OpenSession(scene, reply);
+        OpenSession(screens, reply);
     } else {
-        ExplainRefusal(scene, reply.strResult);
+        ExplainRefusal(screens, reply.strResult);
     }
 }
 

@@ -443,35 +443,4 @@ bool NoAnswerWatcher::UsesInotify() const {
     return m_state->inotify.load();
 }
 
-namespace {
-
-std::mutex g_watchMutex;
-std::unique_ptr<NoAnswerWatcher> g_watch;  // g_watchMutex
-
-}  // namespace
-
-void StartNoAnswerWatch(NoAnswerWatch watch, NoAnswerWatcher::Callbacks callbacks) {
-    auto next = std::make_unique<NoAnswerWatcher>(std::move(watch), std::move(callbacks));
-    std::unique_ptr<NoAnswerWatcher> previous;
-    {
-        std::lock_guard<std::mutex> lock(g_watchMutex);
-        previous = std::move(g_watch);
-        if (previous) {
-            previous->Cancel();  // before the next one starts: never two decisions at once
-        }
-        g_watch = std::move(next);
-        g_watch->Start();
-    }
-    previous.reset();  // waits for the old thread outside the lock
-}
-
-bool StopNoAnswerWatch() {
-    std::unique_ptr<NoAnswerWatcher> current;
-    {
-        std::lock_guard<std::mutex> lock(g_watchMutex);
-        current = std::move(g_watch);
-    }
-    return current ? current->Cancel() : false;
-}
-
 }  // namespace kavro::workflow

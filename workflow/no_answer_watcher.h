@@ -103,10 +103,4 @@ class NoAnswerWatcher {
     std::shared_ptr<State> m_state;  // shared with the watch thread
 };
 
-// The one watch of the process (one ringing call at a time). Starting replaces and cancels the
-// previous watch; Stop cancels the current one and returns what Cancel returned (false when none
-// ran or it had decided).
-void StartNoAnswerWatch(NoAnswerWatch watch, NoAnswerWatcher::Callbacks callbacks);
-bool StopNoAnswerWatch();
-
 }  // namespace kavro::workflow

@@ -3,17 +3,15 @@
 // Threads: UI thread; each starts its exchange on a worker and returns at once.
 #pragma once
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
 // The login button and the re-login confirmation: checks the form, then logs in on a worker.
-void SetLogin(kavro::ui::CSceneOperations& scene);
+void SetLogin(kavro::ui::CLoginScreens screens);
 
 // The exit/logout confirmation: the logout request on its worker, then back to the login state
-// (m_bLogout set) or the end of the program.
-void StartLogout(kavro::ui::CSceneOperations& scene);
+// (the logout chosen) or the end of the program.
+void StartLogout();
 
 }  // namespace kavro::workflow

@@ -1,21 +1,22 @@
 // After the login: the consult codes, then the statistics, then the session's background work.
 //
-// Each step runs its exchange on a worker holding the scene's work request, and its completion
+// Each step runs its exchange on a worker of the task runner, and its completion
 // on the UI thread. Only when the statistics have arrived does the session start its background
 // work, in this order: the recording sweep (when the server enables recording uploads), the
 // result-count poll, the 0.1-second screen refresh, and the host's phone-state events.
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
-#include "ui/scene_operations.h"
+#include "ui/session_flag.h"
+#include "workflow/call_controller.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 namespace kavro::workflow {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CSessionScreens;
 
 namespace {
 
@@ -41,93 +42,104 @@ bool HasDigit(const std::string& text) {
     return false;
 }
 
-void StartSessionWork(CSceneOperations& scene) {
+void StartSessionWork(CSessionScreens screens) {
     const auto seams = WorkflowSeams().Get();
     // Marked first: the result-count poll ends as soon as it finds the session closed.
-    scene.Session().m_bLoggedIn = true;
+    kavro::ui::SessionOpenFlag() = true;
     if (g_strUseRecord.Get() == "1") {
         g_bStorageThread = true;
         if (!kavro::foundation::CallIfSet(seams->StartRecordingSweep)) {
             AddLog("Login: no recording sweep in this build");
         }
     }
-    if (!kavro::foundation::CallIfSet(seams->StartResultCountPoll, scene)) {
+    if (!kavro::foundation::CallIfSet(seams->StartResultCountPoll)) {
         AddLog("Login: no result-count poll in this build");
     }
-    scene.StartUITimer();
-    scene.Session().m_tmLastCall.SetNow();
+    screens.Get<kavro::ui::CSessionView>().StartUITimer();
+    if (CCallController* calls = CallController()) {
+        calls->SessionStarted();
+    }
     kavro::foundation::CallIfSet(seams->RegisterPhoneState, true);
     AddLog("Login");
     kavro::foundation::CallIfSet(seams->ResetDiskCheck);
 }
 
-void CompleteStatistics(CSceneOperations& scene, const CWorkReply& reply) {
+void CompleteStatistics(CSessionScreens screens, const CWorkReply& reply) {
     if (reply.strResult != "0000") {
         AddLog("STATISTICS is not called (%s)", reply.strResult.c_str());
-        scene.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE});
+        screens.Get<kavro::ui::CMessageView>().ShowMessage(kStatisticsFailed,
+                                                           {kavro::ui::OK_CLOSE});
         return;
     }
     // Entry 0 of the count rows is the result count of the poll; the statistics follow it.
     for (size_t i = 0; i < reply.vtItems.size(); ++i) {
         if (HasDigit(reply.vtItems[i])) {
-            scene.ShowStatistic(i + 1, reply.vtItems[i]);
+            screens.Get<kavro::ui::CSessionView>().ShowStatistic(i + 1, reply.vtItems[i]);
         }
     }
-    StartSessionWork(scene);
+    StartSessionWork(screens);
 }
 
-void RunStatisticsWorker(CSceneOperations& scene) {
-    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_STATISTICS);
+void RunStatisticsWorker(const kavro::ui::CSceneHandle& target) {
+    CWorkReply reply = ExchangeWork(kavro::protocol::CStatisticsRequest{});
     if (!reply.bExchanged) {
         AddLog("STATISTICS is not called (Connect error)");
-        OnUiThread(
-            [](CSceneOperations& s) { s.ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE}); });
+        OnUiThread<CSessionScreens>(target, [](CSessionScreens s) {
+            s.Get<kavro::ui::CMessageView>().ShowMessage(kStatisticsFailed, {kavro::ui::OK_CLOSE});
+        });
         return;
     }
-    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteStatistics(s, reply); });
+    OnUiThread<CSessionScreens>(
+        target, [reply = std::move(reply)](CSessionScreens s) { CompleteStatistics(s, reply); });
 }
 
-void CompleteConsult(CSceneOperations& scene, const CWorkReply& reply) {
+void CompleteConsult(CSessionScreens screens, const CWorkReply& reply) {
+    kavro::ui::CLoginView& login = screens;
+    kavro::ui::CResultView& results = screens;
     if (reply.strResult != "0000") {
         AddLog("Couldn't consult result data.");
         // Closing the box (OK action 3, as CallbackMsg sets it) completes a logout.
-        scene.Session().m_bLogout = true;
-        scene.CallbackMsg(reply.strResult == "9907" ? kConsultNotFound : kConsultFailed);
+        login.ChooseLogout();
+        screens.Get<kavro::ui::CMessageView>().CallbackMsg(
+            reply.strResult == "9907" ? kConsultNotFound : kConsultFailed);
         return;
     }
-    scene.Session().m_bRelogin = false;
+    login.ForgetRelogin();
     std::vector<std::string> consults;
     for (const std::string& value : reply.vtItems) {
         if (!value.empty()) {
             consults.push_back(value);
         }
     }
-    scene.SetConsultResults(std::move(consults));
-    scene.SetResultField(0, "1.통화성공");
-    scene.SetConsultResultList(true);
-    StartWorker([&scene] { RunStatisticsWorker(scene); });
+    results.SetConsultResults(std::move(consults));
+    results.SetResultField(0, "1.통화성공");
+    results.SetConsultResultList(true);
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("statistics", [target] { RunStatisticsWorker(target); });
 }
 
-void RunConsultWorker(CSceneOperations& scene) {
-    CWorkReply reply = RunWork(scene.Session().work, CRequestProcess::REQ_CONSULT_CODE);
+void RunConsultWorker(const kavro::ui::CSceneHandle& target) {
+    CWorkReply reply = ExchangeWork(kavro::protocol::CConsultCodesRequest{});
     if (!reply.bExchanged) {
         AddLog("CONSULT is not called (Connect error)");
-        OnUiThread([](CSceneOperations& s) {
-            s.Session().m_bLogout = true;
-            s.CallbackMsg(
+        OnUiThread<CSessionScreens>(target, [](CSessionScreens s) {
+            s.Get<kavro::ui::CLoginView>().ChooseLogout();
+            s.Get<kavro::ui::CMessageView>().CallbackMsg(
                 "(상담 결과 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
                 "주세요.\n프로그램은 "
                 "로그아웃 됩니다.");
         });
         return;
     }
-    OnUiThread([reply = std::move(reply)](CSceneOperations& s) { CompleteConsult(s, reply); });
+    OnUiThread<CSessionScreens>(
+        target, [reply = std::move(reply)](CSessionScreens s) { CompleteConsult(s, reply); });
 }
 
 }  // namespace
 
-void StartConsultStep(CSceneOperations& scene) {
-    StartWorker([&scene] { RunConsultWorker(scene); });
+void StartConsultStep() {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("consult codes", [target] { RunConsultWorker(target); });
 }
 
 }  // namespace kavro::workflow

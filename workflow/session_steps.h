@@ -7,9 +7,7 @@
 
 #include <string>
 
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
@@ -30,9 +28,9 @@ struct CLoginReply {
 };
 
 // The login completion: opens the session for "0000", explains any other result.
-void CompleteLogin(kavro::ui::CSceneOperations& scene, const CLoginReply& reply);
+void CompleteLogin(kavro::ui::CSessionScreens screens, const CLoginReply& reply);
 
 // The consult codes ("1003"), then the statistics ("1017"), then the session's background work.
-void StartConsultStep(kavro::ui::CSceneOperations& scene);
+void StartConsultStep();
 
 }  // namespace kavro::workflow

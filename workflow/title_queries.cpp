@@ -2,16 +2,16 @@
 // titles of a date range. Each reply item "title.count" becomes a TitleCountData; an item
 // without "." is skipped.
 #include "foundation/app_log.h"
-#include "ui/scene_operations.h"
+#include "foundation/app_tasks.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
+#include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
 #include "workflow/work_exchange.h"
-#include "workflow/worker_threads.h"
 
 namespace {
 
-using kavro::ui::CSceneOperations;
+using kavro::ui::CTitleScreens;
 
 std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items) {
     std::vector<TitleCountData> titles;
@@ -23,73 +23,56 @@ std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items)
     return titles;
 }
 
-void ShowPreviewTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
-    if (reply.strResult != "0000") {
-        AddLog("QueryPreviewDataTitle error (%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
-        return;
+void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "QueryPreviewDataTitle (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(프리뷰 데이터 제목 불러오기 실패)");
+    tail.refusedLog = "QueryPreviewDataTitle error (%s)";
+    if (kavro::workflow::JudgeReply(screens, reply, tail) ==
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        screens.Get<kavro::ui::CListsView>().ShowPreviewTitles(CollectTitles(reply.vtItems));
     }
-    scene.ShowPreviewTitles(CollectTitles(reply.vtItems));
 }
 
-void RunPreviewTitleWorker(CSceneOperations& scene) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_PREVIEW_TITLE,
-                                 [](CRequestProcess&) { AddLog("QueryPreviewDataTitle"); });
-    if (!reply.bExchanged) {
-        kavro::workflow::OnUiThread([](CSceneOperations& s) {
-            AddLog("QueryPreviewDataTitle (Connect error)");
-            s.CallbackMsg(
-                "(프리뷰 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-                "주세요.");
-        });
-        return;
+void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+    kavro::workflow::CReplyTail tail;
+    tail.connectLog = "CallCompleted (Connect error)";
+    tail.failedText = kavro::workflow::FailedText("(통화완료 데이터 제목 불러오기 실패)");
+    tail.refusedLog = "CallCompleted error(%s)";
+    if (kavro::workflow::JudgeReply(screens, reply, tail) ==
+        kavro::workflow::ReplyVerdict::kAccepted) {
+        screens.Get<kavro::ui::CListsView>().ShowCompletedTitles(CollectTitles(reply.vtItems));
     }
-    kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
-        [reply = std::move(reply)](CSceneOperations& s) { ShowPreviewTitles(s, reply); });
 }
 
-void ShowCompletedTitles(CSceneOperations& scene, const kavro::workflow::CWorkReply& reply) {
-    if (reply.strResult != "0000") {
-        AddLog("CallCompleted error(%s)", reply.strResult.c_str());
-        scene.CallbackMsg(reply.strResult);
-        return;
-    }
-    scene.ShowCompletedTitles(CollectTitles(reply.vtItems));
-}
-
-void RunCompletedTitleWorker(CSceneOperations& scene, const std::string& from,
-                             const std::string& to) {
-    kavro::workflow::CWorkReply reply =
-        kavro::workflow::RunWork(scene.Session().work, CRequestProcess::REQ_COMPLETE_TITLE,
-                                 [&from, &to](CRequestProcess& w) {
-                                     w.m_strParam4 = from;
-                                     w.m_strParam5 = to;
-                                 });
-    if (!reply.bExchanged) {
-        AddLog("CallCompleted (Connect error)");
-        scene.CallbackMsg(
-            "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 "
-            "주세요.");
-        return;
-    }
-    kavro::workflow::ShowOnUiThread(
-        g_pScrollFunction,
-        [reply = std::move(reply)](CSceneOperations& s) { ShowCompletedTitles(s, reply); });
+// The reply goes to the UI thread (parked while in the background) to be judged and shown.
+template <typename Show>
+void ShowTitleReply(const kavro::ui::CSceneHandle& target, kavro::workflow::CWorkReply reply,
+                    Show show) {
+    kavro::workflow::ShowOnUiThread<CTitleScreens>(
+        target, g_pScrollFunction,
+        [reply = std::move(reply), show](CTitleScreens s) { show(s, reply); });
 }
 
 }  // namespace
 
 namespace kavro::workflow {
 
-void QueryPreviewDataTitle(CSceneOperations& scene) {
-    StartWorker([&scene] { RunPreviewTitleWorker(scene); });
+void QueryPreviewDataTitle() {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("preview titles", [target] {
+        AddLog("QueryPreviewDataTitle");
+        ShowTitleReply(target, ExchangeWork(kavro::protocol::CPreviewTitlesRequest{}),
+                       &ShowPreviewTitles);
+    });
 }
 
-void QueryCallCompletedTitle(CSceneOperations& scene, const std::string& from,
-                             const std::string& to) {
-    StartWorker([&scene, from, to] { RunCompletedTitleWorker(scene, from, to); });
+void QueryCallCompletedTitle(const std::string& from, const std::string& to) {
+    const kavro::ui::CSceneHandle target = kavro::ui::CSceneHandle::Current();
+    kavro::foundation::PostAppTask("completed-call titles", [target, from, to] {
+        ShowTitleReply(target, ExchangeWork(kavro::protocol::CCompletedTitlesRequest{from, to}),
+                       &ShowCompletedTitles);
+    });
 }
 
 }  // namespace kavro::workflow

@@ -1,19 +1,18 @@
-// One work request on the scene's shared request object, as one uninterrupted step.
+// One work request, encoded, exchanged and read on the calling worker.
 //
-// Two workers may run at once (a tap while a query is still running). The transport's busy
-// flag lets only one exchange run at a time, but filling the request, exchanging and reading
-// the reply must not interleave either, or one worker would send the other's parameters or
-// read the other's rows. RunWork holds the request's m_UseMutex across all three and hands back
-// a copy of the reply, so nothing of the shared object is read after the lock is released.
+// Every exchange takes a request value (protocol/work_requests.h) and a wire request of its own,
+// so nothing of one request can travel with another and no worker shares an object with the
+// scene: the transport's process-wide busy flag (CRequestProcess::WaitSocketProcessing) still
+// lets one exchange run at a time, as the server expects. The reply comes back as a copy.
 //
-// Threads: any worker thread; never the UI thread (the exchange blocks).
+// Threads: a worker of the application's task runner; never the UI thread (the exchange blocks).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "protocol/request_process.h"
+#include "protocol/work_requests.h"
 
 namespace kavro::workflow {
 
@@ -23,12 +22,18 @@ struct CWorkReply {
     std::string strError;     // transport error text of a failed exchange
     std::vector<std::string> vtItems;              // the one row of single-row replies
     std::vector<std::vector<std::string>> vtRows;  // the rows of list replies
-    std::string strCallId;  // "1013": the call ID of the reply (empty when it sent none)
+    std::string strValue;  // "1013": the call ID of the reply, "1016": the result count
 };
 
-// Sets the request type, empties every parameter, lets fill set the request's own ones, runs
-// the exchange and copies the reply.
-CWorkReply RunWork(CRequestProcess& work, int requestType,
-                   const std::function<void(CRequestProcess&)>& fill = {});
+// Runs the exchange of an encoded wire request and copies its reply.
+CWorkReply ExchangeWire(CRequestProcess& wire);
+
+template <typename Request>
+CWorkReply ExchangeWork(const Request& request) {
+    CRequestProcess wire;
+    wire.m_eReq = kavro::protocol::RequestTypeOf(request);
+    request.Encode(wire);
+    return ExchangeWire(wire);
+}
 
 }  // namespace kavro::workflow

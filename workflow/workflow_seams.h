@@ -8,18 +8,14 @@
 // skipped with a log line (nothing is pretended). RegisterPhoneState goes to the host activity
 // unless replaced (the seam's defaults).
 //
-// Threads: a seam (foundation/seam.h); read by the UI thread and by the history worker. The
-// pause is atomic.
+// Threads: a seam (foundation/seam.h); read by the UI thread. The pause is atomic.
 #pragma once
 
 #include <atomic>
 #include <functional>
 
 #include "foundation/seam.h"
-
-namespace kavro::ui {
-class CSceneOperations;
-}
+#include "ui/views/screens.h"
 
 namespace kavro::workflow {
 
@@ -31,15 +27,15 @@ struct CWorkflowSeams {
     std::function<void()> StartRecordingSweep;
     // The result-count poll of one login: puts the time of the last poll back by one interval,
     // so that the first poll runs at once, and starts the poll thread.
-    std::function<void(kavro::ui::CSceneOperations&)> StartResultCountPoll;
+    std::function<void()> StartResultCountPoll;
     // The free-space watch: puts the last check one hour back so that the next one runs soon.
     std::function<void()> ResetDiskCheck;
     // Logout completion: the recording sweep goes idle now, its counters at 0 (instead of at
     // its next look at g_bStorageThread).
     std::function<void()> EndSessionWork;
     // The outbound call of the chosen customer (automatic calling and quick results), after the
-    // customer's call history has arrived. Any thread.
-    std::function<void(kavro::ui::CSceneOperations&)> CallAction;
+    // customer's call history has arrived. UI thread.
+    std::function<void(kavro::ui::CCallScreens)> CallAction;
 };
 
 // Defaults: the host's RegisterPhoneState, nothing else installed.

@@ -59,7 +59,7 @@ tools::CToolKeys DeskKeys() {
 
 bool IsKnownKey(const std::string& key) {
     return tools::kCommonConfigKeys.count(key) != 0 || kOtherKeys.count(key) != 0 ||
-           kHostKeys.count(key) != 0 || IsUpdateEndpointKey(key);
+           kHostKeys.count(key) != 0 || IsUpdateSettingKey(key);
 }
 
 std::string ExpandPath(const std::string& value, const std::string& base,
@@ -137,9 +137,9 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
                 return bad("must be true or false");
             }
             o->bVerbose = value == "true";
-        } else if (IsUpdateEndpointKey(key)) {
+        } else if (IsUpdateSettingKey(key)) {
             std::string why;
-            if (!IsValidUpdateUrl(value, &why)) {
+            if (!CheckUpdateSetting(key, value, &why)) {
                 return bad(why + ", got '" + value + "'");
             }
             o->mapUpdateEndpoints[key] = value;

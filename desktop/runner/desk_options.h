@@ -38,7 +38,8 @@ struct CDeskOptions {
 
     // The simulated phone: the desktop host's system properties (kavro.*), by property name.
     std::map<std::string, std::string> mapHostProperties;
-    // update_version_url, update_package_url (foundation/update_endpoints.h), when given.
+    // The update's keys (update_version_url, update_package_url, update_max_bytes,
+    // update_signing_key; foundation/update_endpoints.h), when given.
     std::map<std::string, std::string> mapUpdateEndpoints;
     int nControlPort = 0;  // the host's control port: 0 any free port, -1 none
 

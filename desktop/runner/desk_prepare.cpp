@@ -73,7 +73,7 @@ int PrepareDesk(const std::vector<std::string>& args, const CDeskEnvironment& en
         return kExitBadInput;
     }
     for (const auto& [endpointKey, url] : o.mapUpdateEndpoints) {
-        SetUpdateEndpoint(endpointKey, url, &message);  // checked when the options were read
+        SetUpdateSetting(endpointKey, url, &message);  // checked when the options were read
     }
     secrets = CConfigFile();
     CConfigFile server;

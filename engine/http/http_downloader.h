@@ -19,17 +19,27 @@
 //   kRefused     0          URL not http/https or unparsable, empty path, or a task to the
 //                           same path still running
 //   kNetwork     CURLcode   connect, TLS, stall abort, redirect limit, early close... with
-//                           libcurl's error text
-//   kHttpStatus  status     final response not 2xx; text "HTTP status N"
+//                           libcurl's error text; CURLE_FILESIZE_EXCEEDED for a body over
+//                           nMaxBytes, CURLE_OPERATION_TIMEDOUT for one below the average rate
+//   kHttpStatus  status     final response not 2xx; text "HTTP status N", followed by the
+//                           reason when a redirect was refused (http_common.h)
 //   kFile        errno      part file cannot be created, written (disk full), flushed or
-//                           renamed; text names the step and the path
+//                           renamed, or the announced length does not fit the free space of
+//                           its folder (ENOSPC, before any byte is written); text names the
+//                           step and the path
 //   kCanceled    0          CancelAll; text "download canceled"
 //
+// Size bound (nMaxBytes, 0 for none): an announced length above it is refused before any byte
+// of the body is written; a body without a length is stopped when it would pass it.
+//
 // Time bounds (HttpDownloadOptions::limits): production defaults are a 15 s connect bound and
-// an abort when fewer than 1 byte/s arrive for 30 s; there is no bound on the whole transfer,
-// since a large package on a slow line may legitimately take long. libcurl measures the rate
-// over its last few seconds, so a server that stalls right after a burst is given up about
-// 5 s later than nLowSpeedSeconds. Tests shorten the stall time through the options.
+// an abort when fewer than 1 byte/s arrive for 30 s. libcurl measures the rate over its last
+// few seconds, so a server that stalls right after a burst is given up about 5 s later than
+// nLowSpeedSeconds. Beyond that the whole transfer has a deadline that grows with its size:
+// after nAverageGraceSeconds it must have received nMinAverageBytesPerSecond for every second
+// since then (production: 4 KiB/s after the first minute), so a large package on a slow line
+// may take long, but a server that trickles a few bytes a second cannot hold the download for
+// ever. Tests shorten these bounds through the options.
 //
 // Threads: construct, start, cancel and destroy on the UI thread (start and cancel are also
 // safe from other threads). The destructor cancels the running tasks and waits for their
@@ -52,6 +62,10 @@ namespace kavro::engine {
 struct HttpDownloadOptions {
     HttpTransferLimits limits;      // connect and stall bounds, redirects, CA bundle
     int nProgressIntervalMs = 100;  // progress interval when the percent does not move
+    int64_t nMaxBytes = 0;          // largest body stored; 0: no bound
+    // The average rate the whole transfer must keep after its grace (0: no such bound).
+    int64_t nMinAverageBytesPerSecond = 4096;
+    long nAverageGraceSeconds = 60;
 };
 
 // What a task was started with; handed to every callback of the task.

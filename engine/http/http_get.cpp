@@ -14,6 +14,7 @@ constexpr size_t kWriteAbort = 0;
 #endif
 
 struct Collector {
+    CURL* pCurl;
     size_t nMaxBytes;
     std::string strBody;
     bool bTooLarge = false;
@@ -23,6 +24,11 @@ struct Collector {
 size_t OnBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
     auto& c = *static_cast<Collector*>(pUser);
     const size_t nBytes = nSize * nCount;
+    long nStatus = 0;
+    curl_easy_getinfo(c.pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    if (nStatus >= 300 && nStatus < 400) {
+        return nBytes;  // the body of a redirect: not the answer
+    }
     if (nBytes > c.nMaxBytes - c.strBody.size()) {
         c.bTooLarge = true;
         return kWriteAbort;
@@ -49,7 +55,7 @@ HttpGetResult HttpGetText(const std::string& strUrl, const HttpGetOptions& optio
         return result;
     }
     CURL* pC = pCurl.get();
-    Collector collector{options.nMaxBodyBytes, {}};
+    Collector collector{pC, options.nMaxBodyBytes, {}};
     char szError[CURL_ERROR_SIZE] = {};
     CURLcode rc = http_detail::ApplyTransferLimits(pC, options.limits);
     const auto set = [&](CURLoption option, auto value) {
@@ -58,13 +64,14 @@ HttpGetResult HttpGetText(const std::string& strUrl, const HttpGetOptions& optio
         }
     };
     set(CURLOPT_ERRORBUFFER, szError);
-    set(CURLOPT_URL, strUrl.c_str());
     set(CURLOPT_WRITEFUNCTION, &OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&collector));
     // Refuses an announced oversize body before any of it is read.
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.nMaxBodyBytes));
+    std::string strRefused;
     if (rc == CURLE_OK) {
-        rc = curl_easy_perform(pC);
+        rc = http_detail::PerformFollowingRedirects(pC, strUrl, options.limits, szError,
+                                                    &strRefused);
     }
     curl_easy_getinfo(pC, CURLINFO_RESPONSE_CODE, &result.nStatus);
 
@@ -73,6 +80,9 @@ HttpGetResult HttpGetText(const std::string& strUrl, const HttpGetOptions& optio
     if (bBadStatus && (rc == CURLE_OK || bTooLarge)) {
         // An error page, whatever its size, is reported as the status it came with.
         result.strError = "HTTP status " + std::to_string(result.nStatus);
+        if (!strRefused.empty()) {
+            result.strError += ": " + strRefused;
+        }
     } else if (bTooLarge) {
         result.strError =
             "response body larger than " + std::to_string(options.nMaxBodyBytes) + " bytes";

@@ -2,10 +2,10 @@
 //
 // Blocks the calling thread for at most the configured bounds: production defaults are a 10 s
 // connect bound, a 20 s bound on the whole request and a stall abort after 10 s below 1 byte/s.
-// Only http:// and https:// URLs are fetched (also after a redirect, at most 3 redirects); TLS
-// verification stays on. The body is collected in memory up to nMaxBodyBytes; a larger body
-// (announced or received) fails the request rather than being cut. Thread-safe: every call
-// uses its own libcurl handle.
+// Only http:// and https:// URLs are fetched (also after a redirect, at most 3 redirects, each to
+// the same host as http_common.h says); TLS verification stays on. The body is collected in memory
+// up to nMaxBodyBytes; a larger body (announced or received) fails the request rather than being
+// cut. Thread-safe: every call uses its own libcurl handle.
 #pragma once
 
 #include <cstddef>

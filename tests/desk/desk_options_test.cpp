@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "desktop/runner/desk_options.h"
 #include "desktop/runner/desk_run.h"
@@ -155,6 +156,41 @@ TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
     }
     EXPECT_EQ(Parse({"--port", "1", "--help"}), EParseResult::kHelp);
     EXPECT_NE(m_message.find("usage: kavro-desk"), std::string::npos);
+}
+
+TEST_F(DeskOptionsTest, TheUpdateKeysAreCheckedAndHandedToTheConsole) {
+    const std::string key = "MCowBQYDK2VwAyEAAQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=";
+    const std::string config = Write("update.conf",
+                                     "update_package_url = http://u.example/p\n"
+                                     "update_max_bytes = 1000\n"
+                                     "update_signing_key = " +
+                                         key + "\n");
+    ASSERT_EQ(Parse({"--config", config, "--set", "update_max_bytes=2000"}), EParseResult::kRun)
+        << m_message;
+    const std::map<std::string, std::string> expected = {
+        {"update_package_url", "http://u.example/p"},
+        {"update_max_bytes", "2000"},
+        {"update_signing_key", key}};
+    EXPECT_EQ(m_options.mapUpdateEndpoints, expected);
+
+    const std::string bytes = Write("bytes.conf", "update_max_bytes = 512M\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--config", bytes},
+         bytes + ": update_max_bytes must be a whole number of bytes from 1 to "
+                 "4611686018427387904, got '512M'"},
+        {{"--set", "update_signing_key=c2lnbmluZw=="},
+         "command line: update_signing_key is not an Ed25519 public key in base64"},
+        {{"--set", "update_version_url=ftp://u.example/v"},
+         "command line: update_version_url must start with http:// or https://"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Parse(c.args), EParseResult::kError);
+        EXPECT_EQ(m_message.rfind(c.message, 0), 0u) << m_message;
+    }
 }
 
 TEST_F(DeskOptionsTest, TheHelpNamesEveryOption) {

@@ -1,13 +1,18 @@
 #include "foundation/config_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -32,7 +37,7 @@ TEST_F(ConfigFileTest, ParsesKeyValueLinesWithCommentsAndBlanks) {
     std::string error;
     ASSERT_TRUE(
         cfg.Parse("# comment\n\n server = 127.0.0.1 \nurl=http://h/p?a=b#frag\n"
-                  "port = 7108\nport = 7109\nempty =\n",
+                  "port = 7109\nempty =\n",
                   "x.conf", &error))
         << error;
     EXPECT_EQ("127.0.0.1", cfg.Get("server"));
@@ -51,6 +56,96 @@ TEST_F(ConfigFileTest, MalformedLineNamesFileAndLine) {
     EXPECT_EQ("desk.conf:2: expected 'key = value'", error);
     EXPECT_FALSE(cfg.Parse(" = value\n", "desk.conf", &error));
     EXPECT_FALSE(cfg.Has("a")) << "a failed parse must not half-apply";
+}
+
+TEST_F(ConfigFileTest, NulBytesAndRepeatedKeysNameTheFileAndLine) {
+    struct CCase {
+        std::string text;
+        std::string error;
+    };
+    const CCase cases[] = {
+        {"a = 1\nb = 2\na = 3\n", "desk.conf:3: key 'a' given twice (first on line 1)"},
+        {"# head\n a=1\n\n  a = 1 \n", "desk.conf:4: key 'a' given twice (first on line 2)"},
+        {"a = 1\nb = x\0y\n"s, "desk.conf:2: NUL byte (a configuration file is text)"},
+        {"# \0 in a comment\n"s, "desk.conf:1: NUL byte (a configuration file is text)"},
+        {"a = 1\n\0"s, "desk.conf:2: NUL byte (a configuration file is text)"},
+    };
+    for (const CCase& c : cases) {
+        CConfigFile cfg;
+        std::string error;
+        EXPECT_FALSE(cfg.Parse(c.text, "desk.conf", &error)) << c.error;
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(cfg.Values().empty()) << c.error;
+    }
+    // The same key in two files is no repetition: the later file adds to the earlier.
+    CConfigFile cfg;
+    std::string error;
+    ASSERT_TRUE(cfg.Parse("a = 1\n", "one.conf", &error)) << error;
+    ASSERT_TRUE(cfg.Parse("a = 2\n", "two.conf", &error)) << error;
+    EXPECT_EQ(cfg.Get("a"), "2");
+}
+
+// Only a regular file of at most 1 MiB is read; a folder, a FIFO or a device is refused before
+// it is read, so a wrong path neither blocks nor makes the reader grow.
+TEST_F(ConfigFileTest, OnlyBoundedRegularFilesAreRead) {
+    const std::string fifo = (m_dir / "fifo.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (m_dir / "folder.conf").string();
+    fs::create_directories(folder);
+    std::string atLimit(kMaxConfigFileBytes, '#');
+    atLimit.back() = '\n';
+    const std::string fits = Write("fits.conf", atLimit, 0600);
+    const std::string over = Write("over.conf", atLimit + "#", 0600);
+    const std::string link = (m_dir / "link.conf").string();
+    fs::create_symlink(fits, link);
+    struct CCase {
+        std::string path;
+        bool ok;
+        std::string error;
+    };
+    const CCase cases[] = {
+        {fits, true, ""},
+        {link, true, ""},
+        {over, false, over + " is larger than 1048576 bytes: not read"},
+        {folder, false, folder + " is not a regular file (a folder)"},
+        {fifo, false, fifo + " is not a regular file (a FIFO)"},
+        {"/dev/zero", false, "/dev/zero is not a regular file (a device)"},
+        {"/dev/null", false, "/dev/null is not a regular file (a device)"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Each reader of the configuration: the file, the secrets file, a single-value file.
+        const std::function<bool(std::string*)> readers[] = {
+            [&](std::string* error) { return CConfigFile().Load(c.path, error); },
+            [&](std::string* error) {
+                std::string secret;
+                return ReadSecretFile(c.path, &secret, error);
+            },
+        };
+        for (const auto& read : readers) {
+            std::string error;
+            auto pending = std::async(std::launch::async, [&] { return read(&error); });
+            if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                // Release a reader blocked on the FIFO, then fail.
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+                ADD_FAILURE() << "the read blocked";
+                pending.wait();
+                continue;
+            }
+            EXPECT_EQ(pending.get(), c.ok) << error;
+            if (!c.ok) {
+                EXPECT_EQ(error, c.error);
+            }
+        }
+    }
+    std::string text;
+    std::string error;
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", &text, &error));
+    EXPECT_EQ(error, "/dev/zero is not a regular file (a device)");
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(ConfigFileTest, SecretsFileReadableByOthersIsRefused) {

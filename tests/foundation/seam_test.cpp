@@ -46,6 +46,24 @@ TEST(Seam, InstallAmendAndUninstallKeepTheEntriesTheyDoNotName) {
     EXPECT_FALSE(seam.Get()->count);
 }
 
+// A feature's plug takes back exactly the entries it set, to what they were, and leaves an entry
+// another feature set meanwhile; joined plugs are undone in reverse order.
+TEST(Seam, APlugTakesBackOnlyItsOwnEntries) {
+    CSeam<COps> seam(&Defaults);
+    std::vector<std::string> undone;
+    {
+        kavro::foundation::CPlug plug = kavro::foundation::Plug(
+            seam, kavro::foundation::Set(&COps::name, [] { return std::string("plugged"); }));
+        EXPECT_EQ(seam.Get()->name(), "plugged");
+        seam.Amend([](COps& ops) { ops.count = [](int) {}; });  // another feature
+        plug.Add(kavro::foundation::CPlug([&undone] { undone.push_back("first"); }));
+        plug.Add(kavro::foundation::CPlug([&undone] { undone.push_back("second"); }));
+    }
+    EXPECT_EQ(seam.Get()->name(), "default") << "back to what it was";
+    EXPECT_TRUE(static_cast<bool>(seam.Get()->count)) << "the other feature's entry stays";
+    EXPECT_EQ(undone, (std::vector<std::string>{"second", "first"}));
+}
+
 TEST(Seam, TheGuardPutsBackWhatWasInstalledBefore) {
     CSeam<COps> seam;
     seam.Amend([](COps& ops) { ops.name = [] { return std::string("product"); }; });

@@ -288,6 +288,128 @@ TEST_F(DownloaderTest, RedirectFailuresAreErrors) {
     }
 }
 
+TEST_F(DownloaderTest, RedirectsAreFollowedOnlyOnTheirHostAndPort) {
+    const std::string strPort = std::to_string(m_server.Port());
+    const std::string strOtherPort = std::to_string(UnusedLoopbackPort());
+    m_server.SetRoute("/pkg", {200, "the package"});
+    const struct {
+        const char* szPath;
+        std::string strLocation;
+        std::string strRefusal;  // empty: followed
+    } kCases[] = {
+        {"/relative", "/pkg", ""},
+        {"/same", "http://127.0.0.1:" + strPort + "/pkg", ""},
+        {"/named", "http://localhost:" + strPort + "/pkg",
+         "redirect to another host refused (localhost:" + strPort + ")"},
+        {"/port", "http://127.0.0.1:" + strOtherPort + "/pkg",
+         "redirect to another port refused (127.0.0.1:" + strOtherPort + ")"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szPath);
+        m_rec = Recorder{};
+        std::filesystem::remove(m_strDest);
+        const int nBefore = m_server.Requests("/pkg");
+        m_server.SetRoute(c.szPath, {302, "moved", {"Location: " + c.strLocation}});
+        Download(m_server.Url(c.szPath));
+        if (c.strRefusal.empty()) {
+            ASSERT_EQ(m_rec.nSuccess, 1) << m_rec.strError;
+            EXPECT_EQ(ReadWholeFile(m_strDest), "the package");
+            continue;
+        }
+        ExpectErrorWithoutFile(DownloadError::kHttpStatus);
+        EXPECT_EQ(m_rec.nInternal, 302);
+        EXPECT_EQ(m_rec.strError, "HTTP status 302: " + c.strRefusal);
+        // Not even asked: "localhost" is this same server under another name.
+        EXPECT_EQ(m_server.Requests("/pkg"), nBefore);
+    }
+}
+
+TEST_F(DownloaderTest, ABodyOverTheBoundIsRefusedAndNotStoredPastIt) {
+    constexpr int64_t kBound = 100000;
+    const std::string strAtBound = RandomBytes(kBound, 11);
+    const std::string strOver = RandomBytes(3 * kBound, 12);
+    const struct {
+        const char* szName;
+        HttpRoute route;
+        bool bStored;
+    } kCases[] = {
+        {"length at the bound", {200, strAtBound}, true},
+        {"chunked to the bound", {200, strAtBound, {}, Framing::kChunked}, true},
+        // The answer stalls after its head: only the refusal of the length can end it in time.
+        {"length over the bound",
+         {200, strOver, {}, Framing::kContentLength, Fault::kStallAfter, 200},
+         false},
+        {"chunked past the bound", {200, strOver, {}, Framing::kChunked}, false},
+        {"until close past the bound", {200, strOver, {}, Framing::kUntilClose}, false},
+    };
+    HttpDownloadOptions options;
+    options.nMaxBytes = kBound;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_rec = Recorder{};
+        std::filesystem::remove(m_strDest);
+        m_server.SetRoute("/pkg", c.route);
+        Download(m_server.Url("/pkg"), options);
+        for (const auto& p : m_rec.vtProgress) {
+            EXPECT_LE(p.nReceived, kBound);
+        }
+        if (c.bStored) {
+            ASSERT_EQ(m_rec.nSuccess, 1) << m_rec.strError;
+            EXPECT_TRUE(ReadWholeFile(m_strDest) == strAtBound);
+            continue;
+        }
+        ExpectErrorWithoutFile(DownloadError::kNetwork);
+        EXPECT_EQ(m_rec.nInternal, CURLE_FILESIZE_EXCEEDED) << m_rec.strError;
+        EXPECT_EQ(m_rec.strError.rfind("body larger than the bound of 100000 bytes", 0), 0u)
+            << m_rec.strError;
+    }
+}
+
+TEST_F(DownloaderTest, AnAnnouncedLengthBeyondTheFreeSpaceIsRefusedBeforeWriting) {
+    // More than any disk holds; the answer then stalls, so only the refusal can end it in time.
+    const std::string strLength = "1152921504606846976";
+    m_server.SetRoute("/pkg", {200,
+                               "0123456789",
+                               {"Content-Length: " + strLength},
+                               Framing::kUntilClose,
+                               Fault::kStallAfter,
+                               200});
+    Download(m_server.Url("/pkg"));
+    ExpectErrorWithoutFile(DownloadError::kFile);
+    EXPECT_EQ(m_rec.nInternal, ENOSPC);
+    EXPECT_EQ(m_rec.strError.rfind("not enough free space for " + m_strDest +
+                                       ".part: " + strLength + " bytes announced, ",
+                                   0),
+              0u)
+        << m_rec.strError;
+    EXPECT_TRUE(m_rec.vtProgress.empty());
+}
+
+TEST_F(DownloaderTest, ATrickleBelowTheAverageRateEndsTheDownload) {
+    // 40 bytes a second stays above the stall floor of 1 byte a second for as long as the server
+    // cares to send: only the average rate ends it.
+    const std::string strBody = RandomBytes(200000, 13);
+    m_server.SetRoute("/pkg",
+                      {200, strBody, {}, Framing::kContentLength, Fault::kTrickleAfter, 1000});
+    HttpDownloadOptions options = ShortStallOptions();
+    options.nMinAverageBytesPerSecond = 2048;
+    options.nAverageGraceSeconds = 1;
+    Download(m_server.Url("/pkg"), options);
+    ExpectErrorWithoutFile(DownloadError::kNetwork);
+    EXPECT_EQ(m_rec.nInternal, CURLE_OPERATION_TIMEDOUT) << m_rec.strError;
+    EXPECT_EQ(m_rec.strError.rfind("transfer too slow: ", 0), 0u) << m_rec.strError;
+    EXPECT_NE(m_rec.strError.find("below 2048 bytes/s on average after the first 1 s"),
+              std::string::npos)
+        << m_rec.strError;
+
+    // The same bound passes a body that keeps the rate.
+    m_rec = Recorder{};
+    m_server.SetRoute("/pkg", {200, strBody});
+    Download(m_server.Url("/pkg"), options);
+    ASSERT_EQ(m_rec.nSuccess, 1) << m_rec.strError;
+    EXPECT_TRUE(ReadWholeFile(m_strDest) == strBody);
+}
+
 TEST_F(DownloaderTest, ClosedPortIsAnError) {
     Download("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/pkg");
     ExpectErrorWithoutFile(DownloadError::kNetwork);

@@ -123,5 +123,65 @@ TEST_F(HttpGetTest, FetchesOnlyHttpAndHttpsUrls) {
     EXPECT_EQ(m_server.Requests("/to-ftp"), 1);
 }
 
+TEST(RedirectRule, OnlyTheSameHostAndPortOrTheStepUpToHttps) {
+    const struct {
+        const char* szFrom;
+        const char* szTo;
+        const char* szRefusal;  // empty: allowed
+    } kCases[] = {
+        {"http://a.example/x", "http://a.example:80/y", ""},
+        {"http://a.example/x", "http://A.Example/y?q=1", ""},
+        {"http://a.example/x", "https://a.example/y", ""},
+        {"http://a.example:8080/x", "https://a.example:8443/y", ""},
+        {"https://a.example/x", "https://a.example:443/y", ""},
+        {"http://[::1]:8080/x", "http://[::1]:8080/y", ""},
+        {"https://a.example/x", "http://a.example/y", "redirect from https to http refused"},
+        {"https://a.example:8443/x", "http://a.example:8443/y",
+         "redirect from https to http refused"},
+        {"http://a.example/x", "http://b.example/y",
+         "redirect to another host refused (b.example:80)"},
+        {"http://a.example/x", "https://a.example.evil/y",
+         "redirect to another host refused (a.example.evil:443)"},
+        {"http://a.example/x", "http://a.example@evil.example/y",
+         "redirect to another host refused (evil.example:80)"},
+        {"http://127.0.0.1:8080/x", "http://localhost:8080/y",
+         "redirect to another host refused (localhost:8080)"},
+        {"http://a.example:8080/x", "http://a.example:8081/y",
+         "redirect to another port refused (a.example:8081)"},
+        {"http://a.example/x", "http://a.example:8080/y",
+         "redirect to another port refused (a.example:8080)"},
+        {"https://a.example/x", "https://a.example:444/y",
+         "redirect to another port refused (a.example:444)"},
+        {"http://a.example/x", "ftp://a.example/y",
+         "redirect to an address that is not http or https refused"},
+        {"http://a.example/x", "not a url",
+         "redirect to an address that is not http or https refused"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.szFrom) + " -> " + c.szTo);
+        std::string strWhy = "unset";
+        EXPECT_EQ(engine::IsAllowedRedirect(c.szFrom, c.szTo, &strWhy), *c.szRefusal == '\0');
+        EXPECT_EQ(strWhy, c.szRefusal);
+    }
+}
+
+TEST_F(HttpGetTest, ARedirectToAnotherHostIsNotFollowed) {
+    const std::string strPort = std::to_string(m_server.Port());
+    m_server.SetRoute("/v", {200, "1.0.1"});
+    m_server.SetRoute("/named", {302, "", {"Location: http://localhost:" + strPort + "/v"}});
+    m_server.SetRoute("/same", {301, "", {"Location: /v"}});
+    const auto refused = HttpGetText(m_server.Url("/named"));
+    EXPECT_FALSE(refused.bOk);
+    EXPECT_EQ(refused.nStatus, 302);
+    EXPECT_EQ(refused.strBody, "");
+    EXPECT_EQ(refused.strError,
+              "HTTP status 302: redirect to another host refused (localhost:" + strPort + ")");
+    EXPECT_EQ(m_server.Requests("/v"), 0);
+    // The body of a redirect followed is not part of the answer.
+    const auto followed = HttpGetText(m_server.Url("/same"));
+    EXPECT_TRUE(followed.bOk) << followed.strError;
+    EXPECT_EQ(followed.strBody, "1.0.1");
+}
+
 }  // namespace
 }  // namespace kavro::test

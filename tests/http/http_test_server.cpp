@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -212,6 +213,23 @@ void HttpTestServer::Serve(int nFd) {
     if (route.eFault == HttpRoute::Fault::kStallAfter) {
         StallUntilStopped();
     }
+    if (route.eFault == HttpRoute::Fault::kTrickleAfter) {
+        constexpr size_t kPiece = 4;
+        const auto tEnd = std::chrono::steady_clock::now() + kMaxStall;
+        for (size_t n = nSend; n < strResponse.size(); n += kPiece) {
+            if (PauseOrStop(100) || std::chrono::steady_clock::now() >= tEnd ||
+                !SendBounded(nFd, strResponse.data() + n,
+                             std::min(kPiece, strResponse.size() - n))) {
+                return;
+            }
+        }
+    }
+}
+
+bool HttpTestServer::PauseOrStop(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cvStop.wait_for(lock, std::chrono::milliseconds(ms),
+                             [this] { return m_bStop.load(); });
 }
 
 bool HttpTestServer::SendBounded(int nFd, const char* pData, size_t nSize) {

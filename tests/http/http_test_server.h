@@ -20,7 +20,9 @@ namespace kavro::test {
 
 struct HttpRoute {
     enum class Framing { kContentLength, kChunked, kUntilClose };
-    enum class Fault { kNone, kCloseAfter, kStallAfter };
+    // After nFaultAfterBytes of the response: close, stop sending (the connection kept open), or
+    // send the rest 4 bytes at a time, one piece every 100 ms.
+    enum class Fault { kNone, kCloseAfter, kStallAfter, kTrickleAfter };
 
     HttpRoute(int nStatusIn = 200, std::string strBodyIn = {},
               std::vector<std::string> vtHeadersIn = {},
@@ -61,6 +63,8 @@ class HttpTestServer {
     void Serve(int nFd);
     bool SendBounded(int nFd, const char* pData, size_t nSize);
     void StallUntilStopped();
+    // Waits up to ms; true when the server is stopping.
+    bool PauseOrStop(int ms);
 
     int m_nListenFd = -1;
     int m_nPort = 0;

@@ -159,6 +159,15 @@ TEST_F(TlsTest, DownloaderVerifiesTheServerCertificateAndName) {
     EXPECT_TRUE(ReadWholeFile(m_dir.File("out.bin")) == m_strBody);
 }
 
+TEST_F(TlsTest, AStepUpFromHttpToHttpsOnTheSameHostIsFollowed) {
+    // The plain server sends the client on to the TLS server: the same host at another port.
+    HttpTestServer plain;
+    plain.SetRoute("/pkg", {302, "", {"Location: " + Url("127.0.0.1")}});
+    const auto followed = Download(plain.Url("/pkg"), m_strCert);
+    EXPECT_EQ(followed.first, 0) << followed.second;
+    EXPECT_TRUE(ReadWholeFile(m_dir.File("out.bin")) == m_strBody);
+}
+
 TEST_F(TlsTest, GetVerifiesTheServerCertificate) {
     const auto untrusted = engine::HttpGetText(Url("127.0.0.1"));
     EXPECT_FALSE(untrusted.bOk);

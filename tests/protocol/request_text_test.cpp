@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "protocol/login_process.h"
 #include "protocol/request_process.h"
 #include "protocol/server_env.h"
+#include "protocol/work_requests.h"
 
 namespace {
 
@@ -47,6 +49,74 @@ TEST_F(RequestTextTest, EveryTypeSendsItsFieldsInOrder) {
         m_req.m_eReq = type;
         EXPECT_EQ(common + fields, m_req.PlainText()) << "type " << type;
         EXPECT_EQ(std::to_string(1002 + type), CRequestProcess::WorkCodeOf(type));
+    }
+}
+
+// Each request value gives the text the server expects, every field in its place.
+TEST_F(RequestTextTest, EveryRequestValuePutsItsNamedFieldsInTheirPlaces) {
+    using namespace kavro::protocol;
+    const std::string common = "0000&agent01svc01kim&TKN&";
+    struct CCase {
+        const char* name;
+        std::function<void(CRequestProcess&)> encode;
+        int type;
+        std::string fields;
+    };
+    CListPageRequest recall;
+    recall.nKind = CRequestProcess::REQ_RECALL_LIST;
+    recall.strDirection = "1";
+    recall.strTitle = "T";
+    recall.strKey = "K";
+    recall.strFrom = "20250101";
+    recall.strTo = "20250131";
+    recall.strNumber = "0104444";
+    recall.strCustomer[0] = "c1";
+    recall.strCustomer[3] = "c4";
+    CListPageRequest next;
+    next.strTitle = "A반";
+    next.strDirection = "one";
+    CCallStartRequest start{"", "8", "01011110001", 12};
+    CCallResultRequest result;
+    result.strKey = "A001";
+    result.strNumber = "01011110001";
+    result.strKind = "1";
+    result.strResult = "1";
+    result.strConsult = "0006";
+    result.strCustomer[0] = "김하나";
+    result.strCustomer[1] = "x";
+    result.strCustomer[2] = "y";
+    result.strCustomer[3] = "z";
+    result.strMemo = "m";
+    result.strCallId = "CID";
+    result.strReservation = "20250131093000";
+    CCallDropRequest drop{"CID", 7, "6"};
+    const CCase cases[] = {
+        {"consult codes", [](CRequestProcess& w) { CConsultCodesRequest{}.Encode(w); }, 1, ""},
+        {"preview titles", [](CRequestProcess& w) { CPreviewTitlesRequest{}.Encode(w); }, 2, ""},
+        {"next customer", [&](CRequestProcess& w) { next.Encode(w); }, RequestTypeOf(next),
+         "one&A반&&"},
+        {"recall page", [&](CRequestProcess& w) { recall.Encode(w); }, RequestTypeOf(recall),
+         "1&T&K&20250101&20250131&0104444&c1&&&c4&"},
+        {"completed titles",
+         [](CRequestProcess& w) {
+             CCompletedTitlesRequest{"20250101", "20250131"}.Encode(w);
+         },
+         7, "&&&20250101&20250131&"},
+        {"history", [](CRequestProcess& w) { CCallHistoryRequest{"A001"}.Encode(w); }, 9, "A001&"},
+        {"information", [](CRequestProcess& w) { CInformationRequest{"0101"}.Encode(w); }, 10,
+         "0101"},
+        {"call start", [&](CRequestProcess& w) { start.Encode(w); }, 11, "&8&01011110001&12&"},
+        {"call result", [&](CRequestProcess& w) { result.Encode(w); }, 12,
+         "A001&01011110001&1&1&0006&김하나&x&y&z&m&CID&20250131093000&"},
+        {"call drop", [&](CRequestProcess& w) { drop.Encode(w); }, 13, "CID&7&7&6&"},
+        {"result count", [](CRequestProcess& w) { CResultCountRequest{}.Encode(w); }, 14, ""},
+        {"statistics", [](CRequestProcess& w) { CStatisticsRequest{}.Encode(w); }, 15, ""},
+    };
+    for (const CCase& c : cases) {
+        CRequestProcess wire;  // a fresh request: nothing but the value's fields
+        wire.m_eReq = c.type;
+        c.encode(wire);
+        EXPECT_EQ(common + c.fields, wire.PlainText()) << c.name;
     }
 }
 

@@ -76,7 +76,28 @@ class CheckLayering(unittest.TestCase):
                     lines = [l for l in result.stderr.splitlines() if l.startswith(rel + ":")]
                     self.assertEqual(len(lines), 1, result.stderr)
                     self.assertIn("of the higher layer " + higher, lines[0])
-                    self.assertIn("1 upward include(s)", result.stderr)
+                    self.assertIn("1 upward include(s) or name(s) of the scene", result.stderr)
+
+    def test_a_layer_below_the_scene_may_not_name_it(self):
+        # Declared by hand instead of included, or reached through a global: still the scene.
+        cases = [
+            ("recording/sweep.cpp", "class kavro_mobile;\nvoid F(kavro_mobile*);\n"),
+            ("recording/poll.cpp", "extern void* g_pKavroMobile;\n"),
+            ("host/entry.cpp", "auto* s = kavro::ui::MainScene();\n"),
+        ]
+        for rel, text in cases:
+            with self.subTest(file=rel), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**CLEAN_TREE, rel: text})
+                result = run_checker(root)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(rel + ":", result.stderr)
+                self.assertIn("names the scene", result.stderr)
+        # ui/ and the layers above may name it, and a comment that names it is no use of it.
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**CLEAN_TREE, "workflow/steps.cpp": "auto* s = MainScene();\n",
+                              "recording/note.cpp": "// unlike kavro_mobile, this runs alone\n"})
+            result = run_checker(root)
+            self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_the_file_list_limits_the_check(self):
         # An upward include in a file that is not listed is not reported.

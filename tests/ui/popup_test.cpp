@@ -261,18 +261,18 @@ TEST_F(PopupTest, CallbackMsgResolvesItsTextWithTheScreensOfTheMomentItIsCalled)
     // logout answered "9923" does): the text is the logout's.
     w.m_Login.pRoot->SetVisible(false);
     m_pScene->CallbackMsg("9923");
-    EXPECT_TRUE(m_pScene->m_bLogout) << "the mark is set when the text is resolved";
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_bLogout) << "the mark is set when the text is resolved";
     w.m_Login.pRoot->SetVisible(true);
     Step();
     EXPECT_EQ(w.m_pMsgText->GetText(), "토큰이 다릅니다. 로그아웃을 합니다.");
 
     // And the other way round: called over the login panel, shown after it went.
-    m_pScene->m_bLogout = false;
+    SceneWidgets(*m_pScene).m_bLogout = false;
     m_pScene->CallbackMsg("9923");
     w.m_Login.pRoot->SetVisible(false);
     Step();
     EXPECT_EQ(w.m_pMsgText->GetText(), "토큰이 다릅니다. 로그인을 할 수 없습니다.");
-    EXPECT_FALSE(m_pScene->m_bLogout);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
 
     // Parked in the background, the box keeps the text of the moment it was called.
     SetBackground(true);
@@ -291,14 +291,14 @@ TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
     Step();
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pMsgText->GetText(),
               "토큰이 다릅니다. 로그인을 할 수 없습니다.");
-    EXPECT_FALSE(m_pScene->m_bLogout);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
 
     SceneWidgets(*m_pScene).m_Login.pRoot->SetVisible(false);
     EXPECT_EQ(GetPopupMessage("9923"), "토큰이 다릅니다. 로그아웃을 합니다.");
-    EXPECT_TRUE(m_pScene->m_bLogout);
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_bLogout);
 
     // Off the UI thread the answer comes from the mirror the refresh keeps.
-    m_pScene->m_bLogout = false;
+    SceneWidgets(*m_pScene).m_bLogout = false;
     SceneWidgets(*m_pScene).m_Login.pRoot->SetVisible(true);
     m_pScene->UpdateUITimer(0.1f);
     std::string fromWorker;
@@ -307,7 +307,7 @@ TEST_F(PopupTest, TheMessageTableAsksTheSceneAboutTheLoginPanelAndTheLogout) {
 
     m_pScene->CallbackMsg("9922");
     Step();
-    EXPECT_TRUE(m_pScene->m_bLogout);
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_bLogout);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_CLOSE);
 }
 

@@ -16,7 +16,7 @@ using ReturnNativeTest = SceneTest;
 TEST_F(ReturnNativeTest, GrantedPermissionsFillTheDevicePanelAndStartTheVersionCheck) {
     std::vector<bool> checks;
     CSceneHooks hooks;
-    hooks.CheckUpdate = [&checks](CSceneOperations&, bool popup) { checks.push_back(popup); };
+    hooks.CheckUpdate = [&checks](CUpdateScreens, bool popup) { checks.push_back(popup); };
     SceneHooks().Install(hooks);
     SetHostConfigValue("DEVICE_NAME", "SM-G991N");
     SetHostConfigValue("OS_VERSION", "13");
@@ -67,7 +67,7 @@ TEST_F(ReturnNativeTest, RefusalsShowAMessageWhoseOkEndsTheProgram) {
 TEST_F(ReturnNativeTest, AnUnknownTypeOnlyWritesTheLogLine) {
     int checks = 0;
     CSceneHooks hooks;
-    hooks.CheckUpdate = [&checks](CSceneOperations&, bool) { ++checks; };
+    hooks.CheckUpdate = [&checks](CUpdateScreens, bool) { ++checks; };
     SceneHooks().Install(hooks);
     m_pScene->ReturnNative(5, "%s%d");
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());

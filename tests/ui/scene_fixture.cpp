@@ -15,6 +15,7 @@
 #include "engine/ui_thread_queue.h"
 #include "engine/write_stats.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "foundation/session_reset.h"
@@ -56,6 +57,10 @@ void SceneTest::SetUp() {
     port.ShowToastMsg = [](const std::string&, int) {};
     HostPort().Install(port);
     SceneHooks().Uninstall();
+    // The scene's own workers (the version check, the update's digest) need the application's
+    // runner; the workflows are not installed here.
+    kavro::foundation::InstallAppTasks(
+        std::make_shared<kavro::foundation::CTaskRunner>("kavro-ui-test", 2));
 
     Surface* surface = Surface::Create("test", Size(720, 1280));
     surface->SetDesignResolutionSize(720, 1280, ResolutionPolicy::kShowAll);
@@ -70,6 +75,11 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::TearDown() {
+    EXPECT_TRUE(kavro::foundation::WaitForAppTasks(std::chrono::seconds(20)));
+    if (const auto tasks = kavro::foundation::AppTasks()) {
+        kavro::foundation::InstallAppTasks(nullptr);
+        tasks->Shutdown();
+    }
     Director::Instance().Reset();
     UiThreadQueue::Instance().Clear();
     ClearAllDeferred();

@@ -27,14 +27,14 @@ TEST_F(TouchTest, OnlyAFinishedTapActsAndItClearsTheNextAfterResultMark) {
     ASSERT_NE(options, nullptr);
     for (auto type : {Widget::TouchEventType::kBegan, Widget::TouchEventType::kMoved,
                       Widget::TouchEventType::kCanceled}) {
-        m_pScene->m_bNextAfterResult = true;
+        SceneWidgets(*m_pScene).m_bNextAfterResult = true;
         Press(options, type);
         EXPECT_FALSE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
-        EXPECT_TRUE(m_pScene->m_bNextAfterResult);
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_bNextAfterResult);
     }
     // Tag 101 has the handler (a real tap reaches the dispatcher) and no command.
     EXPECT_GT(Tap(LoginButton(101)), 0u);
-    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bNextAfterResult);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_OptionPopup.pRoot->IsVisible());
 }
 
@@ -112,11 +112,11 @@ TEST_F(TouchTest, MessageBoxOkFollowsTheOneButtonAction) {
     EXPECT_FALSE(w.m_Login.pRoot->IsVisible()) << "no logout was pending";
 
     m_pScene->MessageBoxPopup(true, "x", false);
-    m_pScene->m_bLogout = true;
+    SceneWidgets(*m_pScene).m_bLogout = true;
     Press(ok);
     EXPECT_TRUE(w.m_Login.pRoot->IsVisible()) << "OK completed the pending logout";
     EXPECT_FALSE(w.m_Lobby.pRoot->IsVisible());
-    EXPECT_FALSE(m_pScene->m_bLogout);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
 
     m_pScene->MessageBoxPopup(true, "x", false);
     SceneWidgets(*m_pScene).m_nOkAction = kavro_mobile::OK_CLOSE_RESTORE;
@@ -133,8 +133,8 @@ TEST_F(TouchTest, MessageBoxOkFollowsTheOneButtonAction) {
 TEST_F(TouchTest, TwoButtonOkRunsTheConfirmActionAndCancelRestoresTheBox) {
     int logins = 0;
     CSceneHooks hooks;
-    hooks.SetLogin = [&logins](CSceneOperations& scene) {
-        EXPECT_TRUE(scene.Session().m_bRelogin);
+    hooks.SetLogin = [&logins](CLoginScreens screens) {
+        EXPECT_TRUE(screens.Get<CLoginView>().ReloginAsked());
         ++logins;
     };
     SceneHooks().Install(hooks);
@@ -149,7 +149,7 @@ TEST_F(TouchTest, TwoButtonOkRunsTheConfirmActionAndCancelRestoresTheBox) {
 
     m_pScene->MessageBoxPopup(true, "다시 로그인?", true);
     Press(SceneWidgets(*m_pScene).m_pMsgCancel);
-    EXPECT_FALSE(m_pScene->m_bRelogin);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bRelogin);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_MessageBox.pRoot->IsVisible());
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());
     const float half = SceneWidgets(*m_pScene).m_MessageBox.pPanel->GetContentSize().width / 2;

@@ -2,300 +2,17 @@
 // button, the phone's events through the host entry points (on host threads), the dropped-call
 // notice and the registration, automatic calling with its no-answer watcher, inbound calls and
 // the record information file. What the server received is read from the simulator's journal.
-//
-// The phone is the in-process telephony of the host port: it remembers what it was asked to
-// dial and reports call ends through the same entry handlers the JNI entry points use.
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <thread>
-
 #include "engine/settings_store.h"
-#include "foundation/host_config.h"
 #include "foundation/my_time.h"
 #include "foundation/record_info.h"
 #include "foundation/record_info_file.h"
-#include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "foundation/time_limits.h"
-#include "host/contact_lookup.h"
-#include "host/entry_handlers.h"
-#include "tests/workflow/workflow_fixture.h"
+#include "tests/workflow/calls_fixture.h"
 #include "ui/deferred_actions.h"
-#include "ui/host_port.h"
-#include "workflow/calls.h"
-#include "workflow/no_answer_watcher.h"
-#include "workflow/workflow_seams.h"
 
 namespace kavro::workflow::test {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace kavro::engine;
-
-// The "request" pieces of one journal line: three header pieces, then the work code's
-// parameters in the order the request sends them.
-std::vector<std::string> RequestPieces(const std::string& line) {
-    std::vector<std::string> pieces;
-    size_t at = line.find("\"request\":[");
-    if (at == std::string::npos) {
-        return pieces;
-    }
-    at += 11;
-    while (at < line.size() && line[at] != ']') {
-        if (line[at] != '"') {
-            ++at;
-            continue;
-        }
-        std::string piece;
-        for (++at; at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] == '\\' && at + 1 < line.size()) {
-                ++at;
-                piece += line[at] == 'n' ? '\n' : line[at];
-            } else {
-                piece += line[at];
-            }
-        }
-        ++at;
-        pieces.push_back(piece);
-    }
-    return pieces;
-}
-
-constexpr size_t kHeader = 3;
-
-// The parameters of the last request with code, by parameter number, in the order of the work
-// code's text ("1013": 16 15 6 19; "1014": 1 6 14 11 12 7 8 9 10 13 16 4; "1015": 16 18 19 15).
-std::map<int, std::string> LastParams(CSimServer& sim, const std::string& code) {
-    static const std::map<std::string, std::vector<int>> kOrder = {
-        {"1013", {16, 15, 6, 19}},
-        {"1014", {1, 6, 14, 11, 12, 7, 8, 9, 10, 13, 16, 4}},
-        {"1015", {16, 18, 19, 15}}};
-    std::map<int, std::string> params;
-    const std::vector<std::string> lines = sim.Journal(code);
-    if (lines.empty()) {
-        return params;
-    }
-    const std::vector<std::string> pieces = RequestPieces(lines.back());
-    const std::vector<int>& order = kOrder.at(code);
-    for (size_t i = 0; i < order.size() && kHeader + i < pieces.size(); ++i) {
-        params[order[i]] = pieces[kHeader + i];
-    }
-    return params;
-}
-
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> items;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find("__", from);
-        items.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) {
-            return items;
-        }
-        from = at + 2;
-    }
-}
-
-// What the phone was asked to do, and its call ends (reported on host threads).
-class CPhone {
-  public:
-    struct CDial {
-        std::string text;
-        std::string dial;
-    };
-    void Dialled(const std::string& text, const std::string& dial) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_vtDials.push_back({text, dial});
-        m_bInCall = true;
-    }
-    // A call is on the phone from the dial until its end is reported.
-    bool InCall() const { return m_bInCall.load(); }
-    void Ended() { m_bInCall = false; }
-    void Dropped(const std::string& number) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_vtDrops.push_back(number);
-        // The far end is gone: the host reports the end with the text of the call.
-        if (m_bEndOnDrop && !m_vtDials.empty()) {
-            const std::string text = m_vtDials.back().text;
-            m_vtThreads.emplace_back([this, text] {
-                Ended();
-                kavro::host::RunDisconnectCall(text);
-            });
-        }
-    }
-    void InboundFile(const std::string& text) {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_vtInboundFiles.push_back(text);
-    }
-    std::vector<CDial> Dials() const {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_vtDials;
-    }
-    std::vector<std::string> Drops() const {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_vtDrops;
-    }
-    std::vector<std::string> InboundFiles() const {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_vtInboundFiles;
-    }
-    void JoinHostThreads() {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            threads.swap(m_vtThreads);
-        }
-        for (std::thread& t : threads) {
-            t.join();
-        }
-    }
-    bool m_bEndOnDrop = true;  // set before the test starts
-
-  private:
-    mutable std::mutex m_Mutex;
-    std::vector<CDial> m_vtDials;
-    std::vector<std::string> m_vtDrops;
-    std::vector<std::string> m_vtInboundFiles;
-    std::vector<std::thread> m_vtThreads;
-    std::atomic<bool> m_bInCall{false};
-};
-
-// An entry point called on a host thread, as the host calls it.
-template <typename F>
-void OnHostThread(F f) {
-    std::thread(std::move(f)).join();
-}
-
-class CallsTest : public WorkflowTest {
-  protected:
-    std::string DataText() override {
-        // A002 has two unanswered calls in its history; E001 is a completed customer whose
-        // title still has an open one.
-        return WorkflowTestData() +
-               "[customers]\nE001 | E반 | 01066660001 | 완료고객 | 서울 | 30대 | 일반\n"
-               "E002 | E반 | 01066660002 | 열린고객 | 서울 | 30대 | 일반\n"
-               "[history]\nA002 | 20251202100000 | 김상담 | 3 | 9001 | 또 부재\n"
-               "E001 | 20251203100000 | 김상담 | 1 | 0000 | 가입 완료\n";
-    }
-    void SetUp() override {
-        WorkflowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        m_strTxtDir = m_strTempDir + "/txt";
-        fs::create_directories(m_strTxtDir);
-        fs::create_directories(m_strTempDir + "/rec");
-        SetHostConfigValue("AUTO_RECORD_TXT_DIR", m_strTxtDir);
-        SetHostConfigValue("SIM_OPERATOR", "45005");
-        SetHostConfigValue("DEVICE_COMPANY", "samsung");
-        kavro::ui::HostPort().Amend([this](kavro::ui::CHostPort& port) {
-            port.IsIdle = [this] { return m_bIdle.load() && !m_Phone.InCall(); };
-            port.SendCall = [this](const std::string& t, const std::string& d) {
-                m_Phone.Dialled(t, d);
-            };
-            port.DropCall = [this](const std::string& n) { m_Phone.Dropped(n); };
-            port.SendInboundFile = [this](const std::string& t) { m_Phone.InboundFile(t); };
-            // The contacts know nobody; the answer comes from a host thread.
-            port.FindTelNum = [](const std::string&) {
-                std::thread([] { kavro::host::DeliverContactName(""); }).detach();
-            };
-        });
-        kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& s) {
-            s.CallAction = &kavro::workflow::CallAction;
-        });
-        LoginAs(kAgent01);
-    }
-    void TearDown() override {
-        g_bAutoCallDisconnectThread = false;
-        kavro::workflow::StopNoAnswerWatch();
-        Settle();
-        m_Phone.JoinHostThreads();
-        g_bInbound = false;
-        g_bIsAutoCall = false;
-        g_bIsTwoNumber = false;
-        SetHostConfigValue("AUTO_RECORD_TXT_DIR", "");
-        SetHostConfigValue("SIM_OPERATOR", "");
-        SetHostConfigValue("DEVICE_COMPANY", "");
-        WorkflowTest::TearDown();
-    }
-
-    Widget* Side(int tag) { return Control(SceneWidgets(*m_pScene).m_pSidePanel, tag); }
-    // The lobby's control with tag, wherever it sits in the lobby.
-    Widget* Button(int tag) { return FindTag(SceneWidgets(*m_pScene).m_Lobby.pRoot, tag); }
-    static Widget* FindTag(Node* node, int tag) {
-        for (Node* child : node->GetChildren()) {
-            if (child->GetTag() == tag) {
-                if (auto* w = dynamic_cast<Widget*>(child)) {
-                    return w;
-                }
-            }
-            if (Widget* found = FindTag(child, tag)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-    void TouchAndSettle(Node* control) {
-        Touch(control);
-        ASSERT_TRUE(Settle());
-    }
-    static std::string Label(Node* row, int tag) {
-        auto* label = row != nullptr ? dynamic_cast<Text*>(row->GetChildByTag(tag)) : nullptr;
-        return label != nullptr ? label->GetText() : "<none>";
-    }
-    // The agent opens the preview list of title and taps the customer with key.
-    void PickPreviewCustomer(const std::string& title, const std::string& key) {
-        TouchAndSettle(Side(1105));
-        bool found = false;
-        for (Node* item : SceneWidgets(*m_pScene).m_pSelectPreviewList->GetItems()) {
-            if (Label(item, 0) == title) {
-                TouchAndSettle(item);
-                found = true;
-                break;
-            }
-        }
-        ASSERT_TRUE(found) << "no title " << title;
-        for (Node* row : SceneWidgets(*m_pScene).m_pListDataScroll->GetChildren()) {
-            if (Label(row, 0) == key) {
-                TouchAndSettle(row);
-                ASSERT_EQ(m_pScene->GetSelectKey(), key);
-                return;
-            }
-        }
-        FAIL() << "no customer " << key;
-    }
-    // The call button, then until the phone was asked to dial call number n (from 1).
-    void CallAndWaitForDial(size_t n) {
-        Touch(Button(1101));
-        ASSERT_TRUE(StepUntil([&] { return m_Phone.Dials().size() >= n; }));
-        ASSERT_TRUE(Settle());
-    }
-    void EndCall(const std::string& text) {
-        m_Phone.Ended();
-        OnHostThread([text] { kavro::host::RunDisconnectCall(text); });
-        ASSERT_TRUE(Settle());
-    }
-    std::vector<std::string> RecordFiles() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_strTxtDir)) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
-    }
-    static std::string FileText(const std::string& path) {
-        std::ifstream in(path);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    CPhone m_Phone;
-    std::atomic<bool> m_bIdle{true};
-    std::string m_strTxtDir;
-    std::string m_strSms;  // UI thread
-};
 
 TEST_F(CallsTest, AnAnsweredCallIsRegisteredWithItsCallIdAndLeavesItsRecordFile) {
     PickPreviewCustomer("A반", "A001");
@@ -309,7 +26,7 @@ TEST_F(CallsTest, AnAnsweredCallIsRegisteredWithItsCallIdAndLeavesItsRecordFile)
     EXPECT_EQ(start.at(16), "");
     EXPECT_EQ(start.at(15), "8");
     EXPECT_EQ(start.at(6), "01011110001");
-    const std::string callId = m_pScene->GetCallID();
+    const std::string callId = kavro::workflow::CallController()->Call().strCallId;
     ASSERT_EQ(callId.size(), 20u);
 
     const CPhone::CDial dial = m_Phone.Dials().back();
@@ -455,6 +172,8 @@ TEST_F(CallsTest, AnAutomaticRunRegistersNoAnswersUntilTheAgentHangsUp) {
     TimeLimits().nNoAnswerGraceMs = 50;
     g_bIsAutoCall = true;
     PickPreviewCustomer("A반", "A002");
+    // The agent notes something about A002; it stays with A002.
+    Type(SceneWidgets(*m_pScene).m_vtCallInfoEdit[5], "두 번 부재");
     g_nNoAnswerTimeLimit = 0;
     // A002 rings out, then A001 (the chain's first customer without history).
     CallAndWaitForDial(1);
@@ -464,19 +183,17 @@ TEST_F(CallsTest, AnAutomaticRunRegistersNoAnswersUntilTheAgentHangsUp) {
     ASSERT_TRUE(StepUntil([this] { return m_Phone.Dials().size() >= 3; }, 20000)) << LogText();
     ASSERT_TRUE(StepUntil([this] { return m_Sim.Journal("1014").size() == 2; }));
 
-    const std::vector<std::string> regs = m_Sim.Journal("1014");
+    const std::vector<std::map<int, std::string>> regs = AllParams(m_Sim, "1014");
     ASSERT_EQ(regs.size(), 2u);
-    std::vector<std::string> first = RequestPieces(regs[0]);
-    std::vector<std::string> second = RequestPieces(regs[1]);
-    ASSERT_GT(first.size(), kHeader + 4);
-    ASSERT_GT(second.size(), kHeader + 4);
     // The history of A002 already held two "3.무응답": the third gives "9002.연락안됨".
-    EXPECT_EQ(first[kHeader + 0], "A002");
-    EXPECT_EQ(first[kHeader + 3], "3");
-    EXPECT_EQ(first[kHeader + 4], "9002");
-    EXPECT_EQ(second[kHeader + 0], "A001");
-    EXPECT_EQ(second[kHeader + 3], "3");
-    EXPECT_EQ(second[kHeader + 4], "9001");
+    EXPECT_EQ(regs[0].at(1), "A002");
+    EXPECT_EQ(regs[0].at(11), "3");
+    EXPECT_EQ(regs[0].at(12), "9002");
+    EXPECT_EQ(regs[0].at(13), "두 번 부재");
+    EXPECT_EQ(regs[1].at(1), "A001");
+    EXPECT_EQ(regs[1].at(13), "") << "the memo was A002's";
+    EXPECT_EQ(regs[1].at(11), "3");
+    EXPECT_EQ(regs[1].at(12), "9001");
     EXPECT_EQ(m_Sim.Journal("1015").size(), 2u);
     EXPECT_EQ(m_Phone.Drops().size(), 2u);
     EXPECT_TRUE(g_bIsNowAutoCall.load());

@@ -1,11 +1,9 @@
 // Workers that run at the same time and the next-customer chain of automatic calling and quick
-// results, which runs on workers from the list reply to the call.
-#include <thread>
-
+// results, which the call controller drives from the list reply to the call.
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
+#include "workflow/call_controller.h"
 #include "workflow/list_queries.h"
-#include "workflow/worker_threads.h"
 
 namespace kavro::workflow::test {
 namespace {
@@ -20,31 +18,28 @@ class ChainTest : public WorkflowTest {
             LoginAs(kAgent01);
         }
     }
-    // What a registration worker does for the next customer of the preview title.
-    void AskForNextCustomer() {
+    // What an accepted registration does: the chain asks for the next customer of the preview
+    // title (bAutomatic: of an automatic run, else of a quick result).
+    void AskForNextCustomer(bool bAutomatic) {
         m_pScene->SetPreviewTitle("A반");
-        std::thread registration([this] {
-            m_pScene->m_nListKind = 3;
-            kavro::workflow::QueryData(*m_pScene, m_pScene->GetPreviewTitle(), "", "one");
-        });
-        registration.join();
+        SceneWidgets(*m_pScene).m_nListKind = 3;
+        kavro::workflow::CallController()->BeginChain(*m_pScene, bAutomatic);
         ASSERT_TRUE(Settle());
     }
 };
 
 TEST_F(ChainTest, TheNextCustomerGoesFromTheListToTheHistoryToTheCall) {
-    m_pScene->m_bNextAfterResult = true;
+    SceneWidgets(*m_pScene).m_bNextAfterResult = true;
     m_pScene->SetResultValue(0, "3.무응답");
-    AskForNextCustomer();
+    AskForNextCustomer(false);
     // The first customer of the title not called yet, with an empty history ("9907").
     EXPECT_EQ(m_pScene->GetSelectKey(), "A001");
     EXPECT_EQ(m_pScene->GetCallInfoText(0), "01011110001");
     EXPECT_EQ(m_pScene->GetCallInfoText(3), kElevenCharacters);
     EXPECT_EQ(m_pScene->GetResultValue(0), "1.통화성공");
-    EXPECT_EQ(m_pScene->m_nListKind.load(), 9);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nListKind.load(), 9);
     EXPECT_EQ(SeamCalls().back(), "call A001");
-    EXPECT_TRUE(g_bIsCalling.load());
-    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bNextAfterResult);
     EXPECT_FALSE(MessageShown());
     // The refresh shows the new customer.
     StepUntil(
@@ -54,17 +49,14 @@ TEST_F(ChainTest, TheNextCustomerGoesFromTheListToTheHistoryToTheCall) {
 }
 
 TEST_F(ChainTest, AutomaticCallingDialsAfterItsPause) {
-    g_bIsNowAutoCall = true;
-    AskForNextCustomer();
+    AskForNextCustomer(true);
     EXPECT_EQ(SeamCalls().back(), "call A001");
     EXPECT_TRUE(g_bIsNowAutoCall.load());
 }
 
 TEST_F(ChainTest, AnEmptySuccessfulReplyEndsTheChain) {
     ASSERT_EQ(m_Sim.Control("fault 1005 result 0000").back().substr(0, 2), "ok");
-    g_bIsNowAutoCall = true;
-    g_bAutoCallDisconnectThread = true;
-    AskForNextCustomer();
+    AskForNextCustomer(true);
     EXPECT_FALSE(g_bIsNowAutoCall.load());
     EXPECT_FALSE(g_bAutoCallDisconnectThread.load());
     EXPECT_TRUE(m_Sim.Journal("1011").empty());
@@ -90,13 +82,11 @@ TEST_F(ChainTest, AListFailureOrRefusalStopsAutomaticCallingAndTheQuickResultCha
     for (const CCase& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.bAutoCall ? " (automatic)" : " (quick result)"));
         ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
-        g_bIsNowAutoCall = c.bAutoCall;
-        g_bAutoCallDisconnectThread = c.bAutoCall;
-        m_pScene->m_bNextAfterResult = !c.bAutoCall;
-        AskForNextCustomer();
+        SceneWidgets(*m_pScene).m_bNextAfterResult = !c.bAutoCall;
+        AskForNextCustomer(c.bAutoCall);
         EXPECT_FALSE(g_bIsNowAutoCall.load());
         EXPECT_FALSE(g_bAutoCallDisconnectThread.load());
-        EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_bNextAfterResult);
         EXPECT_EQ(MessageText(), c.message);
         EXPECT_TRUE(m_Sim.Journal("1011").empty());
         EXPECT_TRUE(SeamCalls().empty() || SeamCalls().back().rfind("call", 0) != 0);
@@ -107,10 +97,10 @@ TEST_F(ChainTest, AListFailureOrRefusalStopsAutomaticCallingAndTheQuickResultCha
 
 TEST_F(ChainTest, AHistoryRefusalStopsTheChainAndIsShown) {
     ASSERT_EQ(m_Sim.Control("fault 1011 result 9903").back().substr(0, 2), "ok");
-    m_pScene->m_bNextAfterResult = true;
-    AskForNextCustomer();
+    SceneWidgets(*m_pScene).m_bNextAfterResult = true;
+    AskForNextCustomer(false);
     EXPECT_EQ(MessageText(), "데이터베이스 연결에 실패했습니다.");
-    EXPECT_FALSE(m_pScene->m_bNextAfterResult);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bNextAfterResult);
     EXPECT_NE(SeamCalls().back().rfind("call", 0), 0u);
 }
 

@@ -36,7 +36,7 @@ TEST_F(ListScreenTest, TheColumnTitlesCloseUpForEachListKind) {
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.kind);
-        m_pScene->m_nListKind = c.kind;
+        SceneWidgets(*m_pScene).m_nListKind = c.kind;
         m_pScene->SetListDataHeader();
         for (int i = 0; i < 12; ++i) {
             Node* title = SceneWidgets(*m_pScene).m_pListDataTitleNode->GetChildByTag(i);
@@ -51,9 +51,9 @@ TEST_F(ListScreenTest, TheColumnTitlesCloseUpForEachListKind) {
 }
 
 TEST_F(ListScreenTest, ShortRowsAreSkippedAndLoggedTheOthersDrawn) {
-    m_pScene->m_nListKind = 8;
+    SceneWidgets(*m_pScene).m_nListKind = 8;
     m_pScene->SetListDataHeader();
-    kavro::workflow::SampleAddListData(*m_pScene, m_pScene->m_nListKind.load(),
+    kavro::workflow::SampleAddListData(*m_pScene, SceneWidgets(*m_pScene).m_nListKind.load(),
                                        {Row(9, "SHORT"), Row(10, "K1"), Row(10, "K2"), {"x"}});
     ASSERT_EQ(SceneWidgets(*m_pScene).m_vtListData.size(), 2u);
     EXPECT_EQ(ListColumn(0), (std::vector<std::string>{"K1", "K2"}));

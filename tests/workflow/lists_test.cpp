@@ -4,11 +4,12 @@
 #include <functional>
 
 #include "engine/director.h"
+#include "engine/ui_thread_queue.h"
+#include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
 #include "tests/workflow/workflow_fixture.h"
 #include "ui/deferred_actions.h"
 #include "workflow/list_queries.h"
-#include "workflow/worker_threads.h"
 
 namespace kavro::workflow::test {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(ListsTest, EachSideListShowsItsRowsUnderItsColumns) {
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.tag);
         TouchAndSettle(Side(c.tag));
-        EXPECT_EQ(m_pScene->m_nListKind.load(), c.kind);
+        EXPECT_EQ(SceneWidgets(*m_pScene).m_nListKind.load(), c.kind);
         EXPECT_EQ(SceneWidgets(*m_pScene).m_pSideItem, Side(c.tag));
         ASSERT_EQ(Rows(), c.rows);
         Node* first = SceneWidgets(*m_pScene).m_pListDataScroll->GetChildren().front();
@@ -161,7 +162,7 @@ TEST_F(ListsTest, EachSideListShowsItsRowsUnderItsColumns) {
     TouchAndSettle(Side(1107));
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_ListData.pRoot->IsVisible());
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pPanel->IsVisible());
-    EXPECT_EQ(m_pScene->m_nListKind.load(), 0);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nListKind.load(), 0);
     TouchAndSettle(LobbyButton(1121));
     EXPECT_EQ(MessageText(), "페이지가 잘못되었습니다.\n프로그램을 다시 시작해 주세요.");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_nOkAction, kavro_mobile::OK_QUIT);
@@ -193,8 +194,8 @@ TEST_F(ListsTest, TheRecallSearchChecksItsDatesAndSendsItsFilters) {
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_CallAgain.pRoot->IsVisible());
     TouchAndSettle(Control(SceneWidgets(*m_pScene).m_CallAgain.pPanel, 5102));
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_CallAgain.pRoot->IsVisible());
-    EXPECT_TRUE(m_pScene->m_strRecallFrom.empty());
-    EXPECT_TRUE(m_pScene->m_strCustomer1.empty());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_strRecallFrom.empty());
+    EXPECT_TRUE(SceneWidgets(*m_pScene).m_strCustomer1.empty());
 }
 
 TEST_F(ListsTest, CompletedCallsGoFromTheDateSearchToTheTitleToTheRows) {
@@ -262,7 +263,7 @@ TEST_F(ListsTest, ATappedRowReachesTheCallScreenWholeAndIsMarkedNextTime) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pLobbyScroll->GetChildrenCount(), 0u);
     EXPECT_NE(LogText().find("QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)"),
               std::string::npos);
-    EXPECT_EQ(m_pScene->m_nListKind.load(), 0);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nListKind.load(), 0);
     EXPECT_FALSE(SceneWidgets(*m_pScene).m_pImgSelected->IsVisible());
 
     // The list opens again with its title and marks the row sent to the call screen.
@@ -320,8 +321,10 @@ TEST_F(ListsTest, AListReplyInTheBackgroundWaitsForTheForeground) {
     ASSERT_EQ(m_Sim.Control("fault 1006 delay 300").back().substr(0, 2), "ok");
     Touch(Side(1106));
     kavro::ui::SetBackground(true);
-    ASSERT_TRUE(WaitForWorkers(std::chrono::seconds(10)));
-    // The application is in the background: the frame loop does not run, nothing is drawn.
+    ASSERT_TRUE(kavro::foundation::WaitForAppTasks(std::chrono::seconds(10)));
+    // The reply reaches the UI thread while the application is in the background: nothing is
+    // drawn, the rows wait in their slot.
+    UiThreadQueue::Instance().RunPending();
     EXPECT_EQ(Rows(), 0u);
     EXPECT_TRUE(kavro::ui::HasDeferred(g_pScrollFunction));
     kavro::ui::SetBackground(false);
@@ -372,8 +375,7 @@ TEST_F(ListsTest, EachQueryNamesItsStepWhenTheConnectionFails) {
          "(통화이력 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
         {"1012", [this] { kavro::workflow::QueryInformationQuery(*m_pScene, "01011110002"); },
          "(전화번호 관련 정보 조회 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
-        {"1009",
-         [this] { kavro::workflow::QueryCallCompletedTitle(*m_pScene, "20251201", "20251231"); },
+        {"1009", [this] { kavro::workflow::QueryCallCompletedTitle("20251201", "20251231"); },
          "(통화완료 데이터 제목 불러오기 실패)\n연결 시간이 초과되었습니다. 다시 시도해 주세요."},
     };
     for (const CCase& c : cases) {

@@ -145,7 +145,7 @@ TEST_F(LoginTest, TakingOverAnOpenSessionSendsIgnoreAfterOk) {
     EXPECT_EQ(logins[1].find("\"Ignore\""), std::string::npos) << logins[1];
     EXPECT_NE(logins[2].find("\"Ignore\""), std::string::npos) << logins[2];
     // The session is the console's now; re-login is used up.
-    EXPECT_FALSE(m_pScene->m_bRelogin);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bRelogin);
 }
 
 TEST_F(LoginTest, CancellingTheTakeOverSendsNothingMore) {
@@ -156,7 +156,7 @@ TEST_F(LoginTest, CancellingTheTakeOverSendsNothingMore) {
     ASSERT_TRUE(SceneWidgets(*m_pScene).m_pMsgCancel->IsVisible());
     Touch(SceneWidgets(*m_pScene).m_pMsgCancel);
     ASSERT_TRUE(Settle());
-    EXPECT_FALSE(m_pScene->m_bRelogin);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bRelogin);
     EXPECT_FALSE(MessageShown());
     EXPECT_EQ(m_Sim.Journal("1001").size(), 2u);
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
@@ -173,7 +173,7 @@ TEST_F(LoginTest, AWrongPasswordClearsTheReloginSoTheNextLoginDoesNotTakeOver) {
     Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(MessageText(), "비밀번호가 잘못되었습니다.");
-    EXPECT_FALSE(m_pScene->m_bRelogin);
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_bRelogin);
     EXPECT_EQ(EditBox::GetEditingBox(), SceneWidgets(*m_pScene).m_vtLoginEdit[3]);
     Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
 

@@ -310,35 +310,65 @@ TEST(NoAnswerWatcherInotify, TheBestModeWatchesThroughInotifyAndFallsBackWhenThe
 }
 #endif
 
-TEST_P(NoAnswerWatcherTest, OneWatchPerProcessAndAStopFromItsOwnCallbackDoesNotHang) {
+TEST_P(NoAnswerWatcherTest,
+       ACancelledWatchDecidesNothingAndOneDestroyedFromItsCallbackDoesNotHang) {
     Calls first;
     Calls second;
     NoAnswerWatch w = Watch();
     w.limitSeconds = 60;
-    kavro::workflow::StartNoAnswerWatch(w, first.Make());
+    // The call controller cancels the watch of a call before the next call's watch starts.
+    auto replaced = std::make_unique<NoAnswerWatcher>(w, first.Make(), GetParam());
+    replaced->Start();
+    EXPECT_TRUE(replaced->Cancel()) << "it had not decided";
+    EXPECT_EQ(replaced->Wait(10s), Outcome::kCancelled);
     w.limitSeconds = 0;
     std::mutex m;
     std::condition_variable cv;
-    bool stopped = false;    // guarded by m
-    bool stopResult = true;  // guarded by m
-    kavro::workflow::StartNoAnswerWatch(w, {[] {},
-                                            [&] {
-                                                second.hangUps++;
-                                                // The hang-up reaches the call end, which stops the
-                                                // watch: on this very thread.
-                                                const bool r = kavro::workflow::StopNoAnswerWatch();
-                                                std::lock_guard<std::mutex> lock(m);
-                                                stopped = true;
-                                                stopResult = r;
-                                                cv.notify_all();
-                                            }});
+    bool destroyed = false;  // guarded by m
+    std::unique_ptr<NoAnswerWatcher> watcher;
+    watcher = std::make_unique<NoAnswerWatcher>(
+        w,
+        NoAnswerWatcher::Callbacks{[] {},
+                                   [&] {
+                                       second.hangUps++;
+                                       // The owner lets go
+                                       // on this very
+                                       // thread.
+                                       watcher.reset();
+                                       std::lock_guard<std::mutex> lock(m);
+                                       destroyed = true;
+                                       cv.notify_all();
+                                   }},
+        GetParam());
+    watcher->Start();
     std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return stopped; }));
-    EXPECT_FALSE(stopResult) << "it had decided already";
+    ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return destroyed; }));
     EXPECT_EQ(second.hangUps.load(), 1);
     EXPECT_EQ(first.hangUps.load() + first.answered.load(), 0)
-        << "the replaced watch was cancelled";
-    EXPECT_FALSE(kavro::workflow::StopNoAnswerWatch()) << "none left";
+        << "the cancelled watch called nothing";
+}
+
+// The hang-up waits for the limit plus the production grace of three seconds (the other tests
+// shorten the grace).
+TEST(NoAnswerGrace, TheHangUpComesThreeSecondsAfterTheLimit) {
+    TimeLimits().Reset();
+    const fs::path dir = fs::temp_directory_path() / ("kavro-grace-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    NoAnswerWatch w;
+    w.recordDir = dir.string();
+    w.deviceCompany = "samsung";
+    w.recordNumber = "01012345678";
+    w.limitSeconds = 0;
+    std::atomic<int> hangUps{0};
+    NoAnswerWatcher watcher(w, {[] {}, [&] { hangUps++; }}, NoAnswerWatcher::Mode::kBest);
+    const auto started = std::chrono::steady_clock::now();
+    watcher.Start();
+    EXPECT_EQ(watcher.Wait(std::chrono::milliseconds(2800)), NoAnswerWatcher::Outcome::kRunning);
+    EXPECT_EQ(hangUps.load(), 0);
+    EXPECT_EQ(watcher.Wait(std::chrono::seconds(20)), NoAnswerWatcher::Outcome::kHungUp);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2900));
+    EXPECT_EQ(hangUps.load(), 1);
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, NoAnswerWatcherTest, ::testing::Values(Mode::kBest, Mode::kPoll),

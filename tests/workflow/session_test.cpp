@@ -5,6 +5,7 @@
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
 #include "tests/workflow/workflow_fixture.h"
+#include "workflow/call_controller.h"
 
 namespace kavro::workflow::test {
 namespace {
@@ -27,13 +28,13 @@ TEST_F(SessionTest, AConsultFailureExplainsItselfAndItsOkLogsOut) {
         SCOPED_TRACE(c.fault);
         ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
         // Each round takes over the session the round before left open on the server.
-        m_pScene->m_bRelogin = true;
+        SceneWidgets(*m_pScene).m_bRelogin = true;
         FillLogin(kAgent01);
         ASSERT_TRUE(Settle());
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
         EXPECT_EQ(MessageText().rfind(c.messageStart, 0), 0u) << MessageText();
         EXPECT_NE(MessageText().find("프로그램은 로그아웃 됩니다."), std::string::npos);
-        EXPECT_TRUE(m_pScene->m_bLogout);
+        EXPECT_TRUE(SceneWidgets(*m_pScene).m_bLogout);
         EXPECT_TRUE(m_Sim.Journal("1017").empty());
         EXPECT_TRUE(SeamCalls().empty());
 
@@ -41,7 +42,7 @@ TEST_F(SessionTest, AConsultFailureExplainsItselfAndItsOkLogsOut) {
         EXPECT_TRUE(SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible());
         EXPECT_FALSE(SceneWidgets(*m_pScene).m_Lobby.pRoot->IsVisible());
         EXPECT_FALSE(MessageShown());
-        EXPECT_FALSE(m_pScene->m_bLogout);
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
         EXPECT_FALSE(Director::Instance().IsEndRequested());
         // The form holds the stored identity again, without the password.
         EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "agent01");
@@ -53,7 +54,7 @@ TEST_F(SessionTest, AStatisticsFailureLeavesTheMainScreenWithoutBackgroundWork) 
     for (const char* fault : {"fault 1017 result 9907", "fault 1017 close"}) {
         SCOPED_TRACE(fault);
         ASSERT_EQ(m_Sim.Control(fault).back().substr(0, 2), "ok");
-        m_pScene->m_bRelogin = true;
+        SceneWidgets(*m_pScene).m_bRelogin = true;
         FillLogin(kAgent01);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(MessageText(),
@@ -98,7 +99,7 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
         EXPECT_FALSE(root->IsVisible());
     }
     EXPECT_TRUE(SceneWidgets(*m_pScene).m_Lobby.pPanel->IsVisible());
-    EXPECT_EQ(m_pScene->m_nListKind.load(), 0);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_nListKind.load(), 0);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pSideItem, nullptr);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[0]->GetText(), "agent01");
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[3]->GetText(), "");
@@ -127,7 +128,7 @@ TEST_F(SessionTest, TheLogoutSendsTheSecondsSinceTheLastCall) {
     CMyTime before;
     CMyTime lastCall = before;
     lastCall.AddSecond(-90);
-    m_pScene->m_tmLastCall.Set(lastCall);
+    kavro::workflow::CallController()->RecordLastCall(lastCall);
     Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
     Touch(SceneWidgets(*m_pScene).m_pExitAction);
     CMyTime after;
@@ -158,7 +159,8 @@ TEST_F(SessionTest, ALogoutRefusedForAnUnknownSessionLogsOutOnceWithTheLogoutsMe
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.fault);
-        m_pScene->m_bRelogin = true;  // each round takes over the session the last one left
+        SceneWidgets(*m_pScene).m_bRelogin =
+            true;  // each round takes over the session the last one left
         LoginAs(kAgent01);
         ASSERT_EQ(m_Sim.Control(c.fault).back().substr(0, 2), "ok");
         Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
@@ -171,7 +173,7 @@ TEST_F(SessionTest, ALogoutRefusedForAnUnknownSessionLogsOutOnceWithTheLogoutsMe
         EXPECT_FALSE(m_pScene->m_bLoggedIn);
         // The logout has happened: OK only closes the box. A second SetLogout would refill the
         // login form from the stored identity over what the agent typed meanwhile.
-        EXPECT_FALSE(m_pScene->m_bLogout);
+        EXPECT_FALSE(SceneWidgets(*m_pScene).m_bLogout);
         Type(SceneWidgets(*m_pScene).m_vtLoginEdit[0], "typed");
         Touch(SceneWidgets(*m_pScene).m_pMsgConfirm);
         EXPECT_FALSE(MessageShown());

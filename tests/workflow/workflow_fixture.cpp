@@ -15,6 +15,7 @@
 #include "engine/surface.h"
 #include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
+#include "foundation/app_tasks.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "foundation/session_reset.h"
@@ -24,7 +25,6 @@
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
 #include "ui/scene_hooks.h"
-#include "workflow/worker_threads.h"
 #include "workflow/workflow_seams.h"
 
 namespace kavro::workflow::test {
@@ -71,11 +71,11 @@ void WorkflowTest::SetUp() {
     kavro::workflow::CWorkflowSeams seams;
     seams.RegisterPhoneState = [this](bool on) { RecordSeam(on ? "phone on" : "phone off"); };
     seams.StartRecordingSweep = [this] { RecordSeam("sweep"); };
-    seams.StartResultCountPoll = [this](kavro::ui::CSceneOperations&) { RecordSeam("poll"); };
+    seams.StartResultCountPoll = [this] { RecordSeam("poll"); };
     seams.ResetDiskCheck = [this] { RecordSeam("disk"); };
     seams.EndSessionWork = [this] { RecordSeam("end"); };
-    seams.CallAction = [this](kavro::ui::CSceneOperations& scene) {
-        RecordSeam("call " + scene.GetSelectKey());
+    seams.CallAction = [this](kavro::ui::CCallScreens screens) {
+        RecordSeam("call " + screens.Get<kavro::ui::CCustomerView>().GetSelectKey());
     };
     kavro::workflow::WorkflowSeams().Install(seams);
     kavro::workflow::AutoCallPauseMs() = 10;
@@ -94,7 +94,7 @@ void WorkflowTest::SetUp() {
 
 void WorkflowTest::TearDown() {
     // No worker may outlive the scene it reaches.
-    EXPECT_TRUE(kavro::workflow::WaitForWorkers(std::chrono::seconds(20)));
+    EXPECT_TRUE(kavro::foundation::WaitForAppTasks(std::chrono::seconds(20)));
     Director::Instance().Reset();
     UiThreadQueue::Instance().Clear();
     kavro::ui::ClearAllDeferred();
@@ -144,7 +144,7 @@ bool WorkflowTest::StepUntil(const std::function<bool()>& done, int timeoutMs) {
 bool WorkflowTest::Settle(int timeoutMs) {
     return StepUntil(
         [] {
-            return kavro::workflow::RunningWorkers() == 0 && UiThreadQueue::Instance().Size() == 0;
+            return kavro::foundation::BusyAppTasks() == 0 && UiThreadQueue::Instance().Size() == 0;
         },
         timeoutMs);
 }

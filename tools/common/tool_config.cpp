@@ -2,17 +2,18 @@
 
 #include <filesystem>
 
+#include "foundation/update_endpoints.h"
 #include "tools/common/tool_cli.h"
 
 namespace kavro::tools {
 
 namespace fs = std::filesystem;
 
-// The update URLs are read by the console's version check; the other tools accept them so that
-// one file (the client.conf of scripts/run --sim-start, for one) serves every tool.
-const std::set<std::string> kCommonConfigKeys = {"server_address",     "server_port",
-                                                 "data_dir",           "secrets_file",
-                                                 "update_version_url", "update_package_url"};
+// The update's keys are read by the console only; every tool takes them, so that one
+// configuration file serves the console and the tools.
+const std::set<std::string> kCommonConfigKeys = {
+    "server_address",     "server_port",        "data_dir",         "secrets_file",
+    kUpdateVersionUrlKey, kUpdatePackageUrlKey, kUpdateMaxBytesKey, kUpdateSigningKeyKey};
 
 // The recording server's account (sftp_*) is read by the recording upload; the update hosts by
 // the version check. A tool that has no use for one of them still accepts it, so that one
@@ -82,6 +83,13 @@ bool LoadToolConfig(const std::string& path, const CToolKeys& own, const std::st
             return false;
         }
         out.nPort = static_cast<int>(port);
+    }
+    for (const auto& [key, value] : expanded.Values()) {
+        std::string why;
+        if (IsUpdateSettingKey(key) && !CheckUpdateSetting(key, value, &why)) {
+            *error = path + ": " + key + " " + why + ", got '" + value + "'";
+            return false;
+        }
     }
     out.strDataDir = expanded.Get("data_dir");
     out.strSecretsFile = expanded.Get("secrets_file");

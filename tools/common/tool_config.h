@@ -36,7 +36,8 @@ struct CToolKeys {
 };
 
 // Reads path as a configuration file. Keys outside kCommonConfigKeys and own.keys are refused;
-// values are checked (a dotted IPv4 address, a port 1-65535); paths are taken from the file's
+// values are checked (a dotted IPv4 address, a port 1-65535, the update's keys as
+// foundation/update_endpoints.h says); paths are taken from the file's
 // folder and "~/" is homeDir. The whole file is also returned in values (paths expanded), for
 // the tool's own keys. False with a message naming the file and the key.
 bool LoadToolConfig(const std::string& path, const CToolKeys& own, const std::string& homeDir,
