@@ -21,11 +21,10 @@ for b in "$sim" "$desk"; do
   [[ -x "$b" ]] || { echo "missing $b: build the project first" >&2; exit 1; }
 done
 tmp="$(mktemp -d)"
-sim_pid=""
 desk_pid=""
 cleanup() {
   [[ -n "$desk_pid" ]] && kill "$desk_pid" 2>/dev/null && wait "$desk_pid" 2>/dev/null || true
-  [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  for home in "$tmp"/home-*/; do [[ -d "$home" ]] && stop_sim "${home%/}"; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT INT TERM
@@ -45,25 +44,25 @@ sleep 60s
 quit
 EOF
 
-# The simulator, on a free port, as scripts/run starts it.
+# The servers of scripts/run --sim-start (the simulator on a free port, the SFTP server, the
+# update server whose version list lets the start-up check pass) in a home of each measurement's
+# own (HOME): the console takes what it needs from the client.conf written there. Each
+# measurement has its own home, since one may still be stopping its servers when the next starts.
 start_sim() {
-  KAVRO_HOME="$tmp/home" "$sim" --listen 127.0.0.1 --port 0 --journal "$tmp/sim.journal" >"$tmp/sim.out" 2>"$tmp/sim.log" &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^kavro-sim listening ' "$tmp/sim.out" 2>/dev/null && break
-    kill -0 "$sim_pid" 2>/dev/null || { cat "$tmp/sim.log" >&2; exit 1; }
-    sleep 0.1
-  done
-  port="$(sed -n 's/^kavro-sim listening .*:\([0-9]*\)$/\1/p' "$tmp/sim.out" | head -1)"
-  [[ -n "$port" ]] || { echo "kavro-sim did not start" >&2; cat "$tmp/sim.log" >&2; exit 1; }
+  KAVRO_HOME="$1" KAVRO_RUN_NO_BUILD=1 KAVRO_RUN_BUILD="$build" KAVRO_RUN_PORT=0 \
+    "$root/scripts/run" --sim-start >"$1.sim.out" 2>&1 || { cat "$1.sim.out" >&2; exit 1; }
+}
+stop_sim() {
+  KAVRO_HOME="$1" "$root/scripts/run" --sim-stop >/dev/null 2>&1 || true
 }
 
 # Prints "cpu_percent wakeups_per_second" of the console at rest in the given loop mode.
 measure() {
-  local mode="$1" out="$tmp/desk-$1.out"
-  start_sim  # a fresh server: the session of the previous run is still open on the last one
-  KAVRO_HOME="$tmp/home" KAVRO_FRAME_LOOP="$mode" "$desk" --server 127.0.0.1 --port "$port" \
-    --key-file "$tmp/home/demo/protocol.key" --headless --control-port -1 \
+  local mode="$1" out="$tmp/desk-$1.out" home="$tmp/home-$1"
+  mkdir -p "$home"
+  start_sim "$home"  # fresh servers: the session of the previous run is still open on the last
+  KAVRO_HOME="$home" KAVRO_FRAME_LOOP="$mode" "$desk" --config "$home/run/client.conf" \
+    --headless --control-port -1 \
     --scenario "$tmp/rest.scn" >"$out" 2>"$tmp/desk-$mode.err" &
   desk_pid=$!
   for _ in $(seq 600); do
@@ -105,13 +104,9 @@ PY
   kill "$desk_pid" 2>/dev/null || true
   wait "$desk_pid" 2>/dev/null || true
   desk_pid=""
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
-  sim_pid=""
+  stop_sim "$home"
 }
 
-mkdir -p "$tmp/home"
-# kavro-sim makes the demo key on its first start; both runs share the home folder.
 read -r idle_cpu idle_wake idle_top < <(measure idle)
 read -r fixed_cpu fixed_wake fixed_top < <(measure fixed)
 

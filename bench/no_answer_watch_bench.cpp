@@ -136,13 +136,15 @@ std::string RecordingName() {
 struct Figures {
     double medianUs = 0;
     double maxUs = 0;
-    double cpuPercent = 0;
+    double cpuPercent = 0;  // median of the rounds
     int missed = 0;
+    std::vector<double> latencies;  // every answer's, in microseconds
+    std::vector<double> cpu;        // each round's share of a core, in percent
 };
 
-Figures Measure(const Contender& c, const std::string& dir, int trials, int ringMs) {
-    Figures f;
-    std::vector<double> latencies;
+// One round of a contender: trials recordings detected, then ringMs of ringing in which nothing
+// appears. The rounds of the contenders are interleaved by the caller.
+void MeasureRound(const Contender& c, const std::string& dir, int trials, int ringMs, Figures* f) {
     for (int i = 0; i < trials; ++i) {
         Answer answer;
         auto watch = c.start(dir, [&answer] { answer.Mark(); });
@@ -156,17 +158,13 @@ Figures Measure(const Contender& c, const std::string& dir, int trials, int ring
             ::close(fd);
         Clock::time_point seen;
         if (answer.Wait(std::chrono::milliseconds(2000), &seen)) {
-            latencies.push_back(std::chrono::duration<double, std::micro>(seen - created).count());
+            f->latencies.push_back(
+                std::chrono::duration<double, std::micro>(seen - created).count());
         } else {
-            ++f.missed;
+            ++f->missed;
         }
         watch.reset();
         fs::remove(path);
-    }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        f.medianUs = latencies[latencies.size() / 2];
-        f.maxUs = latencies.back();
     }
     // Cost while nothing appears: the measuring thread sleeps, so the process's CPU time is the
     // watch thread's.
@@ -179,8 +177,22 @@ Figures Measure(const Contender& c, const std::string& dir, int trials, int ring
     const double cpu = ProcessCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     watch.reset();
-    f.cpuPercent = 100.0 * cpu / wall;
-    return f;
+    f->cpu.push_back(100.0 * cpu / wall);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Summarise(Figures* f) {
+    f->medianUs = Median(f->latencies);
+    f->maxUs =
+        f->latencies.empty() ? 0 : *std::max_element(f->latencies.begin(), f->latencies.end());
+    f->cpuPercent = Median(f->cpu);
 }
 
 std::shared_ptr<void> StartWatcher(const std::string& dir, std::function<void()> answered,
@@ -254,9 +266,20 @@ int main(int argc, char** argv) {
              return std::shared_ptr<void>(p);
          }},
     };
+    // Rounds interleaved, the contender that goes first rotating, so that a slow spell of the
+    // machine falls on all of them alike; the figures are medians over the rounds.
+    constexpr int kRounds = 5;
+    const int perRound = std::max(1, trials / kRounds);
     Figures figures[3];
-    for (int i = 0; i < 3; ++i)
-        figures[i] = Measure(contenders[i], dir, trials, ringMs);
+    for (int r = 0; r < kRounds; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            const int i = (r + k) % 3;
+            MeasureRound(contenders[i], dir, perRound, ringMs / kRounds, &figures[i]);
+        }
+    }
+    for (Figures& f : figures)
+        Summarise(&f);
+    trials = perRound * kRounds;
     g_strLogDir.Set("");
     fs::remove_all(tmpl);
 
@@ -283,5 +306,12 @@ int main(int argc, char** argv) {
              figures[i].cpuPercent <= 2.0;
     std::printf("goal   answer seen within 10 ms, at most 2 %% of a core: %s\n",
                 ok ? "met" : "NOT met");
+    // The figures for the table of bench/run (bench/README.md).
+    for (int i = 0; i < 2; ++i) {
+        std::printf("figure\t%s: answer latency\t%.1f\t%.1f\tus\tlower\t%s\t-\n",
+                    contenders[i].name, figures[i].medianUs, peer.medianUs, contenders[2].name);
+        std::printf("figure\t%s: CPU while ringing\t%.3f\t%.3f\t%% of a core\tlower\t%s\t-\n",
+                    contenders[i].name, figures[i].cpuPercent, peer.cpuPercent, contenders[2].name);
+    }
     return 0;
 }

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -269,11 +271,18 @@ double OpenSshSeconds(const COpenSshServer& sshd, int port, const std::string& d
     return wall;
 }
 
+// The median of a non-empty set of times.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     size_t mib = 256;
-    int rounds = 3;
+    int rounds = 5;
     int delayMs = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -303,7 +312,8 @@ int main(int argc, char** argv) {
                 "usage: kavro_bench_sftp [--mib N] [--rounds N] [--delay-ms N] [--cpu]\n"
                 "  upload of an N MiB file (default 256) by SFTPUploadData and by\n"
                 "  OpenSSH's sftp to one sshd, on loopback and with N ms added\n"
-                "  round-trip time (default 20, 0: loopback only); best of --rounds (default 3)\n");
+                "  round-trip time (default 20, 0: loopback only); the median of --rounds\n"
+                "  interleaved rounds (default 5)\n");
             return help ? 0 : 2;
         }
     }
@@ -340,16 +350,23 @@ int main(int argc, char** argv) {
                 static_cast<int64_t>(smallMib) << 20);
     const long rssSmall = PeakRssKiB();
 
-    double ours[2] = {1e9, 1e9};
-    double theirs[2] = {1e9, 1e9};
+    // Repetitions interleaved: each round uploads with both clients on each path, the client
+    // that goes first alternating from round to round, so that a slow spell of the machine
+    // falls on both alike. The figures are the medians of the rounds.
+    std::vector<double> ours[2];
+    std::vector<double> theirs[2];
     for (int r = 0; r < rounds; ++r) {
         for (int path = 0; path < (delayMs > 0 ? 2 : 1); ++path) {
             const int port = path == 0 ? sshd.Port() : relayPort;
-            ours[path] = std::min(
-                ours[path], OursSeconds(port, large, sshd.UploadDir() + "/ours.bin", largeSize));
-            theirs[path] = std::min(
-                theirs[path],
-                OpenSshSeconds(sshd, port, dir.Path(), large, sshd.UploadDir() + "/openssh.bin"));
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (r % 2 == 0)) {
+                    ours[path].push_back(
+                        OursSeconds(port, large, sshd.UploadDir() + "/ours.bin", largeSize));
+                } else {
+                    theirs[path].push_back(OpenSshSeconds(sshd, port, dir.Path(), large,
+                                                          sshd.UploadDir() + "/openssh.bin"));
+                }
+            }
         }
     }
     const long rssLarge = PeakRssKiB();
@@ -357,19 +374,31 @@ int main(int argc, char** argv) {
     ::waitpid(relay, nullptr, 0);
 
     const double mb = static_cast<double>(largeSize) / 1e6;
-    std::printf("sftp: SFTPUploadData %zu MiB, loopback      %8.1f MB/s\n", mib, mb / ours[0]);
-    std::printf("sftp: OpenSSH sftp   %zu MiB, loopback      %8.1f MB/s\n", mib, mb / theirs[0]);
+    const double oursLoop = Median(ours[0]);
+    const double theirsLoop = Median(theirs[0]);
+    std::printf("sftp: SFTPUploadData %zu MiB, loopback      %8.1f MB/s (median of %d)\n", mib,
+                mb / oursLoop, rounds);
+    std::printf("sftp: OpenSSH sftp   %zu MiB, loopback      %8.1f MB/s (median of %d)\n", mib,
+                mb / theirsLoop, rounds);
     if (delayMs > 0) {
-        std::printf("sftp: SFTPUploadData %zu MiB, +%d ms RTT     %8.1f MB/s\n", mib, delayMs,
-                    mb / ours[1]);
-        std::printf("sftp: OpenSSH sftp   %zu MiB, +%d ms RTT     %8.1f MB/s\n", mib, delayMs,
-                    mb / theirs[1]);
+        std::printf("sftp: SFTPUploadData %zu MiB, +%d ms RTT     %8.1f MB/s (median of %d)\n", mib,
+                    delayMs, mb / Median(ours[1]), rounds);
+        std::printf("sftp: OpenSSH sftp   %zu MiB, +%d ms RTT     %8.1f MB/s (median of %d)\n", mib,
+                    delayMs, mb / Median(theirs[1]), rounds);
     }
     std::printf("ratio  SFTPUploadData / OpenSSH sftp, loopback  %6.3f (goal: at least 1.0)\n",
-                theirs[0] / ours[0]);
+                theirsLoop / oursLoop);
     if (delayMs > 0) {
         std::printf("ratio  SFTPUploadData / OpenSSH sftp, +%d ms    %6.3f (goal: at least 0.9)\n",
-                    delayMs, theirs[1] / ours[1]);
+                    delayMs, Median(theirs[1]) / Median(ours[1]));
+    }
+    // The figures for the table of bench/run (bench/README.md).
+    std::printf("figure\tupload %zu MiB, loopback\t%.1f\t%.1f\tMB/s\thigher\tOpenSSH sftp\t1.0\n",
+                mib, mb / oursLoop, mb / theirsLoop);
+    if (delayMs > 0) {
+        std::printf(
+            "figure\tupload %zu MiB, +%d ms RTT\t%.1f\t%.1f\tMB/s\thigher\tOpenSSH sftp\t0.9\n",
+            mib, delayMs, mb / Median(ours[1]), mb / Median(theirs[1]));
     }
     std::printf(
         "memory: peak RSS after a %zu MiB upload %ld KiB, after %zu MiB uploads %ld KiB "

@@ -108,6 +108,7 @@ const char* CBaseProcess::RefusalError(EReplyRefusal refusal) {
 bool CBaseProcess::ExchangeAndDecrypt(std::string* plain, int* recvLen) {
     m_eRefusal = EReplyRefusal::kNone;
     m_strReplyError.clear();
+    m_nReplyBytes = 0;
     CSocketProcess socket;
     std::string reply;
     if (!socket.SendAndRecv(reply, m_strSendText)) {
@@ -116,6 +117,7 @@ bool CBaseProcess::ExchangeAndDecrypt(std::string* plain, int* recvLen) {
         return false;
     }
     *recvLen = static_cast<int>(reply.size());
+    m_nReplyBytes = reply.size();
     m_eRefusal = DecryptReply(g_pSrvEnv->Cipher(), reply, plain);
     if (m_eRefusal != EReplyRefusal::kNone) {
         m_strReplyError = RefusalError(m_eRefusal);

@@ -70,6 +70,9 @@ class CBaseProcess {
     // when nothing was received).
     EReplyRefusal m_eRefusal = EReplyRefusal::kNone;
     std::string m_strReplyError;
+    // Bytes of the last reply received (0 when the exchange failed before a reply came): what a
+    // diagnostic tool says of a reply that was cut or still arriving at the time limit.
+    size_t m_nReplyBytes = 0;
 
   protected:
     // Encrypts the plain text in m_strSendText and replaces it by the wire text

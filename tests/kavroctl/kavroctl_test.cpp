@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/my_format.h"
@@ -82,7 +84,8 @@ TEST_F(KavroctlTest, EncryptAndDecryptRoundTrip) {
     EXPECT_EQ(g_SrvEnv.Cipher().Encrypt("0000&상담원&"), hex);
     ASSERT_EQ(0, Run({"--key-file", m_keyFile, "decrypt", hex}));
     EXPECT_EQ("0000&상담원& \n", m_out.str());  // 15 bytes and one padding blank
-    EXPECT_EQ(1, Run({"--key-file", m_keyFile, "decrypt", "ABCD"}));
+    // A HEX that is no cipher text is bad usage, like every other wrong argument.
+    EXPECT_EQ(2, Run({"--key-file", m_keyFile, "decrypt", "ABCD"}));
     EXPECT_EQ(
         "kavroctl: decrypt: 'ABCD' is not a cipher text (uppercase hexadecimal, whole blocks of "
         "32 digits)\n",
@@ -144,6 +147,9 @@ TEST_F(KavroctlTest, BadUsageExitsTwoNamingWhatIsWrong) {
         {{"--key-file", m_keyFile, "--timeout", "0", "encrypt", "x"},
          "--timeout: '0' is not a number of seconds from 1 to 3600"},
         {{"help", "frob"}, "help: 'frob' is neither a command nor a request type"},
+        {{"--key-file", m_keyFile, "decrypt", "ZZZ"}, "decrypt: 'ZZZ' is not a cipher text"},
+        {{"--key-file", m_keyFile, "decrypt", std::string(32, 'a')},
+         "decrypt: '" + std::string(32, 'a') + "' is not a cipher text"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -163,7 +169,12 @@ TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
         std::vector<std::string> shown;
     };
     const std::vector<CCase> cases{
-        {{"--help"}, {"usage: kavroctl [options] COMMAND", "login", "--token-file", "\\xHH"}},
+        {{"--help"},
+         {"usage: kavroctl [options] COMMAND", "login", "--token-file", "\\xHH", "--show-token",
+          "\n  kavroctl sftp-check [--connect-timeout S] [--timeout S] HOST PORT FOLDER "
+          "SECRETS_FILE\n",
+          "\n  kavroctl recordings [--txt DIR] [--rec DIR] [--err DIR] [--log DIR] "
+          "[DATA_FOLDER]\n"}},
         {{"help"}, {"usage: kavroctl [options] COMMAND", "Exit status"}},
         {{"help", "login"},
          {"usage: kavroctl login [options] USER SVC AGENT PHONE", "--password-file",
@@ -172,6 +183,8 @@ TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
         {{"help", "request"}, {"usage: kavroctl request", "  4  1006  reserved calls"}},
         {{"--server", "127.0.0.1", "help", "4"}, {"request 4: work code 1006", "3 2 1"}},
         {{"help", "1013"}, {"request 11: work code 1013", "16 15 6 19"}},
+        {{"help", "recordings"}, {"usage: kavroctl recordings", "[DATA_FOLDER]"}},
+        {{"help", "sftp-check"}, {"usage: kavroctl sftp-check", "SECRETS_FILE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -180,6 +193,21 @@ TEST_F(KavroctlTest, HelpShowsTheUsageOfKavroctlOfACommandAndOfARequestType) {
         for (const std::string& text : c.shown) {
             EXPECT_NE(std::string::npos, m_out.str().find(text)) << text << "\n" << m_out.str();
         }
+    }
+}
+
+// "help COMMAND" and "COMMAND --help" are one text, for every command.
+TEST_F(KavroctlTest, HelpOfACommandIsTheTextOfItsOwnHelpOption) {
+    for (const std::string command :
+         {"encrypt", "decrypt", "login", "logout", "request", "sftp-check", "recordings"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(0, Run({"help", command})) << m_err.str();
+        const std::string viaHelp = m_out.str();
+        ASSERT_EQ(0, Run({command, "--help"})) << m_err.str();
+        EXPECT_EQ(viaHelp, m_out.str());
+        EXPECT_NE(std::string::npos, viaHelp.find("usage: kavroctl " + command)) << viaHelp;
+        // Not the footer of kavroctl's own help.
+        EXPECT_EQ(std::string::npos, viaHelp.find("Run 'kavroctl help COMMAND'")) << viaHelp;
     }
 }
 
@@ -199,10 +227,13 @@ TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMaskedAndSavesTheTokenPrivately) 
     ASSERT_GE(lines.size(), 12u);
     EXPECT_EQ("sent\t0000&agent01&svc01&kim&01012345678&********&Ignore&", lines[0]);
     EXPECT_EQ("result\t0000", lines[1]);
-    EXPECT_EQ("field\t2\tTOKEN42", lines[4]);
+    // The session token is masked like the passwords, and saved all the same.
+    EXPECT_EQ("field\t2\t********", lines[4]);
+    EXPECT_EQ("field\t3\t10.1.2.3", lines[5]);
     EXPECT_EQ("field\t7\t********", lines[9]);
     EXPECT_EQ(std::string::npos, m_out.str().find("s3cret-pw"));
     EXPECT_EQ(std::string::npos, m_out.str().find("ftp-secret"));
+    EXPECT_EQ(std::string::npos, m_out.str().find("TOKEN42"));
 
     // The token file is the owner's only, and the next request takes it.
     struct stat st {};
@@ -216,6 +247,51 @@ TEST_F(KavroctlTest, LoginShowsReplyWithSecretsMaskedAndSavesTheTokenPrivately) 
                                      "--token-file", saved})))
         << m_err.str();
     EXPECT_EQ(0u, received.find("0000&agent01svc01kim&TOKEN42&")) << received;
+    EXPECT_EQ(std::string::npos, m_out.str().find("TOKEN42")) << m_out.str();
+}
+
+// The session token is masked wherever kavroctl would print it (the sent lines of logout and
+// of every request, field 2 of a login reply) unless --show-token asks for it; what is sent is
+// the real token either way.
+TEST_F(KavroctlTest, TheSessionTokenIsShownOnlyWithShowToken) {
+    std::string received;
+    Serve([&](const std::string& code, const std::string& plain) {
+        received = plain;
+        return Enc(code == "1001" ? "0000&ok&TOKEN42&10.1.2.3&22&/rec&rec&ftp-secret&1&30"
+                                  : "0000&ok");
+    });
+    struct CCase {
+        Args exchange;
+        std::string sentMasked;  // the sent line without --show-token
+        std::string sentShown;   // and with it
+        std::string onTheWire;   // the start of what the server received
+    };
+    const CCase cases[] = {
+        {{"logout", "agent01", "svc01", "kim", "5", "--token-file", m_tokenFile},
+         "sent\t0000&agent01&svc01&kim&&********&&5&",
+         "sent\t0000&agent01&svc01&kim&&TKN&&5&",
+         "0000&agent01&svc01&kim&&TKN&&5&"},
+        {{"request", "4", "--ident", "agent01", "svc01", "kim", "--token-file", m_tokenFile},
+         "sent\t0000&agent01svc01kim&********&",
+         "sent\t0000&agent01svc01kim&TKN&",
+         "0000&agent01svc01kim&TKN&"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.exchange[0]);
+        ASSERT_EQ(0, Run(Join(Server(), c.exchange))) << m_err.str();
+        EXPECT_EQ(0u, OutLines().at(0).find(c.sentMasked)) << m_out.str();
+        EXPECT_EQ(std::string::npos, m_out.str().find("TKN")) << m_out.str();
+        EXPECT_EQ(0u, received.find(c.onTheWire)) << received;
+        ASSERT_EQ(0, Run(Join(Join(Server(), {"--show-token"}), c.exchange))) << m_err.str();
+        EXPECT_EQ(0u, OutLines().at(0).find(c.sentShown)) << m_out.str();
+        EXPECT_EQ(0u, received.find(c.onTheWire)) << received;
+    }
+    const Args login{"login", "agent01", "svc01", "kim", "010", "--password-file", m_passwordFile};
+    ASSERT_EQ(0, Run(Join(Join(Server(), {"--show-token"}), login))) << m_err.str();
+    EXPECT_EQ("field\t2\tTOKEN42", OutLines().at(4));
+    // The passwords stay masked with it.
+    EXPECT_EQ("field\t7\t********", OutLines().at(9));
+    EXPECT_EQ(std::string::npos, m_out.str().find("s3cret-pw"));
 }
 
 TEST_F(KavroctlTest, RefusalCodeShowsMessageAndExitsZero) {
@@ -261,9 +337,9 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
         return Enc(list ? "0000&ok&K1^홍길동&K2^이순신" : "0000&ok&a^b^c");
     });
     for (int type = 1; type <= 15; ++type) {
-        ASSERT_EQ(0, Run(Join(Server(),
-                              {"request", std::to_string(type), "--ident", "agent01", "svc01",
-                               "kim", "--token-file", "-", "--p", "1", "KEY", "--p", "16", "CALL"}),
+        ASSERT_EQ(0, Run(Join(Server(), {"--show-token", "request", std::to_string(type), "--ident",
+                                         "agent01", "svc01", "kim", "--token-file", "-", "--p", "1",
+                                         "KEY", "--p", "16", "CALL"}),
                          "TKN\n"))
             << type << m_err.str();
         EXPECT_EQ(std::to_string(1002 + type), lastCode);
@@ -293,13 +369,16 @@ TEST_F(KavroctlTest, EveryRequestTypeRoundTrips) {
 }
 
 TEST_F(KavroctlTest, AFailedExchangeNamesTheServerAndWhatWentWrong) {
+    // A refused connection is named as the connect that it is, with the system's text, and the
+    // part of the console's log line to look for; not as the transport's internal step.
     const int closed = kavro::test::ClosedPort();
     EXPECT_EQ(1, Run({"--server", "127.0.0.1", "--port", std::to_string(closed), "--key-file",
                       m_keyFile, "logout", "u", "s", "a", "5", "--token-file", m_tokenFile}));
-    EXPECT_NE(std::string::npos, m_err.str().find("kavroctl: 127.0.0.1:" + std::to_string(closed) +
-                                                  ": NetWork Connect Error code(111)"))
-        << m_err.str();
-    EXPECT_NE(std::string::npos, m_err.str().find("Connection refused")) << m_err.str();
+    EXPECT_EQ("kavroctl: 127.0.0.1:" + std::to_string(closed) +
+                  ": connect: Connection refused (errno 111); the console logs \"NetWork Connect "
+                  "Error code(111)\"\n",
+              m_err.str());
+    EXPECT_EQ(std::string::npos, m_err.str().find("fcntl")) << m_err.str();
 
     // A peer that answers under another key: login, logout and work requests alike.
     ServeOtherKey();
@@ -315,6 +394,65 @@ TEST_F(KavroctlTest, AFailedExchangeNamesTheServerAndWhatWentWrong) {
                       ": wrong key or not a KAVRO server (the reply cannot be read with this "
                       "protocol key)\n",
                   m_err.str());
+    }
+}
+
+// A reply that came cut, trickled past the receive limit, not at all, or too long for the
+// receive area is reported as what it is, with how many bytes came: not as a wrong key.
+TEST_F(KavroctlTest, AnIncompleteReplyIsReportedWithTheBytesThatCame) {
+    const std::string whole = Enc("0000&ok&TOKEN42&10.1.2.3&22&/rec&rec&ftp-secret&1&30");
+    ASSERT_GE(whole.size(), 64u);
+    struct CCase {
+        const char* name;
+        kavro::test::TestServer::Behaviour behaviour;
+        std::string said;
+    };
+    const CCase cases[] = {
+        {"cut after 20 bytes",
+         [whole](int fd) {
+             kavro::test::TestServer::ReadRequest(fd);
+             kavro::test::TestServer::WriteAll(fd, whole.substr(0, 20));
+         },
+         ": the reply was incomplete: 20 bytes came, not whole cipher blocks of 32 hexadecimal "
+         "digits (the server or the link cut it)\n"},
+        {"cut inside the second block",
+         [whole](int fd) {
+             kavro::test::TestServer::ReadRequest(fd);
+             kavro::test::TestServer::WriteAll(fd, whole.substr(0, 45));
+         },
+         ": the reply was incomplete: 45 bytes came, not whole cipher blocks"},
+        {"trickled past the receive limit",
+         [whole](int fd) {
+             kavro::test::TestServer::ReadRequest(fd);
+             // 4 bytes every 150 ms: 28 bytes by the limit of 1 s, never a whole block.
+             for (size_t at = 0; at < 48; at += 4) {
+                 kavro::test::TestServer::WriteAll(fd, whole.substr(at, 4));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             }
+         },
+         " bytes came, still arriving when the 1-second receive limit ended (--timeout)\n"},
+        {"closed without a reply", [](int fd) { kavro::test::TestServer::ReadRequest(fd); },
+         ": receive: the server closed the connection without a reply; the console logs "
+         "\"NetWork Recv Error code(0)\"\n"},
+        {"longer than the receive area",
+         [whole](int fd) {
+             kavro::test::TestServer::ReadRequest(fd);
+             kavro::test::TestServer::WriteAll(fd, std::string(49152 + 32, 'A'));
+         },
+         ": receive: the reply is longer than the 49152-byte receive area and is refused whole; "
+         "the console logs \"NetWork Recv Error code(90)\"\n"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeRaw(c.behaviour);
+        EXPECT_EQ(1, Run({"--server", "127.0.0.1", "--port", std::to_string(m_server->Port()),
+                          "--key-file", m_keyFile, "--timeout", "1", "login", "agent01", "svc01",
+                          "kim", "010", "--password-file", m_passwordFile}));
+        const std::string err = m_err.str();
+        EXPECT_EQ(0u, err.find("kavroctl: 127.0.0.1:" + std::to_string(m_server->Port()) + ": "))
+            << err;
+        EXPECT_NE(std::string::npos, err.find(c.said)) << err;
+        EXPECT_EQ(std::string::npos, err.find("wrong key")) << err;
     }
 }
 
@@ -426,6 +564,8 @@ TEST_F(KavroctlTest, TheConfigurationAndSecretsFilesStandInForTheOptions) {
     const std::string oddSecrets = WriteFile("odd-secrets.conf", "colour = red\n", 0600);
     const std::string pointsOdd =
         WriteFile("points-odd.conf", "secrets_file = odd-secrets.conf\n", 0644);
+    const std::string pointsMissing =
+        WriteFile("points-missing.conf", "secrets_file = no-such-secrets.conf\n", 0644);
     const CCase cases[] = {
         {badKey, badKey + ": unknown key 'server_adress'"},
         {misplaced, "it belongs in the secrets file"},
@@ -433,6 +573,7 @@ TEST_F(KavroctlTest, TheConfigurationAndSecretsFilesStandInForTheOptions) {
         {pointsOpen, "permissions 0644"},
         {pointsOdd, oddSecrets + ": unknown key 'colour' in the secrets file"},
         {(m_logDir / "missing.conf").string(), "missing.conf"},
+        {pointsMissing, "kavroctl: secrets_file of " + pointsMissing + ": "},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -440,6 +581,13 @@ TEST_F(KavroctlTest, TheConfigurationAndSecretsFilesStandInForTheOptions) {
         EXPECT_NE(std::string::npos, m_err.str().find(c.message)) << m_err.str();
         EXPECT_EQ(std::string::npos, m_err.str().find(kavro::test::kTestKey));
     }
+    // A missing secrets file is blamed on whatever named it.
+    EXPECT_EQ(2, Run(Join({"--config", pointsMissing}, request)));
+    EXPECT_NE(std::string::npos, m_err.str().find("no-such-secrets.conf")) << m_err.str();
+    const std::string missing = (m_logDir / "absent-secrets.conf").string();
+    EXPECT_EQ(2, Run(Join({"--secrets-file", missing, "--config", config}, request)));
+    EXPECT_EQ(0u, m_err.str().find("kavroctl: --secrets-file: ")) << m_err.str();
+    EXPECT_NE(std::string::npos, m_err.str().find(missing)) << m_err.str();
 }
 
 }  // namespace

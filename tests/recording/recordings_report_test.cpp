@@ -55,7 +55,13 @@ TEST_F(RecordingsReportTest, PairedUnpairedAndWaitingRecords) {
         WriteFile(m_dirs.TxtDir() + "/20200101_101010__20200101_101110.txt.refused", "1.2.3.4__a"));
 
     const std::string out = Report();
-    EXPECT_NE(out.find("pending\t3 record file(s), 3 recording(s)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pending\t3 record file(s)\n"), 0u) << out;
+    // Two of the three recordings pair with a pending record; the third waits for nothing and
+    // is not called pending (an uploaded recording stays on the phone like it).
+    EXPECT_NE(out.find("\non the phone\t3 recording(s): 2 paired with a pending record file, 1 "
+                       "not waiting (uploaded already, or of no pending call)\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("record\t" + pairedPath + "\n  call\toutbound id(C1) customer(01011112222)"),
               std::string::npos)
         << out;

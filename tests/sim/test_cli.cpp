@@ -172,6 +172,10 @@ TEST(SimCli, UsageErrorsNameTheOptionAndTheValueAtFault) {
         {{"--max-request-bytes", "10"}, {"--max-request-bytes", "10"}},
         {{"--fault", "1003:wobble"}, {"--fault", "wobble"}},
         {{"--check", "stray"}, {"stray"}},
+        {{"--listen", "localhost"}, {"--listen", "'localhost' is not a dotted IPv4 address"}},
+        {{"--listen", "127.0.0.256"}, {"--listen", "'127.0.0.256'"}},
+        {{"--listen", "127.0.0.1"}, {}},
+        {{"--listen", "0.0.0.0"}, {}},
     };
     TempDir dir;
     const std::string key = dir.Write("k.key", std::string(kTestKey) + "\n");
@@ -189,6 +193,9 @@ TEST(SimCli, UsageErrorsNameTheOptionAndTheValueAtFault) {
         for (const std::string& text : c.named) {
             EXPECT_NE(r.err.find(text), std::string::npos) << text << " in: " << r.err;
         }
+        // Refused while the options are read: the data was neither loaded nor logged.
+        EXPECT_EQ(r.err.find(" agents, "), std::string::npos) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(r.err.find("data " + data), std::string::npos) << c.args[0] << ": " << r.err;
     }
 }
 
@@ -224,6 +231,9 @@ TEST(SimCli, ConfigFileSetsTheDocumentedKeysAndTheCommandLineWins) {
         {"sim_idle_ms = 0\n", "sim_idle_ms = 0"},
         {"sim_faults = 1003:wobble\n", "sim_faults"},
         {"sim_idel_ms = 5\n", "unknown key 'sim_idel_ms'"},
+        {"colour = red\n", "bad.conf: unknown key 'colour'"},
+        {"server_adress = 127.0.0.1\n", "bad.conf: unknown key 'server_adress'"},
+        {"server_address = localhost\n", "server_address = localhost: --listen: 'localhost'"},
         {"no equals sign\n", "bad.conf:1"},
     };
     for (const Bad& b : bads) {
@@ -236,6 +246,40 @@ TEST(SimCli, ConfigFileSetsTheDocumentedKeysAndTheCommandLineWins) {
         RunProgram({SimBinary(), "--config", dir.Path() + "/none.conf", "--check"}, "");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.conf"), std::string::npos) << missing.err;
+}
+
+// The file that scripts/run --sim-start writes for the clients serves the simulator too: the
+// keys every tool takes are accepted, and the clients' key_file is the key unless the simulator
+// has its own.
+TEST(SimCli, AClientsConfigurationFileServesTheSimulator) {
+    TempDir dir;
+    const std::string data = dir.Write("data.txt", MakeTestData());
+    const std::string key = dir.Write("protocol.key", std::string(kTestKey) + "\n");
+    const std::string config = dir.Write("client.conf",
+                                         "server_address = 127.0.0.1\n"
+                                         "server_port = 0\n"
+                                         "key_file = protocol.key\n"
+                                         "update_version_url = http://127.0.0.1:9/version.htm\n"
+                                         "update_package_url = http://127.0.0.1:9/p.apk\n");
+    const std::string home = dir.Path() + "/home";
+    const RunResult r = RunProgram({SimBinary(), "--config", config, "--data", data, "--check"}, "",
+                                   {"KAVRO_HOME=" + home});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ModeOf(home + "/demo/protocol.key"), -1) << "the demo key was made: key_file unused";
+
+    // key_file is read as the key: an open one is refused.
+    ::chmod(key.c_str(), 0644);
+    const RunResult open = RunProgram({SimBinary(), "--config", config, "--data", data, "--check"},
+                                      "", {"KAVRO_HOME=" + home});
+    EXPECT_EQ(open.status, 2);
+    EXPECT_NE(open.err.find("chmod 600"), std::string::npos) << open.err;
+    // sim_key_file wins over it.
+    const std::string own = dir.Write("own.key", std::string(kTestKey) + "\n");
+    const std::string both =
+        dir.Write("both.conf", "key_file = protocol.key\nsim_key_file = " + own + "\n");
+    const RunResult wins = RunProgram({SimBinary(), "--config", both, "--data", data, "--check"},
+                                      "", {"KAVRO_HOME=" + home});
+    EXPECT_EQ(wins.status, 0) << wins.err;
 }
 
 TEST(SimCli, TheProtocolKeyMayComeFromTheConsolesSecretsFile) {

@@ -176,7 +176,7 @@ TEST_F(CallTest, DropAnswersWithCounts) {
 TEST_F(CallTest, StateListsPageLikeThePreviewList) {
     // 22 new recall appointments join B002: 23 recalls, A001..A022 first in key order.
     for (int i = 1; i <= 22; ++i) {
-        char key[8];
+        char key[16];  // room for any int: GCC checks the format against the whole range
         std::snprintf(key, sizeof key, "A%03d", i);
         ASSERT_EQ(Request(Req::REQ_CALL_RESULT, Registration(key, "0101", "1", "0001")).result,
                   "0000");

@@ -34,8 +34,9 @@ class KavroctlTest : public SimTest {
         const std::string passwordFile =
             TempWrite("agent01.pw", std::string(kAgent01.password) + "\n");
         std::vector<std::string> args = Base();
-        args.insert(args.end(), {"login", kAgent01.user, kAgent01.service, kAgent01.name,
-                                 "01012345678", "--password-file", passwordFile});
+        // The token is masked in the output unless asked for.
+        args.insert(args.end(), {"--show-token", "login", kAgent01.user, kAgent01.service,
+                                 kAgent01.name, "01012345678", "--password-file", passwordFile});
         const RunResult r = RunProgram(args, "");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(LinesStarting(r.out, "result\t"), std::vector<std::string>{"0000"});

@@ -182,6 +182,14 @@ int main(int argc, char** argv) {
         }
         SetSimLogFile(file);
     }
+    // The key and the SFTP password are checked before the data is loaded and its summary
+    // logged: a start refused for them says nothing about data.
+    std::string key;
+    std::string sftpPassword;
+    if (!LoadKey(options, &key, &error) || !LoadSftpPassword(options, &sftpPassword, &error)) {
+        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
+        return 2;
+    }
     const std::string dataPath = options.dataFile.empty() ? DefaultDataFile() : options.dataFile;
     SimData data;
     if (!LoadDataFile(dataPath, &data, &error)) {
@@ -189,12 +197,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     LogSummary(data, dataPath);
-    std::string key;
-    std::string sftpPassword;
-    if (!LoadKey(options, &key, &error) || !LoadSftpPassword(options, &sftpPassword, &error)) {
-        std::fprintf(stderr, "kavro-sim: %s\n", error.c_str());
-        return 2;
-    }
     if (options.check) {
         std::printf("kavro-sim: data file and key file are usable\n");
         return 0;

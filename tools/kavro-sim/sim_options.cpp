@@ -1,14 +1,18 @@
 #include "tools/kavro-sim/sim_options.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "foundation/config_file.h"
+#include "tools/common/tool_config.h"
 #include "tools/kavro-sim/cli11_headers.h"
 #include "tools/kavro-sim/text_util.h"
 
@@ -31,14 +35,29 @@ const CLI::Validator kDecimal(
     },
     "");
 
-// The configuration-file keys kavro-sim reads, each with its command-line option. Keys of the
-// other tools are left alone; an unknown "sim_" key is refused as a likely typo.
+// A dotted IPv4 address, checked while the options are read: a host name or a typo is a usage
+// error named with its option, before anything is loaded.
+const CLI::Validator kDottedIpv4(
+    [](std::string& text) -> std::string {
+        in_addr address{};
+        if (::inet_pton(AF_INET, text.c_str(), &address) != 1) {
+            return "'" + text + "' is not a dotted IPv4 address";
+        }
+        return {};
+    },
+    "");
+
+// The configuration-file keys kavro-sim reads, each with its command-line option. Beside them
+// it accepts the keys every tool takes (tools/common/tool_config.h) and key_file (the protocol
+// key file of the console and kavroctl, which it reads when sim_key_file is not given), so that
+// one file serves the console and the simulator; any other key is refused as a likely typo.
 const std::map<std::string, std::string>& ConfigKeys() {
     static const std::map<std::string, std::string> kKeys{
         {"server_address", "--listen"},
         {"server_port", "--port"},
         {"secrets_file", "--secrets-file"},
         {"sim_key_file", "--key-file"},
+        {"key_file", "--key-file"},
         {"sim_data_file", "--data"},
         {"sim_sftp_secret_file", "--sftp-secret-file"},
         {"sim_journal", "--journal"},
@@ -56,6 +75,11 @@ const std::map<std::string, std::string>& ConfigKeys() {
     };
     return kKeys;
 }
+
+// The keys whose values are paths.
+const std::set<std::string> kPathKeys = {"secrets_file",  "sim_key_file",         "key_file",
+                                         "sim_data_file", "sim_sftp_secret_file", "sim_journal",
+                                         "sim_log_file"};
 
 struct Parsed {
     SimOptions options;
@@ -89,8 +113,9 @@ void Build(CLI::App& app, Parsed* p) {
                    "configuration file: server_address, server_port, secrets_file and the "
                    "sim_ keys (README); options given here win")
         ->type_name("FILE");
-    app.add_option("--listen", s.listenAddress, "IPv4 address to listen on (127.0.0.1)")
+    app.add_option("--listen", s.listenAddress, "dotted IPv4 address to listen on (127.0.0.1)")
         ->type_name("ADDR")
+        ->check(kDottedIpv4)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddNumber(app, "--port", &s.port, 0, 65535, "KAVRO port 0-65535, 0 picks a free one (7108)");
     AddPath(app, "--key-file", &o.keyFile,
@@ -170,14 +195,23 @@ bool ConfigArgs(const std::string& path, std::vector<std::string>* args, std::st
     for (const auto& [key, value] : config.Values()) {
         auto it = ConfigKeys().find(key);
         if (it == ConfigKeys().end()) {
-            if (key.rfind("sim_", 0) == 0) {
-                *error = path + ": unknown key '" + key + "' (see --help and the README)";
-                return false;
+            if (kavro::tools::kCommonConfigKeys.count(key) != 0) {
+                continue;  // a key every tool takes that the simulator has no use for
             }
-            continue;  // a key of the console or another tool
+            *error = path + ": unknown key '" + key + "' (see --help and the README)";
+            return false;
+        }
+        if (key == "key_file" && config.Has("sim_key_file")) {
+            continue;  // the simulator's own key file wins
         }
         std::vector<std::string> words;
-        if (it->second == "--fault") {
+        if (kPathKeys.count(key) != 0) {
+            // As for every tool: relative to the file's folder, "~/" the user's home.
+            const char* home = std::getenv("HOME");
+            words = {it->second,
+                     kavro::tools::ExpandPath(value, std::filesystem::path(path).parent_path(),
+                                              home != nullptr ? home : "")};
+        } else if (it->second == "--fault") {
             std::istringstream in(value);
             for (std::string spec; in >> spec;) {
                 words.insert(words.end(), {"--fault", spec});

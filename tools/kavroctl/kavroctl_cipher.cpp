@@ -43,7 +43,7 @@ class CCipherCommand : public CCtlCommand {
             err << "kavroctl: decrypt: '" << EscapeField(m_strInput.substr(0, 64))
                 << (m_strInput.size() > 64 ? "..." : "")
                 << "' is not a cipher text (uppercase hexadecimal, whole blocks of 32 digits)\n";
-            return 1;
+            return tools::kExitUsage;
         }
         try {
             if (m_bEncrypt) {

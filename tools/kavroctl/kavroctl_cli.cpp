@@ -44,9 +44,11 @@ constexpr const char* kDescription =
     "           --token-file FILE\n"
     "  kavroctl --server ADDR [--port N] [--key-file FILE] request TYPE --ident USER SVC AGENT\n"
     "           --token-file FILE [--p N VALUE]...\n"
+    "  kavroctl sftp-check [--connect-timeout S] [--timeout S] HOST PORT FOLDER SECRETS_FILE\n"
+    "  kavroctl recordings [--txt DIR] [--rec DIR] [--err DIR] [--log DIR] [DATA_FOLDER]\n"
     "\n"
     "The protocol key comes from --key-file, or protocol_key of the secrets file. --token-file -\n"
-    "reads the session token from standard input.";
+    "reads the session token from standard input; it is shown as ******** unless --show-token.";
 
 constexpr const char* kFooter =
     "Run 'kavroctl help COMMAND' (or 'kavroctl COMMAND --help') for a command, and\n"
@@ -72,6 +74,7 @@ struct CGlobalOptions {
     int nTimeout = 0;
     std::string strLogDir;
     bool bVerbose = false;
+    bool bShowToken = false;
     std::string strRefused;  // --token, --password: never on the command line
 };
 
@@ -136,6 +139,8 @@ void DefineGlobalOptions(CLI::App& app, CGlobalOptions* o) {
                    "write the application log lines of the exchange into DIR")
         ->type_name("DIR");
     app.add_flag("--verbose", o->bVerbose, "show the transport's debug trace on stderr");
+    app.add_flag("--show-token", o->bShowToken,
+                 "show the session token in sent lines and login field 2 (masked by default)");
     // Secrets that others would see in the process list are refused by name.
     const auto refuse = [](const std::string& why) {
         return CLI::Validator([why](std::string&) { return why; }, "");
@@ -165,17 +170,22 @@ std::vector<std::unique_ptr<CCtlCommand>> MakeCommands() {
     return commands;
 }
 
-// "help [TOPIC]": the usage of kavroctl, of a command, or of a request type.
-int RunHelp(const CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+// "help [TOPIC]": the usage of kavroctl, of a command, or of a request type. The usage of a
+// command is the very text that "COMMAND --help" prints.
+int RunHelp(CLI::App& app, const std::vector<std::pair<CLI::App*, CCtlCommand*>>& commands,
+            const std::string& topic, std::ostream& out, std::ostream& err) {
     if (topic.empty() || topic == "--help" || topic == "-h") {
         out << app.help();
         return 0;
     }
-    for (const CLI::App* sub : app.get_subcommands({})) {
-        if (sub->get_name() == topic && topic != "help") {
-            out << sub->help(app.get_name());
-            return 0;
+    for (const auto& [sub, command] : commands) {
+        if (sub->get_name() != topic) {
+            continue;
         }
+        if (command->TakesOwnArguments()) {
+            return command->RunOwnArguments({"--help"}, out, err);
+        }
+        return tools::ParseCommandLine(app, {topic, "--help"}, out, err);
     }
     if (const int type = RequestTypeOf(topic)) {
         out << RequestTypeHelp(type);
@@ -235,7 +245,6 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     CLI::App app(kDescription, "kavroctl");
     app.allow_extras();  // reported by ParseCommandLine, naming what is left over
     app.fallthrough();   // the options above may also follow the command
-    app.footer(kFooter);
     tools::UseToolFormatter(app);
     CGlobalOptions o;
     DefineGlobalOptions(app, &o);
@@ -246,6 +255,9 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     }
     // "help [TOPIC]" is read before the rest: its topic may be the name of a command.
     app.add_subcommand("help", "the usage of kavroctl, of COMMAND or of TYPE (a request type)");
+    // Set once the commands exist: a subcommand takes the footer its parent has when it is made,
+    // and this one is kavroctl's own.
+    app.footer(kFooter);
     const size_t word = tools::CommandWordIndex(app, args);
     for (const auto& [sub, command] : defined) {
         if (word < args.size() && command->TakesOwnArguments() && args[word] == sub->get_name()) {
@@ -257,7 +269,7 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
         if (args.size() > word + 2) {
             return tools::UsageError(app, "help takes one COMMAND or TYPE", err);
         }
-        return RunHelp(app, args.size() > word + 1 ? args[word + 1] : "", out, err);
+        return RunHelp(app, defined, args.size() > word + 1 ? args[word + 1] : "", out, err);
     }
 
     const int parsed = tools::ParseCommandLine(app, args, out, err);
@@ -294,12 +306,18 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     }
     CCtlContext context;
     context.pIn = &in;
+    context.bShowToken = o.bShowToken;
     std::string secretsFile = !o.strSecretsFile.empty() ? o.strSecretsFile : config.strSecretsFile;
+    // Who named the secrets file, for an error about it.
+    const std::string namedBy = !o.strSecretsFile.empty() ? "--secrets-file: "
+                                : !config.strSecretsFile.empty()
+                                    ? "secrets_file of " + config.strFile + ": "
+                                    : std::string();
     if (secretsFile.empty()) {
         secretsFile = DefaultSecretsFile(env);
     }
     if (!secretsFile.empty() && !tools::LoadSecrets(secretsFile, &context.secrets, &error)) {
-        err << "kavroctl: " << error << "\n";
+        err << "kavroctl: " << namedBy << error << "\n";
         return tools::kExitUsage;
     }
     if (command->NeedsProtocolKey() &&

@@ -22,6 +22,7 @@ struct CCtlContext {
     std::string strLogDir;        // the application log folder, empty for none
     CConfigFile secrets;          // the secrets file, when one was read (empty otherwise)
     std::istream* pIn = nullptr;  // standard input (tokens given with --token-file -)
+    bool bShowToken = false;      // --show-token: the session token shown, not masked
 };
 
 class CCtlCommand {

@@ -1,14 +1,17 @@
 // The KAVRO exchanges of kavroctl: login, logout and the work requests "1003" to "1017".
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 
 #include "foundation/config_file.h"
 #include "foundation/session_globals.h"
+#include "foundation/time_limits.h"
 #include "protocol/login_process.h"
 #include "protocol/popup_message.h"
 #include "protocol/request_process.h"
 #include "tools/common/tool_cli.h"
 #include "tools/kavroctl/kavroctl_command.h"
+#include "tools/kavroctl/kavroctl_failure.h"
 #include "tools/kavroctl/kavroctl_output.h"
 #include "tools/kavroctl/kavroctl_token.h"
 
@@ -16,9 +19,8 @@ namespace kavro::ctl {
 
 namespace {
 
-constexpr const char* kMask = "********";
 // Secret reply fields are shown masked: the upload password of a login reply is field 7.
-constexpr int kLoginPasswordField = 7;
+constexpr size_t kLoginPasswordField = 7;
 // The session token of a login reply.
 constexpr size_t kLoginTokenField = 2;
 
@@ -56,8 +58,25 @@ std::string ParamList(int type) {
     return list.empty() ? "none" : list;
 }
 
-std::string ExchangeError(const CCtlContext& context, const std::string& error) {
-    return "kavroctl: " + DescribeFailure(error, context.strServer, context.nPort);
+// Runs one exchange (login, logout or a work request) and, when it fails, says on err what went
+// wrong. True when the reply was read.
+template <typename Exchange>
+bool RunExchange(const CCtlContext& context, CBaseProcess& process, Exchange exchange,
+                 std::ostream& err) {
+    const auto start = std::chrono::steady_clock::now();
+    if (exchange()) {
+        return true;
+    }
+    CExchangeFailure failure;
+    failure.strError = process.m_strError;
+    failure.eRefusal = process.m_eRefusal;
+    failure.nReplyBytes = process.m_nReplyBytes;
+    failure.dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    failure.nConnectSeconds = TimeLimits().nConnectSeconds;
+    failure.nRecvSeconds = TimeLimits().nRecvMs / 1000;
+    err << "kavroctl: " << DescribeFailure(failure, context.strServer, context.nPort) << "\n";
+    return false;
 }
 
 class CLoginCommand : public CCtlCommand {
@@ -79,7 +98,8 @@ class CLoginCommand : public CCtlCommand {
             ->type_name("FILE");
         sub->footer(
             "Prints: sent (password masked), result, message, field N VALUE (the upload\n"
-            "password masked). Field 2 is the session token.\n");
+            "password masked). Field 2 is the session token, shown as ******** unless\n"
+            "--show-token is given; --save-token keeps it without showing it.\n");
         return sub;
     }
     int Run(const CCtlContext& context, std::ostream& out, std::ostream& err) override {
@@ -107,12 +127,16 @@ class CLoginCommand : public CCtlCommand {
         }
         password.assign(password.size(), '\0');
         SetPopupMessageHooks({[] { return true; }, [] {}});
-        if (!login.Query(true)) {
-            err << ExchangeError(context, login.m_strError) << "\n";
+        if (!RunExchange(
+                context, login, [&] { return login.Query(true); }, err)) {
             return 1;
         }
         PrintResult(out, login.m_strResult);
-        PrintFields(out, login.m_LoginInfo, kLoginPasswordField);
+        if (context.bShowToken) {
+            PrintFields(out, login.m_LoginInfo, {kLoginPasswordField});
+        } else {
+            PrintFields(out, login.m_LoginInfo, {kLoginTokenField, kLoginPasswordField});
+        }
         if (login.m_strResult == kSessionOpenCode && !m_bIgnore) {
             err << "kavroctl: the agent has a session open elsewhere; log in again with --ignore "
                    "to take it over\n";
@@ -166,14 +190,21 @@ class CLogoutCommand : public CCtlCommand {
         logout.m_LoginInfo.m_strAgentNm = m_strAgent;
         logout.m_strConnectSec = m_strSeconds;
         logout.m_bLogin = false;
-        out << "sent\t" << EscapeField(logout.PlainText()) << "\n";
+        {
+            // The session token is shown masked unless --show-token asks for it.
+            CLoginProcess shown = logout;
+            if (!context.bShowToken && !shown.m_strToken.empty()) {
+                shown.m_strToken = kMask;
+            }
+            out << "sent\t" << EscapeField(shown.PlainText()) << "\n";
+        }
         SetPopupMessageHooks({[] { return false; }, [] {}});
-        if (!logout.Query(false)) {
-            err << ExchangeError(context, logout.m_strError) << "\n";
+        if (!RunExchange(
+                context, logout, [&] { return logout.Query(false); }, err)) {
             return 1;
         }
         PrintResult(out, logout.m_strResult);
-        PrintFields(out, logout.m_LoginInfo, -1);
+        PrintFields(out, logout.m_LoginInfo, {});
         return 0;
     }
 
@@ -235,20 +266,22 @@ class CRequestCommand : public CCtlCommand {
         g_strUserID.Set(m_vtIdent[0]);
         g_strSVCID.Set(m_vtIdent[1]);
         g_strAgentNm.Set(m_vtIdent[2]);
-        g_strToken.Set(token);
         CRequestProcess req;
         req.m_eReq = type;
         for (const auto& [n, value] : params) {
             req.Param(n) = value;
         }
+        // The request carries the session token: shown masked unless --show-token asks for it.
+        g_strToken.Set(context.bShowToken || token.empty() ? token : std::string(kMask));
         out << "sent\t" << EscapeField(req.PlainText()) << "\n";
+        g_strToken.Set(token);
         SetPopupMessageHooks({[] { return false; }, [] {}});
-        if (!req.Query()) {
-            err << ExchangeError(context, req.m_strError) << "\n";
+        if (!RunExchange(
+                context, req, [&] { return req.Query(); }, err)) {
             return 1;
         }
         PrintResult(out, req.m_strResult);
-        PrintFields(out, req.m_ReplyInfo, -1);
+        PrintFields(out, req.m_ReplyInfo, {});
         for (const auto& item : req.m_vtReplyItems) {
             out << "item\t" << EscapeField(item) << "\n";
         }

@@ -1,19 +1,15 @@
 #include "tools/kavroctl/kavroctl_output.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
 
 #include "protocol/base_process.h"
 #include "protocol/popup_message.h"
-#include "protocol/reply_refusal.h"
 
 namespace kavro::ctl {
 
 namespace {
-
-constexpr const char* kMask = "********";
 
 void AppendHex(std::string* out, unsigned char byte) {
     char buffer[8];
@@ -122,34 +118,12 @@ void PrintResult(std::ostream& out, const std::string& result) {
     out << "message\t" << EscapeField(message) << "\n";
 }
 
-void PrintFields(std::ostream& out, const CBasicInfo& info, int maskField) {
+void PrintFields(std::ostream& out, const CBasicInfo& info, std::initializer_list<size_t> masked) {
     for (size_t i = 0; i < info.FieldCount(); ++i) {
         const bool mask =
-            maskField >= 0 && i == static_cast<size_t>(maskField) && !info.Field(i).empty();
+            std::find(masked.begin(), masked.end(), i) != masked.end() && !info.Field(i).empty();
         out << "field\t" << i << "\t" << (mask ? kMask : EscapeField(info.Field(i))) << "\n";
     }
-}
-
-std::string DescribeFailure(const std::string& error, const std::string& address, int port) {
-    const std::string where = address + ":" + std::to_string(port) + ": ";
-    // A reply that does not open with this key (the reader's wrong-key diagnosis, or no whole
-    // cipher blocks at all), or a work request's refused reply (no transport text): another
-    // key, or not a KAVRO server.
-    if (error.empty() || error == kNotWholeBlocksError || error == kWrongKeyError) {
-        return where +
-               "wrong key or not a KAVRO server (the reply cannot be read with this protocol key)";
-    }
-    std::string text = where + error;
-    // "NetWork Connect Error code(111) msg(...)": add what the error number means.
-    const size_t code = error.find("code(");
-    if (code != std::string::npos) {
-        const int number = std::atoi(error.c_str() + code + 5);
-        if (number > 0) {
-            text += ": ";
-            text += std::strerror(number);
-        }
-    }
-    return text;
 }
 
 }  // namespace kavro::ctl

@@ -7,6 +7,7 @@
 // UTF-8 is written "\xHH", one per byte. Everything else (Korean text included) is as it is.
 #pragma once
 
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
 
@@ -21,13 +22,11 @@ std::string EscapeField(const std::string& value);
 // read as blanks).
 void PrintResult(std::ostream& out, const std::string& result);
 
-// "field N VALUE" for every reply field; maskField (when >= 0) is shown as "********" unless
-// it is empty.
-void PrintFields(std::ostream& out, const CBasicInfo& info, int maskField);
+// "field N VALUE" for every reply field; the fields of masked are shown as "********" unless
+// they are empty.
+void PrintFields(std::ostream& out, const CBasicInfo& info, std::initializer_list<size_t> masked);
 
-// The text a failed exchange with address:port is reported with on stderr: the transport's
-// error with the address, the system's text for its error number, and a wrong key named as
-// such.
-std::string DescribeFailure(const std::string& error, const std::string& address, int port);
+// The secret that a line shows, for the fields that hold it.
+inline constexpr const char kMask[] = "********";
 
 }  // namespace kavro::ctl

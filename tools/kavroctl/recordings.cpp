@@ -23,8 +23,10 @@ constexpr const char* kUsage =
     "usage: kavroctl recordings [--txt DIR] [--rec DIR] [--err DIR] [--log DIR] [DATA_FOLDER]\n"
     "  Lists every pending record information file with its call, the recording it pairs\n"
     "  with (or the candidates of that day and why none pairs), the call-log verdict of the\n"
-    "  latest pass, its error count and its next attempt. DATA_FOLDER is a kavro-desk data\n"
-    "  folder (RecordTxt, Recordings/Call, ErrTxt, Log); the options name folders one by one.\n";
+    "  latest pass, its error count and its next attempt, then how many recordings are on the\n"
+    "  phone and how many of them a pending record pairs with (an uploaded recording stays on\n"
+    "  the phone). DATA_FOLDER is a kavro-desk data folder (RecordTxt, Recordings/Call, ErrTxt,\n"
+    "  Log); the options name folders one by one.\n";
 
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -65,7 +67,8 @@ std::string CallLogVerdict(const std::vector<std::string>& logs, const std::stri
     return verdict;
 }
 
-void ReportRecord(const RecordingsRequest& request, const std::string& path,
+// Reports one record information file; true when it pairs with a recording of the folder.
+bool ReportRecord(const RecordingsRequest& request, const std::string& path,
                   const std::vector<std::string>& recordings,
                   const kavro::recording::CRecordingIndex& index,
                   const std::vector<std::string>& logs, CMyTime now, std::ostream& out) {
@@ -73,7 +76,7 @@ void ReportRecord(const RecordingsRequest& request, const std::string& path,
     std::string text;
     if (!kavro::calls::ReadRecordLine(path, &text)) {
         out << "  state\tunreadable: the sweep retries it every pass\n";
-        return;
+        return false;
     }
     const RecordLine line(text);
     CRecordTimes times;
@@ -87,11 +90,11 @@ void ReportRecord(const RecordingsRequest& request, const std::string& path,
     const std::string refusal = kavro::recording::RefusedRecordLine(line);
     if (!refusal.empty()) {
         out << "  state\trefused at the next pass: " << refusal << "\n";
-        return;
+        return false;
     }
     if (line.Item(kavro::calls::kItemCallId).empty()) {
         out << "  state\tno call ID: removed at the next pass without an upload\n";
-        return;
+        return false;
     }
 
     const int64_t low = kavro::recording::RecordStamp(times.start);
@@ -150,6 +153,7 @@ void ReportRecord(const RecordingsRequest& request, const std::string& path,
         waits = true;
     }
     out << "  next attempt\t" << (waits ? Shown(next) : std::string("at the next pass")) << "\n";
+    return match != kavro::recording::CRecordingIndex::kNone;
 }
 
 }  // namespace
@@ -194,11 +198,17 @@ int RunRecordings(const RecordingsRequest& request, CMyTime now, std::ostream& o
         std::sort(logs.begin(), logs.end());  // dated names: oldest first
     }
     const kavro::recording::CRecordingIndex index(recordings);
-    out << "pending\t" << records.size() << " record file(s), " << recordings.size()
-        << " recording(s)\n";
+    out << "pending\t" << records.size() << " record file(s)\n";
+    size_t paired = 0;
     for (const std::string& path : records) {
-        ReportRecord(request, path, recordings, index, logs, now, out);
+        paired += ReportRecord(request, path, recordings, index, logs, now, out) ? 1 : 0;
     }
+    // An uploaded recording stays in the recording folder: only its record file goes. So the
+    // recordings that no pending record pairs with are not waiting for anything.
+    out << "on the phone\t" << recordings.size() << " recording(s): " << paired
+        << " paired with a pending record file, "
+        << recordings.size() - std::min(paired, recordings.size())
+        << " not waiting (uploaded already, or of no pending call)\n";
     for (const std::string& path : refused) {
         std::string text;
         kavro::calls::ReadRecordLine(path, &text);
