@@ -29,7 +29,8 @@ TEST(ThreadCheck, ChecksAreOnInTestBuilds) {
 }
 
 TEST(ThreadCheckDeathTest, AUiThreadFunctionOnAnotherThreadStops) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Fork only: the cross stage runs the tests under an emulator that cannot exec them again.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(
         {
             BindUiThread();
@@ -39,7 +40,8 @@ TEST(ThreadCheckDeathTest, AUiThreadFunctionOnAnotherThreadStops) {
 }
 
 TEST(ThreadCheckDeathTest, AFunctionWithoutItsLockStops) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Fork only: the cross stage runs the tests under an emulator that cannot exec them again.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(OnlyUnderTheLock(), "lock g_mutex not held");
 }
 
