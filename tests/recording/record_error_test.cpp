@@ -16,6 +16,7 @@
 #include "recording/record_error.h"
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
+#include "tests/foundation/durable_file_watch.h"
 #include "tests/recording/recording_test_env.h"
 
 namespace kavro::sshtest {
@@ -320,6 +321,20 @@ TEST_F(ReportRecordErrorFilesTest, CountFileThatCannotBeCreatedKeepsTheErrorLine
         << log;
     EXPECT_NE(ReadFile(ErrorLogPath()).find(" : send failed -- "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(m_recordPath));
+}
+
+// A kill cannot show a missing flush: the order of the calls is watched instead.
+TEST_F(ReportRecordErrorFilesTest, TheCountIsFlushedBeforeItReplacesTheOldOne) {
+    ASSERT_TRUE(WriteFile(CountPath(), "1/20261224101010"));
+    kavro::test::CDurableFileWatch watch;
+    SFTPClient client;
+    ReportRecordError(client, 0, kLine, "send failed", m_recordPath, "1");
+    EXPECT_TRUE(std::regex_match(ReadFile(CountPath()), std::regex("2/[0-9]{14}")));
+    const auto renames = watch.RenamesTo(CountPath());
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].from.rfind(m_err + "/.", 0), 0u) << "a hidden name in the same folder";
+    EXPECT_TRUE(renames[0].bFlushedBefore) << "renamed before its content reached the disk";
+    EXPECT_TRUE(renames[0].bFolderFlushed) << "the rename itself was not flushed";
 }
 
 TEST_F(ReportRecordErrorFilesTest, ACountRewrittenOverAnOldOneIsWhole) {
