@@ -60,11 +60,14 @@ class CWalk {
     explicit CWalk(std::vector<std::string>& list)
         : m_list(list), m_seen(list.begin(), list.end()) {}
 
+    size_t Unreadable() const { return m_nUnreadable; }
+
     // Subdirectories always report to the application log; only the top folder may differ.
     bool Walk(const std::string& dir, LogTo openFailure) {
         DIR* handle = opendir(dir.c_str());
         if (handle == nullptr) {
             Report(openFailure, "Cannot open directory", dir);
+            ++m_nUnreadable;
             return false;
         }
         while (const dirent* entry = readdir(handle)) {
@@ -95,16 +98,22 @@ class CWalk {
   private:
     std::vector<std::string>& m_list;
     std::unordered_set<std::string> m_seen;
+    size_t m_nUnreadable = 0;
 };
 
 }  // namespace
 
-bool GetFindFile(const std::string& path, std::vector<std::string>& list) {
+bool GetFindFile(const std::string& path, std::vector<std::string>& list, size_t* unreadable) {
     if (path.size() > kMaxListedPath) {
         AddLog("Cannot open directory %s", path.c_str());
         return false;
     }
-    return CWalk(list).Walk(path, LogTo::App);
+    CWalk walk(list);
+    const bool opened = walk.Walk(path, LogTo::App);
+    if (unreadable != nullptr) {
+        *unreadable = walk.Unreadable() - (opened ? 0 : 1);
+    }
+    return opened;
 }
 
 bool GetFindFileOnlyLog(const std::string& path, std::vector<std::string>& list) {

@@ -15,8 +15,10 @@
 // order in which the folder listing returns the entries. A path longer than kMaxListedPath bytes
 // is skipped with a log line instead of being cut (a cut path names some other file). Returns
 // false, with the log line "Cannot open directory <path>", when path itself cannot be opened;
-// an unreadable subdirectory is logged and skipped.
-bool GetFindFile(const std::string& path, std::vector<std::string>& list);
+// an unreadable subdirectory is logged and skipped, and counted in *unreadable when given (the
+// listing is then not whole: a caller that decides on what is missing must not).
+bool GetFindFile(const std::string& path, std::vector<std::string>& list,
+                 size_t* unreadable = nullptr);
 
 // The same walk for the log folder itself: when the top folder cannot be opened the line goes to
 // the engine's debug output instead of the application log, which may be that very folder.

@@ -12,23 +12,18 @@
 #include "foundation/host_config.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
+#include "recording/call_file_names.h"
 #include "recording/error_count_file.h"
 #include "recording/sftp_client.h"
 
 namespace {
 
+using kavro::recording::CountFilePath;
+using kavro::recording::ErrorLogPath;
 using Clock = std::chrono::steady_clock;
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-std::string ErrorLogPath(const std::string& recordLine) {
-    return g_strM4aDir.Get() + "/" + recordLine + ".m4atxt.err";
-}
-
-std::string CountFilePath(const std::string& recordLine) {
-    return g_strErrTxtDir.Get() + "/" + recordLine;
 }
 
 // Deletes path; returns 0 on success and -1 on failure, and the milliseconds it took.
@@ -128,7 +123,7 @@ void ReportRecordError(SFTPClient& client, int errType, const std::string& recor
     GiveUp(client, recordLine, errPath, recordPath, countPath);
 }
 
-CRetryGate CheckRetryGate(const std::string& recordLine) {
+CRetryGate CheckRetryGate(const std::string& recordLine, CMyTime now) {
     CRetryGate gate;
     gate.strCountPath = CountFilePath(recordLine);
     const char* path = gate.strCountPath.c_str();
@@ -159,7 +154,6 @@ CRetryGate CheckRetryGate(const std::string& recordLine) {
         return gate;
     }
     gate.strCountText = count.strCountText;
-    CMyTime now;
     CMyTime failure;
     bool usable = count.strDate.size() == 8 && AllDigits(count.strDate) &&
                   AllDigits(count.strTime) && failure.SetDateSeqYMD(count.strDate) != 0;

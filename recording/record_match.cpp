@@ -31,10 +31,6 @@ void ApplyStamp(const std::string& part, CMyTime& time) {
     }
 }
 
-// Longest file name most file systems take.
-constexpr size_t kMaxNameBytes = 255;
-constexpr size_t kLongestSuffix = sizeof(".m4atxt.err") - 1;
-
 }  // namespace
 
 bool RecordFileTimes(const std::string& path, const CMyTime& now, CRecordTimes* times) {
@@ -55,9 +51,27 @@ bool RecordFileTimes(const std::string& path, const CMyTime& now, CRecordTimes* 
     return true;
 }
 
-int64_t RecordStamp(CMyTime time) {
-    const std::string digits = std::string(time.GetDateSeqYMD()) + time.GetTimeSeqHMS();
-    return ParseDecimal(digits.substr(2, 12), 0, 999999999999).value_or(0);
+int64_t RecordStamp(const CMyTime& time) {
+    // The digits of "%04d%02d%02d%02d%02d%02d" from the third on, computed: a field out of its
+    // range (a damaged name) gives the text form's digits too as long as each fits its width.
+    const struct tm& t = time.Tm();
+    const auto fits = [](int value, int limit) { return value >= 0 && value < limit; };
+    if (!fits(t.tm_year + 1900, 10000) || !fits(t.tm_mon + 1, 100) || !fits(t.tm_mday, 100) ||
+        !fits(t.tm_hour, 100) || !fits(t.tm_min, 100) || !fits(t.tm_sec, 100)) {
+        CMyTime copy = time;
+        const std::string digits = std::string(copy.GetDateSeqYMD()) + copy.GetTimeSeqHMS();
+        return ParseDecimal(digits.substr(2, 12), 0, 999999999999).value_or(0);
+    }
+    return static_cast<int64_t>((t.tm_year + 1900) % 100) * 10000000000LL +
+           static_cast<int64_t>(t.tm_mon + 1) * 100000000LL +
+           static_cast<int64_t>(t.tm_mday) * 1000000LL + t.tm_hour * 10000LL + t.tm_min * 100LL +
+           t.tm_sec;
+}
+
+time_t CalendarSeconds(const CMyTime& time) {
+    struct tm fields = time.Tm();
+    fields.tm_isdst = -1;  // as CMyTime decides daylight saving for edited fields
+    return ::mktime(&fields);
 }
 
 bool RecordingStamp(const std::string& path, int64_t* stamp) {
@@ -147,9 +161,6 @@ std::string RefusedRecordLine(const kavro::calls::RecordLine& line) {
     }
     if (!kavro::calls::IsPathSafeRecordText(line.Text())) {
         return "a path in the record line";
-    }
-    if (line.Text().size() + kLongestSuffix > kMaxNameBytes) {
-        return "record line too long for a file name";
     }
     return {};
 }

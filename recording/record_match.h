@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,13 @@ struct CRecordTimes {
 };
 bool RecordFileTimes(const std::string& path, const CMyTime& now, CRecordTimes* times);
 
-// YYMMDDHHMMSS of a time as a number (the year's last two digits first).
-int64_t RecordStamp(CMyTime time);
+// YYMMDDHHMMSS of a time as a number (the year's last two digits first), from its fields as they
+// stand (not normalised).
+int64_t RecordStamp(const CMyTime& time);
+
+// The calendar seconds of a time's fields (normalised by the local-time conversion, as
+// CMyTime's intervals are), leaving the value itself unchanged.
+time_t CalendarSeconds(const CMyTime& time);
 
 // A recording's stamp: the 13 characters that end just before the last "." of its path
 // (YYMMDD_HHMMSS), without the 7th, read as 12 digits. False when the path has no "/", no "."
@@ -65,8 +71,9 @@ bool IsConnectedCall(int callLogResult, int callSeconds);
 // in "#" is written as "77" and the number without its last two characters.
 std::string RemoteBaseName(const kavro::calls::RecordLine& line);
 
-// Why a record line cannot name files (empty when it can): fewer than 8 items, a path in it, or
-// too long for a file name once the longest suffix (".m4atxt.err") is added.
+// Why a record line cannot name files (empty when it can): fewer than 8 items or a path in it.
+// Its length is no reason: a line too long for a local file name gets a shortened local name
+// (call_file_names.h), the remote names keep it whole.
 std::string RefusedRecordLine(const kavro::calls::RecordLine& line);
 
 }  // namespace kavro::recording

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct CSweepPassReport {
     size_t nNotConnected = 0;
     size_t nRemoved = 0;  // no call ID
     size_t nRefused = 0;  // set aside: the record line cannot name files
+    // Kept for a later pass without an attempt (counted down all the same, so that they never
+    // hold the lobby's counter): too recent, within their retry wait, unreadable, or waiting
+    // for a recording folder that could not be listed whole.
+    size_t nHeldBack = 0;
 };
 
 class CSweepPass {
@@ -36,22 +41,34 @@ class CSweepPass {
     explicit CSweepPass(SFTPClient& client) : m_Client(client) {}
 
     // Lists both folders and handles every record file. generation is the counters'
-    // (record_counters.h) at the start of the pass.
+    // (record_counters.h) at the start of the pass. The clock is read once, after the listing:
+    // every rule of the pass (the 19 seconds after a call's end, the retry waits) measures from
+    // that moment, so a long pass holds a record back rather than taking it early.
     CSweepPassReport Run(uint64_t generation);
+    // The same at the moment now (tests: the rules at exact seconds).
+    CSweepPassReport Run(uint64_t generation, const CMyTime& now);
 
     // The record files of AUTO_RECORD_TXT_DIR that the sweep may take (complete record
     // information files only, never a file still being written), in listing order.
     static std::vector<std::string> ListRecordFiles(long long* ms);
 
   private:
+    CSweepPassReport RunAt(uint64_t generation, const CMyTime* now);
     void ProcessRecordFile(const std::string& path);
-    void ListRecordings();
+    // Lists the recordings once per pass; false when the folder could not be listed whole
+    // (then nothing that depends on it is decided in this pass).
+    bool ListRecordings();
     void Decide(bool uploaded = false);
+    void HoldBack();
     void Checkpoint(const char* point);
     bool Pause();
 
     SFTPClient& m_Client;
     uint64_t m_nGeneration = 0;
+    CMyTime m_Now;             // the pass's moment
+    time_t m_nNowSeconds = 0;  // its calendar seconds
+    bool m_bRecordingsListed = false;
+    bool m_bRecordingsWhole = false;
     std::vector<std::string> m_vtRecordings;    // the pass's recording list
     std::unique_ptr<CRecordingIndex> m_pIndex;  // over m_vtRecordings once listed in this pass
     long long m_llLastTimedMs = 0;              // the most recent timed step (listing or upload)

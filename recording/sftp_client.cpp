@@ -14,8 +14,7 @@
 
 namespace {
 
-// Closes the local file when the upload returns, after the connection (declared later, so
-// released earlier) is gone.
+// Closes the local file when the upload returns, after the connection is gone.
 struct CLocalFile {
     int fd = -1;
     ~CLocalFile() {
@@ -39,6 +38,18 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
     local.fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (local.fd < 0) {
         AddLog("Can't open local file %s %d", localPath.c_str(), errno);
+        return false;
+    }
+    // The connection (inside) is released before the local file closes.
+    return SFTPUploadFile(host, local.fd, localPath, remotePath, expectedSize, errorCode);
+}
+
+bool SFTPClient::SFTPUploadFile(const std::string& host, int localFd, const std::string& localName,
+                                const std::string& remotePath, int64_t expectedSize,
+                                int32_t& errorCode) {
+    const int initResult = EnsureSshLibrary();
+    if (initResult != 0) {
+        AddLog("libssh2 initialization failed (%d)", initResult);
         return false;
     }
     const CSftpAccount account = GetSftpAccount();
@@ -88,9 +99,9 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
     }
     bool localReadFailed = false;
     int64_t sent = 0;
-    if (!connection.CopyFrom(local.fd, &localReadFailed, &sent)) {
+    if (!connection.CopyFrom(localFd, &localReadFailed, &sent)) {
         if (localReadFailed) {
-            AddLog("Can't read local file %s %d", localPath.c_str(), connection.LocalErrno());
+            AddLog("Can't read local file %s %d", localName.c_str(), connection.LocalErrno());
         }
         return false;
     }

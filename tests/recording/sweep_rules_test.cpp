@@ -4,10 +4,12 @@
 // the record lines that cannot name files.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "foundation/record_info.h"
+#include "recording/call_file_names.h"
 #include "recording/record_match.h"
 
 namespace kavro::recording {
@@ -169,8 +171,69 @@ TEST(RefusedRecordLine, LinesThatCannotNameFiles) {
     EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine("")), "");
     EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__../../etc")), "");
     EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__a/b")), "");
+    // Length is no reason: a long line is uploaded like any other (its local files get a
+    // shortened name).
     EXPECT_EQ(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(205, 'x'))), "");
-    EXPECT_NE(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(211, 'x'))), "");
+    EXPECT_EQ(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(211, 'x'))), "");
+    EXPECT_EQ(RefusedRecordLine(kavro::calls::RecordLine(good + "__" + std::string(460, 'x'))), "");
+}
+
+bool ValidUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
+        if (n == 0 || i + n > text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += n;
+    }
+    return true;
+}
+
+TEST(LocalCallName, LongLinesGetAShortUniqueName) {
+    const std::string head = "10.0.0.5__agent01__svc7__%ED%99%8D__OUT__C1__01055554444__0101__";
+    const auto line = [&](size_t size, char fill) {
+        return head + std::string(size - head.size(), fill);
+    };
+    // Up to 244 bytes the name is the line (".m4atxt.err" makes 255).
+    EXPECT_EQ(LocalCallName(line(244, 'k')), line(244, 'k'));
+    struct Case {
+        std::string a, b;  // different lines
+    } cases[] = {
+        {line(245, 'k'), line(246, 'k')},
+        {line(300, 'k') + "1", line(300, 'k') + "2"},  // the same first 300 bytes
+        {line(500, 'a'), line(500, 'b')},
+    };
+    for (const Case& c : cases) {
+        const std::string a = LocalCallName(c.a), b = LocalCallName(c.b);
+        EXPECT_NE(a, b) << c.a;
+        for (const std::string& name : {a, b}) {
+            EXPECT_LE(name.size() + std::string(kErrorLogSuffix).size(), kMaxFileNameBytes) << name;
+            EXPECT_TRUE(
+                std::regex_match(name, std::regex("10\\.0\\.0\\.5__agent01__.*~[0-9a-f]{32}")))
+                << name;
+        }
+        EXPECT_EQ(LocalCallName(c.a), a) << "the same line always names the same files";
+    }
+    // A cut never halves a character: Korean text (3 bytes each) across the cut.
+    std::string korean = head;
+    while (korean.size() < 300) {
+        korean += "\xEA\xB9\x80";
+    }
+    for (size_t shift = 0; shift < 3; ++shift) {
+        const std::string name = LocalCallName(std::string(shift, 'x') + korean);
+        EXPECT_TRUE(ValidUtf8(name)) << shift;
+        EXPECT_LE(name.size(), 244u);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "tests/recording/sweep_test_env.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "foundation/host_config.h"
 #include "foundation/record_info_file.h"
@@ -91,6 +95,13 @@ CSweepFolders::~CSweepFolders() {
     }
 }
 
+std::string RecordText(CMyTime start, const std::string& direction, const std::string& callId,
+                       const std::string& customer, const std::string& agent) {
+    return "127.0.0.1__user01__svc01__" + agent + "__" + direction + "__" + callId +
+           "__01099990000__" + customer + "__" + start.GetDateSeqYMD() + "__" +
+           start.GetTimeSeqHMS() + "__0__0__0";
+}
+
 std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::string& direction,
                                        const std::string& callId, const std::string& customer,
                                        std::string* line) {
@@ -98,9 +109,11 @@ std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::str
     start.AddSecond(-startAgo);
     CMyTime end = start;
     end.AddSecond(seconds);
-    const std::string text = "127.0.0.1__user01__svc01__agent__" + direction + "__" + callId +
-                             "__01099990000__" + customer + "__" + start.GetDateSeqYMD() + "__" +
-                             start.GetTimeSeqHMS() + "__0__0__0";
+    return WriteRecordText(start, end, RecordText(start, direction, callId, customer), line);
+}
+
+std::string CSweepFolders::WriteRecordText(CMyTime start, CMyTime end, const std::string& text,
+                                           std::string* line) {
     const auto outcome = kavro::calls::WriteRecordInfoFile(m_txt, start, end, text);
     if (line != nullptr) {
         *line = outcome.content;
@@ -108,15 +121,66 @@ std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::str
     return outcome.path;
 }
 
-std::string CSweepFolders::WriteRecording(int startAgo, int offset, const std::string& body,
-                                          const std::string& prefix) {
+std::string CSweepFolders::RecordingPathAt(CMyTime t, const std::string& prefix) const {
+    const std::string ymd = t.GetDateSeqYMD();
+    return m_rec + "/" + prefix + ymd.substr(2) + "_" + t.GetTimeSeqHMS() + ".m4a";
+}
+
+std::string CSweepFolders::RecordingPath(int startAgo, int offset,
+                                         const std::string& prefix) const {
     CMyTime t;
     t.AddSecond(offset - startAgo);
-    const std::string ymd = t.GetDateSeqYMD();
-    const std::string path =
-        m_rec + "/" + prefix + ymd.substr(2) + "_" + t.GetTimeSeqHMS() + ".m4a";
+    return RecordingPathAt(t, prefix);
+}
+
+std::string CSweepFolders::WriteRecording(int startAgo, int offset, const std::string& body,
+                                          const std::string& prefix) {
+    const std::string path = RecordingPath(startAgo, offset, prefix);
     WriteFile(path, body);
     return path;
+}
+
+namespace {
+
+// The capability bits of the read and search overrides (linux/capability.h).
+constexpr unsigned kDacOverride = 1u << 1;
+constexpr unsigned kDacReadSearch = 1u << 2;
+
+struct CCapHeader {
+    uint32_t version;
+    int pid;
+};
+struct CCapData {
+    uint32_t effective, permitted, inheritable;
+};
+constexpr uint32_t kCapVersion3 = 0x20080522;
+
+bool ThreadCaps(CCapData data[2]) {
+    CCapHeader header{kCapVersion3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool SetThreadCaps(CCapData data[2]) {
+    CCapHeader header{kCapVersion3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+CNoReadOverride::CNoReadOverride() : m_bRoot(::geteuid() == 0) {
+    CCapData caps[2] = {};
+    if (m_bRoot && ThreadCaps(caps)) {
+        caps[0].effective &= ~(kDacOverride | kDacReadSearch);
+        m_bDropped = SetThreadCaps(caps);
+    }
+}
+
+CNoReadOverride::~CNoReadOverride() {
+    CCapData caps[2] = {};
+    if (m_bDropped && ThreadCaps(caps)) {
+        caps[0].effective |= caps[0].permitted & (kDacOverride | kDacReadSearch);
+        SetThreadCaps(caps);
+    }
 }
 
 bool FileExists(const std::string& path) {

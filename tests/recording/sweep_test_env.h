@@ -49,10 +49,18 @@ class CSweepFolders {
     std::string WriteRecord(int startAgo, int seconds, const std::string& direction,
                             const std::string& callId, const std::string& customer,
                             std::string* line = nullptr);
+    // The record information file of a call from start to end with the given record text;
+    // returns its path (*line: the line as stored).
+    std::string WriteRecordText(CMyTime start, CMyTime end, const std::string& text,
+                                std::string* line = nullptr);
     // A recording stamped offset seconds after the start of a call that started startAgo
     // seconds ago; returns its path.
     std::string WriteRecording(int startAgo, int offset, const std::string& body = "audio-bytes",
                                const std::string& prefix = "Call_");
+    // The path such a recording has, without writing it.
+    std::string RecordingPath(int startAgo, int offset, const std::string& prefix = "Call_") const;
+    // A recording stamped at t.
+    std::string RecordingPathAt(CMyTime t, const std::string& prefix = "Call_") const;
 
   private:
     CTempFolder m_root{"kavro-sweep"};
@@ -60,5 +68,25 @@ class CSweepFolders {
 };
 
 bool FileExists(const std::string& path);
+
+// The record text the sweep tests use (13 items; customer is item 7).
+std::string RecordText(CMyTime start, const std::string& direction, const std::string& callId,
+                       const std::string& customer, const std::string& agent = "agent");
+
+// While it lives, the calling thread reads files as a plain user would even when it runs as
+// root (the read and search overrides are dropped from its effective capabilities), so that a
+// folder or a file without read permission cannot be read by it.
+class CNoReadOverride {
+  public:
+    CNoReadOverride();
+    ~CNoReadOverride();
+    CNoReadOverride(const CNoReadOverride&) = delete;
+    CNoReadOverride& operator=(const CNoReadOverride&) = delete;
+    bool Active() const { return m_bDropped || !m_bRoot; }
+
+  private:
+    bool m_bRoot = false;
+    bool m_bDropped = false;
+};
 
 }  // namespace kavro::sshtest
