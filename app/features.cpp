@@ -28,6 +28,7 @@
 //   storage housekeeping       CSceneHooks                        RemoveOldLogs,
 //   (recording/)                                                  StartFreeDiskWatch,
 //                                                                 StartLogUpload
+//                              CEntryHandlers                     ConfigDelivered
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
@@ -117,6 +118,14 @@ void InstallRecording(kavro::workflow::CWorkflowSeams& seams) {
 
 void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
     hooks.RemoveOldLogs = [] { kavro::recording::EraseLog(); };
+    // The scene starts before the host names the log folder: the retention runs again then.
+    kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
+        handlers.ConfigDelivered = [](const std::string& key) {
+            if (key == "LOG_TXT_DIR") {
+                kavro::recording::EraseLog();
+            }
+        };
+    });
     hooks.StartFreeDiskWatch = [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); };
     hooks.StartLogUpload = &kavro::recording::StartLogUpload;
 }
@@ -142,6 +151,7 @@ void RemoveFeatures() {
         handlers.IncomingNumber = nullptr;
         handlers.InboundOffhook = nullptr;
         handlers.DisconnectCall = nullptr;
+        handlers.ConfigDelivered = nullptr;
     });
     kavro::workflow::WorkflowSeams().Amend([](kavro::workflow::CWorkflowSeams& seams) {
         seams.CallAction = nullptr;

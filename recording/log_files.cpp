@@ -134,22 +134,24 @@ void UploadLogs() {
     CMyTime today;
     for (const std::string& path : logs) {
         const int age = LogFileAgeDays(path, today);
+        bool sent = false;
         if (age <= 7) {
             CMyTime date = today;
             ParseDate(path, &date);
             const std::string shown = date.GetDateFmtYMD("-");
             const std::string copy = CopyUnderLogLock(path);
             int32_t errorCode = 0;
-            const bool sent =
-                !copy.empty() &&
-                client.SFTPUploadData(g_strFTPServerIP.Get(), copy,
-                                      g_strServerFTPDir.Get() + NameOf(path), 0, errorCode);
+            sent = !copy.empty() &&
+                   client.SFTPUploadData(g_strFTPServerIP.Get(), copy,
+                                         g_strServerFTPDir.Get() + NameOf(path), 0, errorCode);
             if (!copy.empty()) {
                 ::unlink(copy.c_str());
             }
             Toast(shown + (sent ? " 로그 파일 전송" : " 로그 파일 전송 실패"));
         }
-        if (age != 0) {
+        // A log of the last week leaves the phone only once it is on the server; an older one
+        // goes by the retention rule (EraseLog) whatever the upload did. Today's log stays.
+        if (age != 0 && (sent || age > 7)) {
             std::lock_guard<std::mutex> lock(g_LogMutex);
             std::remove(path.c_str());
         }
