@@ -15,6 +15,7 @@
 #include "recording/call_file_names.h"
 #include "recording/error_count_file.h"
 #include "recording/sftp_client.h"
+#include "recording/unsent_reports.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool AllDigits(const std::string& text) {
 }
 
 void GiveUp(SFTPClient& client, const std::string& recordLine, const std::string& errPath,
-            const std::string& recordPath, const std::string& countPath) {
+            const std::string& recordPath, const std::string& countPath, CMyTime& now) {
     const size_t sep = recordLine.find("__");
     const std::string address = sep == std::string::npos ? recordLine : recordLine.substr(0, sep);
     const std::string remote = g_strServerFTPDir.Get() + recordLine + ".m4atxt.err";
@@ -64,8 +65,18 @@ void GiveUp(SFTPClient& client, const std::string& recordLine, const std::string
                 : "FtpWrite m4atxt.err send fail IP(%s) (%s) to(%s) time(%lldms)",
            address.c_str(), errPath.c_str(), remote.c_str(), MsSince(start));
     long long ms = 0;
-    int result = RemoveTimed(errPath, &ms);
-    AddLog("remove file(%s) result(%d) time(%lldms)", errPath.c_str(), result, ms);
+    int result = 0;
+    if (sent) {
+        result = RemoveTimed(errPath, &ms);
+        AddLog("remove file(%s) result(%d) time(%lldms)", errPath.c_str(), result, ms);
+    } else {
+        // The report is what is left of the call: it stays for the later passes to send
+        // (unsent_reports.h) instead of being lost with the call's files.
+        const bool kept = kavro::recording::KeepUnsentReport(recordLine, now);
+        AddLog(kept ? "m4atxt.err(%s) kept for a later upload"
+                    : "m4atxt.err(%s) kept, but its note for a later upload could not be written",
+               errPath.c_str());
+    }
     result = RemoveTimed(recordPath, &ms);
     AddLog("remove file(%s) result(%d) time(%lldms)", recordPath.c_str(), result, ms);
     if (Exists(countPath)) {
@@ -120,7 +131,7 @@ void ReportRecordError(SFTPClient& client, int errType, const std::string& recor
         }
         AddLog("err count file (%s) Count(%d)", countPath.c_str(), count);
     }
-    GiveUp(client, recordLine, errPath, recordPath, countPath);
+    GiveUp(client, recordLine, errPath, recordPath, countPath, now);
 }
 
 CRetryGate CheckRetryGate(const std::string& recordLine, CMyTime now) {

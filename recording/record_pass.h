@@ -34,6 +34,7 @@ struct CSweepPassReport {
     // hold the lobby's counter): too recent, within their retry wait, unreadable, or waiting
     // for a recording folder that could not be listed whole.
     size_t nHeldBack = 0;
+    int nUnsentReports = 0;  // error reports of give-ups still waiting for their upload
 };
 
 class CSweepPass {

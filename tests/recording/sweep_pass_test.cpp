@@ -195,6 +195,23 @@ TEST_F(SweepPassTest, ConnectedCallWithoutRecordingUploadsTheErrorLog) {
     EXPECT_FALSE(FileExists(m_dirs.ErrDir() + "/" + line)) << "no count file for a give-up";
 }
 
+// The give-up's error report usually fails with the uploads before it: it is kept and sent by
+// a later pass, while the record file leaves the queue at the give-up.
+TEST_F(SweepPassTest, AGiveUpsErrorReportArrivesAtALaterPass) {
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0130", kCustomer, &line);
+    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    auto report = Pass();
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_EQ(report.nUnsentReports, 1);
+    EXPECT_EQ(ReadRecordCounts().nRemain, 0);
+    UseEmbeddedServer(*s_server);
+    report = Pass();
+    EXPECT_EQ(report.nUnsentReports, 0);
+    EXPECT_NE(ReadFile(Remote(line + ".m4atxt.err")).find("Not found m4a file"), std::string::npos);
+    EXPECT_FALSE(FileExists(m_dirs.M4aDir() + "/" + line + ".m4atxt.err"));
+}
+
 TEST_F(SweepPassTest, ServerDownKeepsTheRecordAndRetriesOnTheSchedule) {
     std::string line;
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0004", kCustomer, &line);
