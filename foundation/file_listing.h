@@ -2,8 +2,10 @@
 //
 // The recording sweep lists the record-text and recording folders on every pass, the log
 // maintenance lists the log folder; each keeps appending to a list it owns, so a path already in
-// the list is never added twice. The duplicate test uses a hash set built beside the list, so a
-// listing of n files costs O(n) whatever the list held before.
+// the list is never added twice. A walk cannot meet a path twice (links are not followed) except
+// through a folder ending in ":" or "\\", which is joined without "/"; so the duplicate test (a
+// hash set) is built only over what the list held before, and over the new paths only in that
+// case: a walk into an empty list, the sweep's every pass, costs no hashing at all.
 #pragma once
 
 #include <string>

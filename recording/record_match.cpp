@@ -74,31 +74,84 @@ time_t CalendarSeconds(const CMyTime& time) {
     return ::mktime(&fields);
 }
 
+namespace {
+
+// The fields of a local time read as if they were UTC; false when one is out of its range
+// (then only mktime's normalisation says what they mean).
+bool FieldsAsUtc(const struct tm& t, int64_t* seconds) {
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_mday > kDays[t.tm_mon] ||
+        t.tm_hour < 0 || t.tm_hour > 23 || t.tm_min < 0 || t.tm_min > 59 || t.tm_sec < 0 ||
+        t.tm_sec > 59) {
+        return false;
+    }
+    // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+    int64_t y = t.tm_year + 1900;
+    const int m = t.tm_mon + 1;
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + t.tm_mday - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146097 + doe - 719468;
+    *seconds = days * 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    return true;
+}
+
+}  // namespace
+
+CLocalSeconds::CLocalSeconds(const CMyTime& now) {
+    int64_t utc = 0;
+    if (FieldsAsUtc(now.Tm(), &utc)) {
+        m_nOffset = utc - static_cast<int64_t>(CalendarSeconds(now));
+    }
+}
+
+time_t CLocalSeconds::Of(const CMyTime& time) const {
+    const struct tm& fields = time.Tm();
+    int64_t utc = 0;
+    if (FieldsAsUtc(fields, &utc)) {
+        const auto guess = static_cast<time_t>(utc - m_nOffset);
+        struct tm back {};
+        if (::localtime_r(&guess, &back) != nullptr && back.tm_year == fields.tm_year &&
+            back.tm_mon == fields.tm_mon && back.tm_mday == fields.tm_mday &&
+            back.tm_hour == fields.tm_hour && back.tm_min == fields.tm_min &&
+            back.tm_sec == fields.tm_sec) {
+            return guess;
+        }
+    }
+    return CalendarSeconds(time);
+}
+
 bool RecordingStamp(const std::string& path, int64_t* stamp) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
     if (slash == std::string::npos || dot == std::string::npos || dot < slash || dot < 13) {
         return false;
     }
-    std::string text = path.substr(dot - 13, 13);
-    text.erase(6, 1);
-    if (!AllDigits(text)) {
-        return false;
+    // Read in place (a pass reads every recording's stamp): the 13 characters before the dot
+    // but the 7th, as 12 digits.
+    int64_t value = 0;
+    for (size_t i = dot - 13; i < dot; ++i) {
+        if (i == dot - 7) {
+            continue;
+        }
+        const char c = path[i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
     }
-    const auto value = ParseDecimal(text, 0, 999999999999);
-    if (!value) {
-        return false;
-    }
-    *stamp = *value;
+    *stamp = value;
     return true;
 }
 
-CRecordingIndex::CRecordingIndex(const std::vector<std::string>& recordings)
+CRecordingIndex::CRecordingIndex(const std::vector<std::string>& recordings, int64_t from,
+                                 int64_t to)
     : m_dropped(recordings.size(), false) {
-    m_sorted.reserve(recordings.size());
     for (size_t i = 0; i < recordings.size(); ++i) {
         int64_t stamp = 0;
-        if (RecordingStamp(recordings[i], &stamp)) {
+        if (RecordingStamp(recordings[i], &stamp) && stamp >= from && stamp <= to) {
             m_sorted.emplace_back(stamp, i);
         }
     }

@@ -15,8 +15,10 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "recording/record_error.h"
 #include "recording/record_match.h"
 
 class SFTPClient;
@@ -55,24 +57,34 @@ class CSweepPass {
 
   private:
     CSweepPassReport RunAt(uint64_t generation, const CMyTime* now);
-    void ProcessRecordFile(const std::string& path);
+    void ProcessRecordFile(const std::string& path, CRecordTimes times);
     // Lists the recordings once per pass; false when the folder could not be listed whole
     // (then nothing that depends on it is decided in this pass).
     bool ListRecordings();
     void Decide(bool uploaded = false);
     void HoldBack();
+    // ReportRecordError, after which the count folder is read again.
+    void ReportError(int errType, const std::string& recordLine, const std::string& message,
+                     const std::string& recordPath, const std::string& countText);
+    // The retry gate, skipping the open of a count file the folder does not hold.
+    CRetryGate RetryGate(const std::string& recordLine);
     void Checkpoint(const char* point);
     bool Pause();
 
     SFTPClient& m_Client;
     uint64_t m_nGeneration = 0;
-    CMyTime m_Now;             // the pass's moment
-    time_t m_nNowSeconds = 0;  // its calendar seconds
+    CMyTime m_Now;                              // the pass's moment
+    time_t m_nNowSeconds = 0;                   // its calendar seconds
+    std::unique_ptr<CLocalSeconds> m_pSeconds;  // calendar seconds of the calls' times
     bool m_bRecordingsListed = false;
     bool m_bRecordingsWhole = false;
+    bool m_bCountFilesListed = false;  // m_CountFiles holds the count folder's names
+    std::unordered_set<std::string> m_CountFiles;
     std::vector<std::string> m_vtRecordings;    // the pass's recording list
     std::unique_ptr<CRecordingIndex> m_pIndex;  // over m_vtRecordings once listed in this pass
-    long long m_llLastTimedMs = 0;              // the most recent timed step (listing or upload)
+    int64_t m_nFirstStamp = 0;                  // the span of the pass's calls: the index's range
+    int64_t m_nLastStamp = 0;
+    long long m_llLastTimedMs = 0;  // the most recent timed step (listing or upload)
     CSweepPassReport m_Report;
 };
 

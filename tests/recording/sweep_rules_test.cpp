@@ -4,6 +4,10 @@
 // the record lines that cannot name files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -126,6 +130,84 @@ TEST(RecordingIndex, AgreesWithAScanOfTheList) {
                 << low << ".." << high;
         }
     }
+}
+
+// Built for the span of a pass's calls, the index answers every search inside that span as the
+// whole index does, and holds nothing outside it.
+TEST(RecordingIndex, ARangeKeepsWhatTheCallsOfThePassCanPairWith) {
+    std::vector<std::string> list;
+    for (int i = 0; i < 200; ++i) {
+        const int second = (i * 37) % 60, minute = (i * 11) % 60;
+        char name[64];
+        std::snprintf(name, sizeof name, "/r/x_261225_10%02d%02d.m4a", minute, second);
+        list.push_back(name);
+    }
+    const int64_t from = 261225102000, to = 261225104059;
+    const CRecordingIndex whole(list), part(list, from, to);
+    for (int64_t low = 261225100000; low <= 261225105959; low += 97) {
+        for (int64_t width : {0, 5, 59, 100, 700}) {
+            const int64_t high = low + width;
+            if (low >= from && high <= to) {
+                EXPECT_EQ(part.FindFirst(low, high), whole.FindFirst(low, high)) << low;
+            } else if (high < from || low > to) {
+                EXPECT_EQ(part.FindFirst(low, high), CRecordingIndex::kNone) << low;
+            }
+        }
+    }
+}
+
+// The pass's fast conversion gives what mktime gives, in zones with and without daylight saving,
+// next to the changes of offset (where it hands over to mktime) and for fields out of range.
+TEST(LocalSeconds, AgreesWithTheCalendarConversion) {
+    const char* const previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    for (const char* zone : {"KST-9", "UTC0", "EST5EDT,M3.2.0,M11.1.0",
+                             "CET-1CEST,M3.5.0,M10.5.0/3", "<+0545>-5:45"}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        // Moments of the pass: ordinary days and the days the offset changes (in 2026).
+        for (const char* nowText : {"20260115120000", "20260308013000", "20260308030100",
+                                    "20261101013000", "20261025023000", "20260701000000"}) {
+            CMyTime now;
+            now.SetDateSeqYMD(std::string(nowText).substr(0, 8));
+            now.SetTimeSeqHMS(std::string(nowText).substr(8));
+            now.AddSecond(0);  // normalised as a clock reading is
+            const CLocalSeconds seconds(now);
+            for (int offset = -2 * 86400; offset <= 2 * 86400; offset += 1799) {
+                CMyTime t = now;
+                t.AddSecond(offset);
+                // An hour that repeats (the offset went back) names two moments: either is the
+                // same local time; everywhere else the result is mktime's.
+                const time_t fast = seconds.Of(t);
+                const time_t slow = CalendarSeconds(t);
+                struct tm a {
+                }, b{};
+                ::localtime_r(&fast, &a);
+                ::localtime_r(&slow, &b);
+                EXPECT_TRUE(fast == slow || (a.tm_hour == b.tm_hour && a.tm_min == b.tm_min &&
+                                             a.tm_mday == b.tm_mday))
+                    << zone << " " << nowText << " " << offset;
+            }
+            // Fields out of their range, as a damaged record file name can give.
+            const std::function<void(struct tm&)> edits[] = {
+                [](struct tm& f) { f.tm_mday = 40; }, [](struct tm& f) { f.tm_hour = 27; },
+                [](struct tm& f) { f.tm_mon = 12; }, [](struct tm& f) { f.tm_sec = 61; },
+                [](struct tm& f) { f.tm_mday = 0; }};
+            for (const auto& edit : edits) {
+                struct tm fields = now.Tm();
+                edit(fields);
+                CMyTime t;
+                t.SetTm(fields);
+                EXPECT_EQ(seconds.Of(t), CalendarSeconds(t)) << zone << " " << nowText;
+            }
+        }
+    }
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST(ConnectedRule, CallLogResultOverDuration) {

@@ -1,10 +1,6 @@
 #include "tests/recording/sweep_test_env.h"
 
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cstdint>
 
 #include "foundation/host_config.h"
 #include "foundation/record_info_file.h"
@@ -138,49 +134,6 @@ std::string CSweepFolders::WriteRecording(int startAgo, int offset, const std::s
     const std::string path = RecordingPath(startAgo, offset, prefix);
     WriteFile(path, body);
     return path;
-}
-
-namespace {
-
-// The capability bits of the read and search overrides (linux/capability.h).
-constexpr unsigned kDacOverride = 1u << 1;
-constexpr unsigned kDacReadSearch = 1u << 2;
-
-struct CCapHeader {
-    uint32_t version;
-    int pid;
-};
-struct CCapData {
-    uint32_t effective, permitted, inheritable;
-};
-constexpr uint32_t kCapVersion3 = 0x20080522;
-
-bool ThreadCaps(CCapData data[2]) {
-    CCapHeader header{kCapVersion3, 0};
-    return ::syscall(SYS_capget, &header, data) == 0;
-}
-
-bool SetThreadCaps(CCapData data[2]) {
-    CCapHeader header{kCapVersion3, 0};
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-}  // namespace
-
-CNoReadOverride::CNoReadOverride() : m_bRoot(::geteuid() == 0) {
-    CCapData caps[2] = {};
-    if (m_bRoot && ThreadCaps(caps)) {
-        caps[0].effective &= ~(kDacOverride | kDacReadSearch);
-        m_bDropped = SetThreadCaps(caps);
-    }
-}
-
-CNoReadOverride::~CNoReadOverride() {
-    CCapData caps[2] = {};
-    if (m_bDropped && ThreadCaps(caps)) {
-        caps[0].effective |= caps[0].permitted & (kDacOverride | kDacReadSearch);
-        SetThreadCaps(caps);
-    }
 }
 
 bool FileExists(const std::string& path) {

@@ -9,9 +9,12 @@
 
 #include "foundation/my_time.h"
 #include "recording/sweep_host.h"
+#include "tests/foundation/no_read_override.h"
 #include "tests/recording/recording_test_env.h"
 
 namespace kavro::sshtest {
+
+using kavro::test::CNoReadOverride;
 
 // The phone the sweep asks (installed into SweepHost for the life of the object).
 class CTestPhone {
@@ -72,21 +75,5 @@ bool FileExists(const std::string& path);
 // The record text the sweep tests use (13 items; customer is item 7).
 std::string RecordText(CMyTime start, const std::string& direction, const std::string& callId,
                        const std::string& customer, const std::string& agent = "agent");
-
-// While it lives, the calling thread reads files as a plain user would even when it runs as
-// root (the read and search overrides are dropped from its effective capabilities), so that a
-// folder or a file without read permission cannot be read by it.
-class CNoReadOverride {
-  public:
-    CNoReadOverride();
-    ~CNoReadOverride();
-    CNoReadOverride(const CNoReadOverride&) = delete;
-    CNoReadOverride& operator=(const CNoReadOverride&) = delete;
-    bool Active() const { return m_bDropped || !m_bRoot; }
-
-  private:
-    bool m_bRoot = false;
-    bool m_bDropped = false;
-};
 
 }  // namespace kavro::sshtest
