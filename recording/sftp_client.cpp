@@ -24,6 +24,15 @@ struct CLocalFile {
     }
 };
 
+// libssh2's one-time set-up; logged when it failed.
+bool LibraryReady() {
+    const int result = EnsureSshLibrary();
+    if (result != 0) {
+        AddLog("libssh2 initialization failed (%d)", result);
+    }
+    return result == 0;
+}
+
 // A failed upload leaves no part of the file on the server where the server lets it be removed
 // (the retry replaces it in any case). Over the same connection only: once that is broken, a
 // new one is not opened for it.
@@ -48,9 +57,7 @@ void RemovePartialFile(CSftpConnection& connection, const std::string& remotePat
 bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& localPath,
                                 const std::string& remotePath, int64_t expectedSize,
                                 int32_t& errorCode) {
-    const int initResult = EnsureSshLibrary();
-    if (initResult != 0) {
-        AddLog("libssh2 initialization failed (%d)", initResult);
+    if (!LibraryReady()) {
         return false;
     }
     CLocalFile local;

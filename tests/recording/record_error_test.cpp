@@ -182,8 +182,9 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReportRecordErrorTest : public ::testing::TestWithParam<ReportCase>,
-                              protected RecordErrorFixture {
+// The fixture with the embedded SFTP server of the suite (one per test program).
+template <typename Base>
+class WithEmbeddedServer : public Base, protected RecordErrorFixture {
   protected:
     static void SetUpTestSuite() {
         s_server = std::make_unique<CEmbeddedSftpServer>();
@@ -201,10 +202,10 @@ class ReportRecordErrorTest : public ::testing::TestWithParam<ReportCase>,
         TimeLimits().Reset();
         ClearSftpAccount();
     }
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
+    static inline std::unique_ptr<CEmbeddedSftpServer> s_server;
 };
 
-std::unique_ptr<CEmbeddedSftpServer> ReportRecordErrorTest::s_server;
+class ReportRecordErrorTest : public WithEmbeddedServer<::testing::TestWithParam<ReportCase>> {};
 
 TEST_P(ReportRecordErrorTest, Report) {
     const ReportCase& c = GetParam();
@@ -356,24 +357,8 @@ TEST_F(ReportRecordErrorFilesTest, ACountRewrittenOverAnOldOneIsWhole) {
 
 // ---- error reports of give-ups whose upload failed ----
 
-class UnsentReportTest : public ::testing::Test, protected RecordErrorFixture {
+class UnsentReportTest : public WithEmbeddedServer<::testing::Test> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void SetUp() override {
-        ASSERT_TRUE(s_server);
-        Prepare();
-        UseShortSftpLimits();
-        UseEmbeddedServer(*s_server);
-    }
-    void TearDown() override {
-        TimeLimits().Reset();
-        ClearSftpAccount();
-    }
     // Gives the call of line up while the server is down; returns its error log's path.
     std::string GiveUpWhileTheServerIsDown(const std::string& line, const std::string& message) {
         const std::string record = m_txt + "/" + std::to_string(++m_nRecords) + ".txt";
@@ -404,11 +389,8 @@ class UnsentReportTest : public ::testing::Test, protected RecordErrorFixture {
         return notes;
     }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     int m_nRecords = 0;
 };
-
-std::unique_ptr<CEmbeddedSftpServer> UnsentReportTest::s_server;
 
 TEST_F(UnsentReportTest, AReportKeptAtGiveUpIsSentAtALaterPassAndThenRemoved) {
     const std::string errorLog = GiveUpWhileTheServerIsDown(Line(1), "Not found m4a file (x)");
