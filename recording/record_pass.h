@@ -78,7 +78,8 @@ class CSweepPass {
     std::unique_ptr<CLocalSeconds> m_pSeconds;  // calendar seconds of the calls' times
     bool m_bRecordingsListed = false;
     bool m_bRecordingsWhole = false;
-    bool m_bCountFilesListed = false;  // m_CountFiles holds the count folder's names
+    bool m_bCountFilesRead = false;    // the count folder was read in this pass (since a report)
+    bool m_bCountFilesListed = false;  // and m_CountFiles holds its names
     std::unordered_set<std::string> m_CountFiles;
     std::vector<std::string> m_vtRecordings;    // the pass's recording list
     std::unique_ptr<CRecordingIndex> m_pIndex;  // over m_vtRecordings once listed in this pass

@@ -98,13 +98,20 @@ constexpr size_t kMaxKept = 64 * 1024;
 constexpr uint32_t kMaxPacket = 35000;  // the largest packet every implementation must take
 constexpr unsigned char kKexInit = 20;
 
+// The markers a newer library adds to its key exchange list (extension negotiation, strict key
+// exchange against prefix truncation): no algorithms, and they must stay.
+bool IsKexMarker(int method, const std::string& name) {
+    return method == kSshKex &&
+           (name.rfind("ext-info-", 0) == 0 || name.rfind("kex-strict-", 0) == 0);
+}
+
 }  // namespace
 
 std::string SoundPreference(int method, const std::vector<std::string>& supported) {
     const std::set<std::string>& sound = SoundSet(method);
     std::string list;
     for (const std::string& name : supported) {
-        if (sound.count(name) > 0) {
+        if (sound.count(name) > 0 || IsKexMarker(method, name)) {
             list += (list.empty() ? "" : ",") + name;
         }
     }

@@ -72,6 +72,11 @@ TEST(SoundPreference, KeepsTheLibrarysOrderAndDropsEveryBrokenAlgorithm) {
          "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,"
          "hmac-sha2-512"},
         {kavro::recording::kSshMacIn, "hmac-md5,hmac-sha1", ""},
+        // A newer library's markers in its key exchange list are kept (strict key exchange).
+        {kavro::recording::kSshKex,
+         "curve25519-sha256,diffie-hellman-group1-sha1,ext-info-c,kex-strict-c-v00@openssh.com",
+         "curve25519-sha256,ext-info-c,kex-strict-c-v00@openssh.com"},
+        {kavro::recording::kSshCipherOut, "kex-strict-c-v00@openssh.com,aes128-ctr", "aes128-ctr"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SoundPreference(c.method, Split(c.supported)), c.expected) << c.method;
