@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "foundation/app_log.h"
@@ -25,8 +26,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The name of the report tried last; the next pass takes the one after it (sweep thread).
-std::string s_strLastTried;
+// The name of the report tried last; the next pass takes the one after it. The sweep thread
+// uses it; the lock keeps a test's or a tool's pass on another thread safe too.
+std::mutex s_LastTriedMutex;
+std::string s_strLastTried;  // guarded by s_LastTriedMutex
 
 struct CNote {
     std::string strName;  // file name in ERR_TXT_DIR
@@ -151,10 +154,17 @@ CUnsentPass RetryUnsentReports(SFTPClient& client, CMyTime now) {
         return result;
     }
     // In turn: the first name after the one tried last.
-    auto next = std::find_if(waiting.begin(), waiting.end(),
-                             [](const CNote& n) { return n.strName > s_strLastTried; });
-    const CNote& note = next != waiting.end() ? *next : waiting.front();
-    s_strLastTried = note.strName;
+    const CNote* chosen = &waiting.front();
+    {
+        std::lock_guard<std::mutex> lock(s_LastTriedMutex);
+        const auto next = std::find_if(waiting.begin(), waiting.end(),
+                                       [](const CNote& n) { return n.strName > s_strLastTried; });
+        if (next != waiting.end()) {
+            chosen = &*next;
+        }
+        s_strLastTried = chosen->strName;
+    }
+    const CNote& note = *chosen;
 
     const std::string& line = note.strLine;
     const size_t sep = line.find("__");

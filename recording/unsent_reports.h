@@ -11,8 +11,8 @@
 // upload attempt; once it succeeds the error log and the note go. A report older than the
 // retention of the application logs (7 whole days) is dropped with its error log.
 //
-// Sweep thread only (the turn is its own); the user's delete-error-logs command may remove the
-// files at any time, which every step tolerates.
+// Runs on the sweep thread; the user's delete-error-logs command may remove the files at any
+// time, which every step tolerates.
 #pragma once
 
 #include <string>
