@@ -13,6 +13,7 @@
 #include "foundation/file_listing.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
+#include "recording/civil_days.h"
 #include "recording/sftp_client.h"
 #include "recording/sweep_host.h"
 
@@ -109,7 +110,9 @@ int LogFileAgeDays(const std::string& path, CMyTime today) {
     if (!ParseDate(path, &date)) {
         return 0;
     }
-    return date.GetIntervalDay(today);
+    // Calendar days, counted on the dates alone: a day of 23 or 25 hours (daylight saving)
+    // is a whole day all the same.
+    return CalendarDaysBetween(date, today);
 }
 
 int EraseLog() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/decimal.h"
+#include "recording/civil_days.h"
 
 namespace kavro::recording {
 
@@ -85,25 +86,17 @@ bool FieldsAsUtc(const struct tm& t, int64_t* seconds) {
         t.tm_sec > 59) {
         return false;
     }
-    // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-    int64_t y = t.tm_year + 1900;
-    const int m = t.tm_mon + 1;
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + t.tm_mday - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const int64_t days = era * 146097 + doe - 719468;
+    const int64_t days = DaysFromCivil(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     *seconds = days * 86400 + t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
     return true;
 }
 
 }  // namespace
 
-CLocalSeconds::CLocalSeconds(const CMyTime& now) {
+CLocalSeconds::CLocalSeconds(const CMyTime& now, time_t nowSeconds) {
     int64_t utc = 0;
     if (FieldsAsUtc(now.Tm(), &utc)) {
-        m_nOffset = utc - static_cast<int64_t>(CalendarSeconds(now));
+        m_nOffset = utc - static_cast<int64_t>(nowSeconds);
     }
 }
 

@@ -40,7 +40,8 @@ time_t CalendarSeconds(const CMyTime& time);
 // the search of mktime); otherwise, across a change of offset, CalendarSeconds decides.
 class CLocalSeconds {
   public:
-    explicit CLocalSeconds(const CMyTime& now);
+    // now and its calendar seconds.
+    CLocalSeconds(const CMyTime& now, time_t nowSeconds);
     time_t Of(const CMyTime& time) const;
 
   private:

@@ -18,6 +18,7 @@
 #include "foundation/record_info_file.h"
 #include "foundation/session_globals.h"
 #include "recording/call_file_names.h"
+#include "recording/civil_days.h"
 #include "recording/sftp_client.h"
 
 namespace kavro::recording {
@@ -136,7 +137,7 @@ CUnsentPass RetryUnsentReports(SFTPClient& client, CMyTime now) {
             continue;
         }
         const std::string errorLog = ErrorLogPath(note.strLine);
-        const int age = note.gaveUp.GetIntervalDay(now);
+        const int age = CalendarDaysBetween(note.gaveUp, now);
         if (age > kUnsentReportDays || ::access(errorLog.c_str(), F_OK) != 0) {
             AddLog("unsent error report (%s) %s: dropped", errorLog.c_str(),
                    age > kUnsentReportDays ? "older than 7 days" : "is gone");

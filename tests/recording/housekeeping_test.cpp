@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -47,6 +49,39 @@ TEST(LogRetention, AgeByTheDateInTheName) {
     for (const Case& c : cases) {
         EXPECT_EQ(LogFileAgeDays(c.name, today), c.age) << c.name;
     }
+}
+
+// Ages are whole calendar days: a week that holds the change to or from daylight saving (a day
+// of 23 or 25 hours) is 7 days, the eighth day is 8, and a log of 8 days is deleted.
+TEST(LogRetention, WholeCalendarDaysAcrossAChangeOfTheClock) {
+    const char* const previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    ::tzset();
+    struct Case {
+        const char* today;
+        const char* log;
+        int age;
+    } cases[] = {
+        {"20260310", "20260302_0100.log", 8}, {"20260310", "20260303_0100.log", 7},
+        {"20261109", "20261101_0100.log", 8}, {"20261109", "20261102_0100.log", 7},
+        {"20260310", "20260310_0100.log", 0}, {"20260301", "20260230_0100.log", -1},
+    };
+    for (const Case& c : cases) {
+        for (const char* hms : {"000100", "120000", "235900"}) {
+            CMyTime today;
+            today.SetDateSeqYMD(c.today);
+            today.SetTimeSeqHMS(hms);
+            today.AddSecond(0);
+            EXPECT_EQ(LogFileAgeDays(c.log, today), c.age) << c.log << " " << c.today << hms;
+        }
+    }
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 class LogFilesTest : public ::testing::Test {

@@ -172,7 +172,7 @@ TEST(LocalSeconds, AgreesWithTheCalendarConversion) {
             now.SetDateSeqYMD(std::string(nowText).substr(0, 8));
             now.SetTimeSeqHMS(std::string(nowText).substr(8));
             now.AddSecond(0);  // normalised as a clock reading is
-            const CLocalSeconds seconds(now);
+            const CLocalSeconds seconds(now, CalendarSeconds(now));
             for (int offset = -2 * 86400; offset <= 2 * 86400; offset += 1799) {
                 CMyTime t = now;
                 t.AddSecond(offset);
