@@ -32,6 +32,7 @@
 //   storage housekeeping       CSceneHooks                        RemoveOldLogs,
 //   (recording/)                                                  StartFreeDiskWatch,
 //                                                                 StartLogUpload
+//                              CEntryHandlers                     ConfigDelivered
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
@@ -168,11 +169,19 @@ CPlug PlugRecording() {
 }
 
 CPlug PlugHousekeeping() {
-    return Plug(kavro::ui::SceneHooks(),
-                Set(&CSceneHooks::RemoveOldLogs, [] { kavro::recording::EraseLog(); }),
-                Set(&CSceneHooks::StartFreeDiskWatch,
-                    [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); }),
-                Set(&CSceneHooks::StartLogUpload, &kavro::recording::StartLogUpload));
+    CPlug plug = Plug(kavro::ui::SceneHooks(),
+                      Set(&CSceneHooks::RemoveOldLogs, [] { kavro::recording::EraseLog(); }),
+                      Set(&CSceneHooks::StartFreeDiskWatch,
+                          [] { kavro::recording::StartFreeDiskWatch(&SessionLoggedIn); }),
+                      Set(&CSceneHooks::StartLogUpload, &kavro::recording::StartLogUpload));
+    // The scene starts before the host names the log folder: the retention runs again then.
+    plug.Add(Plug(kavro::host::EntryHandlers(),
+                  Set(&CEntryHandlers::ConfigDelivered, [](const std::string& key) {
+                      if (key == "LOG_TXT_DIR") {
+                          kavro::recording::EraseLog();
+                      }
+                  })));
+    return plug;
 }
 
 // The features plugged in, in the order of their plugging (UI thread). Never destroyed: they are

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/durable_file.h"
 #include "foundation/record_info.h"
 
 namespace kavro::calls {
@@ -26,31 +27,6 @@ bool AllDigits(const std::string& text, size_t from, size_t count) {
         }
     }
     return true;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Makes the rename itself durable; a folder that cannot be opened or flushed is not an error of
-// the file, which is already in place.
-void SyncDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -104,24 +80,16 @@ RecordFileOutcome WriteRecordInfoFile(const std::string& dir, CMyTime start, CMy
         outcome.error = errno;
         return outcome;
     }
-    const bool written = WriteAll(fd, outcome.content) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        outcome.result = RecordFileResult::kWriteFailed;
+    bool renameReached = false;
+    // Written, flushed and closed under the temporary name, then renamed into place.
+    int error = 0;
+    if (!kavro::foundation::FinishDurableFile(fd, temp, outcome.path, outcome.content, &error,
+                                              [&] { renameReached = true; })) {
+        outcome.result =
+            renameReached ? RecordFileResult::kRenameFailed : RecordFileResult::kWriteFailed;
         outcome.error = error;
         return outcome;
     }
-    if (::rename(temp.c_str(), outcome.path.c_str()) != 0) {
-        outcome.error = errno;
-        ::unlink(temp.c_str());
-        outcome.result = RecordFileResult::kRenameFailed;
-        return outcome;
-    }
-    SyncDirectory(dir);
     outcome.result = RecordFileResult::kWritten;
     return outcome;
 }

@@ -23,4 +23,8 @@ bool RunDisconnectCall(const std::string& recordInfo) {
     return kavro::foundation::CallIfSet(EntryHandlers().Get()->DisconnectCall, recordInfo);
 }
 
+bool RunConfigDelivered(const std::string& key) {
+    return kavro::foundation::CallIfSet(EntryHandlers().Get()->ConfigDelivered, key);
+}
+
 }  // namespace kavro::host

@@ -23,6 +23,8 @@ struct CEntryHandlers {
     std::function<void(const std::string& number)> IncomingNumber;        // host thread
     std::function<void()> InboundOffhook;                                 // host thread
     std::function<void(const std::string& recordInfo)> DisconnectCall;    // host thread
+    std::function<void(const std::string& key)> ConfigDelivered;  // host thread, after SendData
+                                                                  // stored a known key
 };
 
 kavro::foundation::CSeam<CEntryHandlers>& EntryHandlers();
@@ -32,5 +34,6 @@ bool RunReturnNative(int type, const std::string& text);
 bool RunIncomingNumber(const std::string& number);
 bool RunInboundOffhook();
 bool RunDisconnectCall(const std::string& recordInfo);
+bool RunConfigDelivered(const std::string& key);
 
 }  // namespace kavro::host

@@ -65,7 +65,9 @@ JNIEXPORT void JNICALL KAVRO_JNI_ENTRY(SendData)(JNIEnv* env, jclass /*cls*/, jb
         RememberVm(env);
         const std::string keyText = jni::ByteArrayToText(env, key);
         const std::string valueText = jni::ByteArrayToText(env, value);
-        SetHostConfigValue(keyText, valueText);  // an unknown key changes nothing
+        if (SetHostConfigValue(keyText, valueText)) {  // an unknown key changes nothing
+            kavro::host::RunConfigDelivered(keyText);
+        }
     });
 }
 

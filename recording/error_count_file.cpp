@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/durable_file.h"
 #include "recording/sweep_host.h"
 
 namespace {
@@ -29,21 +30,6 @@ bool ParseCount(const std::string& text, int* value) {
         }
     }
     *value = static_cast<int>(v < kCountCap ? v : kCountCap);
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
     return true;
 }
 
@@ -99,23 +85,24 @@ bool WriteErrorCountFile(const std::string& path, int count, CMyTime& when, std:
     std::snprintf(text, sizeof text, "%d/", count);
     const std::string content = std::string(text) + when.GetDateSeqYMD() + when.GetTimeSeqHMS();
     // The count names a customer's call: private to the owner like every file of the data folder.
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (const auto host = kavro::recording::SweepHost().Get(); host->Checkpoint) {
-        host->Checkpoint("count-file-written");  // crash tests: whole temporary, not renamed
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
-        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);  // the rename itself reaches the disk
-            ::close(dirFd);
+    if (::fchmod(fd, 0600) != 0) {
+        if (error) {
+            *error = path + ": " + std::strerror(errno);
         }
-        return true;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
     }
-    if (error) {
-        *error = path + ": " + std::strerror(ok ? errno : writeErrno);
+    int failure = 0;
+    const bool written =
+        kavro::foundation::FinishDurableFile(fd, temp, path, content, &failure, [] {
+            if (const auto host = kavro::recording::SweepHost().Get(); host->Checkpoint) {
+                host->Checkpoint(
+                    "count-file-written");  // crash tests: whole temporary, not renamed
+            }
+        });
+    if (!written && error) {
+        *error = path + ": " + std::strerror(failure);
     }
-    ::unlink(temp.c_str());
-    return false;
+    return written;
 }

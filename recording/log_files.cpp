@@ -13,6 +13,7 @@
 #include "foundation/file_listing.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
+#include "recording/civil_days.h"
 #include "recording/sftp_client.h"
 #include "recording/sweep_host.h"
 
@@ -109,7 +110,9 @@ int LogFileAgeDays(const std::string& path, CMyTime today) {
     if (!ParseDate(path, &date)) {
         return 0;
     }
-    return date.GetIntervalDay(today);
+    // Calendar days, counted on the dates alone: a day of 23 or 25 hours (daylight saving)
+    // is a whole day all the same.
+    return CalendarDaysBetween(date, today);
 }
 
 int EraseLog() {
@@ -134,22 +137,24 @@ void UploadLogs() {
     CMyTime today;
     for (const std::string& path : logs) {
         const int age = LogFileAgeDays(path, today);
+        bool sent = false;
         if (age <= 7) {
             CMyTime date = today;
             ParseDate(path, &date);
             const std::string shown = date.GetDateFmtYMD("-");
             const std::string copy = CopyUnderLogLock(path);
             int32_t errorCode = 0;
-            const bool sent =
-                !copy.empty() &&
-                client.SFTPUploadData(g_strFTPServerIP.Get(), copy,
-                                      g_strServerFTPDir.Get() + NameOf(path), 0, errorCode);
+            sent = !copy.empty() &&
+                   client.SFTPUploadData(g_strFTPServerIP.Get(), copy,
+                                         g_strServerFTPDir.Get() + NameOf(path), 0, errorCode);
             if (!copy.empty()) {
                 ::unlink(copy.c_str());
             }
             Toast(shown + (sent ? " 로그 파일 전송" : " 로그 파일 전송 실패"));
         }
-        if (age != 0) {
+        // A log of the last week leaves the phone only once it is on the server; an older one
+        // goes by the retention rule (EraseLog) whatever the upload did. Today's log stays.
+        if (age != 0 && (sent || age > 7)) {
             std::lock_guard<std::mutex> lock(g_LogMutex);
             std::remove(path.c_str());
         }

@@ -22,13 +22,15 @@ namespace kavro::recording {
 int LogFileAgeDays(const std::string& path, CMyTime today);
 
 // Retention: lists the log folder itself and deletes every log dated more than 7 whole days
-// before today. Returns how many were deleted.
+// before today. Returns how many were deleted. Runs at the scene's start and again once the host
+// has named the log folder (LOG_TXT_DIR), which it does after the scene has started.
 int EraseLog();
 
 // The log upload worker's body: each log of the last 7 days (today included) uploaded to
 // g_strFTPServerIP as g_strServerFTPDir + its name, a toast for each ("YYYY-MM-DD 로그 파일 전송"
-// or "... 실패"); every listed log but today's deleted afterwards, uploaded or not. No logs: the
-// toast "로그 파일이 없습니다.". done runs at the end (the caller enables its button again).
+// or "... 실패"). A log of the last week but today's is deleted once its upload succeeded (a
+// failed one stays for the next upload or the retention); one older than 7 days is deleted
+// without upload, as the retention would. No logs: the toast "로그 파일이 없습니다.".
 void UploadLogs();
 
 // Starts UploadLogs on its own thread; done runs on that thread when it ends.

@@ -12,23 +12,19 @@
 #include "foundation/host_config.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
+#include "recording/call_file_names.h"
 #include "recording/error_count_file.h"
 #include "recording/sftp_client.h"
+#include "recording/unsent_reports.h"
 
 namespace {
 
+using kavro::recording::CountFilePath;
+using kavro::recording::ErrorLogPath;
 using Clock = std::chrono::steady_clock;
 
 long long MsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-std::string ErrorLogPath(const std::string& recordLine) {
-    return g_strM4aDir.Get() + "/" + recordLine + ".m4atxt.err";
-}
-
-std::string CountFilePath(const std::string& recordLine) {
-    return g_strErrTxtDir.Get() + "/" + recordLine;
 }
 
 // Deletes path; returns 0 on success and -1 on failure, and the milliseconds it took.
@@ -58,7 +54,7 @@ bool AllDigits(const std::string& text) {
 }
 
 void GiveUp(SFTPClient& client, const std::string& recordLine, const std::string& errPath,
-            const std::string& recordPath, const std::string& countPath) {
+            const std::string& recordPath, const std::string& countPath, CMyTime& now) {
     const size_t sep = recordLine.find("__");
     const std::string address = sep == std::string::npos ? recordLine : recordLine.substr(0, sep);
     const std::string remote = g_strServerFTPDir.Get() + recordLine + ".m4atxt.err";
@@ -69,8 +65,18 @@ void GiveUp(SFTPClient& client, const std::string& recordLine, const std::string
                 : "FtpWrite m4atxt.err send fail IP(%s) (%s) to(%s) time(%lldms)",
            address.c_str(), errPath.c_str(), remote.c_str(), MsSince(start));
     long long ms = 0;
-    int result = RemoveTimed(errPath, &ms);
-    AddLog("remove file(%s) result(%d) time(%lldms)", errPath.c_str(), result, ms);
+    int result = 0;
+    if (sent) {
+        result = RemoveTimed(errPath, &ms);
+        AddLog("remove file(%s) result(%d) time(%lldms)", errPath.c_str(), result, ms);
+    } else {
+        // The report is what is left of the call: it stays for the later passes to send
+        // (unsent_reports.h) instead of being lost with the call's files.
+        const bool kept = kavro::recording::KeepUnsentReport(recordLine, now);
+        AddLog(kept ? "m4atxt.err(%s) kept for a later upload"
+                    : "m4atxt.err(%s) kept, but its note for a later upload could not be written",
+               errPath.c_str());
+    }
     result = RemoveTimed(recordPath, &ms);
     AddLog("remove file(%s) result(%d) time(%lldms)", recordPath.c_str(), result, ms);
     if (Exists(countPath)) {
@@ -125,10 +131,10 @@ void ReportRecordError(SFTPClient& client, int errType, const std::string& recor
         }
         AddLog("err count file (%s) Count(%d)", countPath.c_str(), count);
     }
-    GiveUp(client, recordLine, errPath, recordPath, countPath);
+    GiveUp(client, recordLine, errPath, recordPath, countPath, now);
 }
 
-CRetryGate CheckRetryGate(const std::string& recordLine) {
+CRetryGate CheckRetryGate(const std::string& recordLine, CMyTime now) {
     CRetryGate gate;
     gate.strCountPath = CountFilePath(recordLine);
     const char* path = gate.strCountPath.c_str();
@@ -159,7 +165,6 @@ CRetryGate CheckRetryGate(const std::string& recordLine) {
         return gate;
     }
     gate.strCountText = count.strCountText;
-    CMyTime now;
     CMyTime failure;
     bool usable = count.strDate.size() == 8 && AllDigits(count.strDate) &&
                   AllDigits(count.strTime) && failure.SetDateSeqYMD(count.strDate) != 0;

@@ -3,7 +3,7 @@
 // the error log and takes the call out of the queue.
 //
 // Files, all named after the call's record line L (the first line of its record information
-// file):
+// file; a line too long for a file name is shortened, see call_file_names.h):
 //   M4A_TXT_DIR/L.m4atxt.err  error log, one line appended per reported error
 //   ERR_TXT_DIR/L             error count file, replaced atomically
 //
@@ -12,6 +12,8 @@
 #pragma once
 
 #include <string>
+
+#include "foundation/my_time.h"
 
 class SFTPClient;
 
@@ -46,5 +48,6 @@ struct CRetryGate {
 // has no "/" never holds back. A count that is not a whole number waits as count 0, a count
 // above 4 waits as count 4. A failure date of fewer than 8 digits, one that is not made of
 // digits, or one in the future (the phone's clock went back) is not usable: the file is
-// attempted now and the next failure writes a fresh date.
-CRetryGate CheckRetryGate(const std::string& recordLine);
+// attempted now and the next failure writes a fresh date. now is the moment of the sweep pass
+// (read once per pass).
+CRetryGate CheckRetryGate(const std::string& recordLine, CMyTime now = CMyTime());

@@ -3,8 +3,10 @@
 // the connected rule and the remote name.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +26,27 @@ struct CRecordTimes {
 };
 bool RecordFileTimes(const std::string& path, const CMyTime& now, CRecordTimes* times);
 
-// YYMMDDHHMMSS of a time as a number (the year's last two digits first).
-int64_t RecordStamp(CMyTime time);
+// YYMMDDHHMMSS of a time as a number (the year's last two digits first), from its fields as they
+// stand (not normalised).
+int64_t RecordStamp(const CMyTime& time);
+
+// The calendar seconds of a time's fields (normalised by the local-time conversion, as
+// CMyTime's intervals are), leaving the value itself unchanged.
+time_t CalendarSeconds(const CMyTime& time);
+
+// CalendarSeconds for many times near one moment (a pass's calls near its clock reading): the
+// fields are read as a date and time of the zone's offset at that moment, and the result is
+// kept only if the local-time conversion gives the same fields back (one conversion instead of
+// the search of mktime); otherwise, across a change of offset, CalendarSeconds decides.
+class CLocalSeconds {
+  public:
+    // now and its calendar seconds.
+    CLocalSeconds(const CMyTime& now, time_t nowSeconds);
+    time_t Of(const CMyTime& time) const;
+
+  private:
+    int64_t m_nOffset = 0;  // local fields read as UTC, minus the calendar seconds
+};
 
 // A recording's stamp: the 13 characters that end just before the last "." of its path
 // (YYMMDD_HHMMSS), without the 7th, read as 12 digits. False when the path has no "/", no "."
@@ -37,11 +58,16 @@ bool RecordingStamp(const std::string& path, int64_t* stamp);
 // first in listing order among those whose stamp lies in [low, high] (both ends included) and
 // that were not dropped; the stamps are sorted once with their list positions, so a search costs
 // the logarithm of the list plus the recordings inside the range.
+//
+// A pass knows the span of all its calls before it pairs any: built for [from, to], the index
+// keeps only the stamps inside it (a recording outside cannot pair with any call of the pass),
+// so months of older recordings cost a reading of their stamps and no sorting.
 class CRecordingIndex {
   public:
     static constexpr size_t kNone = static_cast<size_t>(-1);
 
-    explicit CRecordingIndex(const std::vector<std::string>& recordings);
+    explicit CRecordingIndex(const std::vector<std::string>& recordings, int64_t from = 0,
+                             int64_t to = INT64_MAX);
 
     size_t FindFirst(int64_t low, int64_t high) const;
     // No later record file of the pass may pair with it.
@@ -65,8 +91,9 @@ bool IsConnectedCall(int callLogResult, int callSeconds);
 // in "#" is written as "77" and the number without its last two characters.
 std::string RemoteBaseName(const kavro::calls::RecordLine& line);
 
-// Why a record line cannot name files (empty when it can): fewer than 8 items, a path in it, or
-// too long for a file name once the longest suffix (".m4atxt.err") is added.
+// Why a record line cannot name files (empty when it can): fewer than 8 items or a path in it.
+// Its length is no reason: a line too long for a local file name gets a shortened local name
+// (call_file_names.h), the remote names keep it whole.
 std::string RefusedRecordLine(const kavro::calls::RecordLine& line);
 
 }  // namespace kavro::recording

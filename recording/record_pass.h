@@ -12,10 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "recording/record_error.h"
 #include "recording/record_match.h"
 
 class SFTPClient;
@@ -29,6 +32,11 @@ struct CSweepPassReport {
     size_t nNotConnected = 0;
     size_t nRemoved = 0;  // no call ID
     size_t nRefused = 0;  // set aside: the record line cannot name files
+    // Kept for a later pass without an attempt (counted down all the same, so that they never
+    // hold the lobby's counter): too recent, within their retry wait, unreadable, or waiting
+    // for a recording folder that could not be listed whole.
+    size_t nHeldBack = 0;
+    int nUnsentReports = 0;  // error reports of give-ups still waiting for their upload
 };
 
 class CSweepPass {
@@ -36,25 +44,48 @@ class CSweepPass {
     explicit CSweepPass(SFTPClient& client) : m_Client(client) {}
 
     // Lists both folders and handles every record file. generation is the counters'
-    // (record_counters.h) at the start of the pass.
+    // (record_counters.h) at the start of the pass. The clock is read once, after the listing:
+    // every rule of the pass (the 19 seconds after a call's end, the retry waits) measures from
+    // that moment, so a long pass holds a record back rather than taking it early.
     CSweepPassReport Run(uint64_t generation);
+    // The same at the moment now (tests: the rules at exact seconds).
+    CSweepPassReport Run(uint64_t generation, const CMyTime& now);
 
     // The record files of AUTO_RECORD_TXT_DIR that the sweep may take (complete record
     // information files only, never a file still being written), in listing order.
     static std::vector<std::string> ListRecordFiles(long long* ms);
 
   private:
-    void ProcessRecordFile(const std::string& path);
-    void ListRecordings();
+    CSweepPassReport RunAt(uint64_t generation, const CMyTime* now);
+    void ProcessRecordFile(const std::string& path, CRecordTimes times);
+    // Lists the recordings once per pass; false when the folder could not be listed whole
+    // (then nothing that depends on it is decided in this pass).
+    bool ListRecordings();
     void Decide(bool uploaded = false);
+    void HoldBack();
+    // ReportRecordError, after which the count folder is read again.
+    void ReportError(int errType, const std::string& recordLine, const std::string& message,
+                     const std::string& recordPath, const std::string& countText);
+    // The retry gate, skipping the open of a count file the folder does not hold.
+    CRetryGate RetryGate(const std::string& recordLine);
     void Checkpoint(const char* point);
     bool Pause();
 
     SFTPClient& m_Client;
     uint64_t m_nGeneration = 0;
+    CMyTime m_Now;                              // the pass's moment
+    time_t m_nNowSeconds = 0;                   // its calendar seconds
+    std::unique_ptr<CLocalSeconds> m_pSeconds;  // calendar seconds of the calls' times
+    bool m_bRecordingsListed = false;
+    bool m_bRecordingsWhole = false;
+    bool m_bCountFilesRead = false;    // the count folder was read in this pass (since a report)
+    bool m_bCountFilesListed = false;  // and m_CountFiles holds its names
+    std::unordered_set<std::string> m_CountFiles;
     std::vector<std::string> m_vtRecordings;    // the pass's recording list
     std::unique_ptr<CRecordingIndex> m_pIndex;  // over m_vtRecordings once listed in this pass
-    long long m_llLastTimedMs = 0;              // the most recent timed step (listing or upload)
+    int64_t m_nFirstStamp = 0;                  // the span of the pass's calls: the index's range
+    int64_t m_nLastStamp = 0;
+    long long m_llLastTimedMs = 0;  // the most recent timed step (listing or upload)
     CSweepPassReport m_Report;
 };
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Closes the local file when the upload returns, after the connection (declared later, so
-// released earlier) is gone.
+// Closes the local file when the upload returns, after the connection is gone.
 struct CLocalFile {
     int fd = -1;
     ~CLocalFile() {
@@ -25,20 +24,58 @@ struct CLocalFile {
     }
 };
 
+// libssh2's one-time set-up; logged when it failed.
+bool LibraryReady() {
+    const int result = EnsureSshLibrary();
+    if (result != 0) {
+        AddLog("libssh2 initialization failed (%d)", result);
+    }
+    return result == 0;
+}
+
+// A failed upload leaves no part of the file on the server where the server lets it be removed
+// (the retry replaces it in any case). Over the same connection only: once that is broken, a
+// new one is not opened for it.
+void RemovePartialFile(CSftpConnection& connection, const std::string& remotePath, int64_t sent) {
+    if (connection.Broken()) {
+        AddLog("partial remote file (%s) left after %lld bytes: the connection is gone",
+               remotePath.c_str(), static_cast<long long>(sent));
+        return;
+    }
+    connection.CloseFile();
+    if (connection.Remove(remotePath)) {
+        AddLog("partial remote file (%s) removed after %lld bytes", remotePath.c_str(),
+               static_cast<long long>(sent));
+    } else {
+        AddLog("partial remote file (%s) could not be removed error(%d)", remotePath.c_str(),
+               connection.SftpError());
+    }
+}
+
 }  // namespace
 
 bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& localPath,
                                 const std::string& remotePath, int64_t expectedSize,
                                 int32_t& errorCode) {
-    const int initResult = EnsureSshLibrary();
-    if (initResult != 0) {
-        AddLog("libssh2 initialization failed (%d)", initResult);
+    if (!LibraryReady()) {
         return false;
     }
     CLocalFile local;
     local.fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (local.fd < 0) {
         AddLog("Can't open local file %s %d", localPath.c_str(), errno);
+        return false;
+    }
+    // The connection (inside) is released before the local file closes.
+    return SFTPUploadFile(host, local.fd, localPath, remotePath, expectedSize, errorCode);
+}
+
+bool SFTPClient::SFTPUploadFile(const std::string& host, int localFd, const std::string& localName,
+                                const std::string& remotePath, int64_t expectedSize,
+                                int32_t& errorCode) {
+    const int initResult = EnsureSshLibrary();
+    if (initResult != 0) {
+        AddLog("libssh2 initialization failed (%d)", initResult);
         return false;
     }
     const CSftpAccount account = GetSftpAccount();
@@ -51,6 +88,9 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
     if (!connection.Handshake(&handshake)) {
         if (handshake != -1) {
             AddLog("Failure establishing SSH session: %d", handshake);
+        }
+        if (!connection.AlgorithmRefusal().empty()) {
+            AddLog("SSH algorithms refused: %s", connection.AlgorithmRefusal().c_str());
         }
         return false;
     }
@@ -76,6 +116,12 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
         case CSftpConnection::EAuth::kPasswordFailed:
             AddLog("Authentication by password failed.");
             return false;
+        case CSftpConnection::EAuth::kTimedOut:
+            AddLog("Authentication timed out: %s", connection.Error().c_str());
+            return false;
+        case CSftpConnection::EAuth::kConnectionLost:
+            AddLog("Authentication failed: %s", connection.Error().c_str());
+            return false;
     }
     if (!connection.StartSftp()) {
         AddLog("Unable to init SFTP session");
@@ -88,33 +134,32 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
     }
     bool localReadFailed = false;
     int64_t sent = 0;
-    if (!connection.CopyFrom(local.fd, &localReadFailed, &sent)) {
-        if (localReadFailed) {
-            AddLog("Can't read local file %s %d", localPath.c_str(), connection.LocalErrno());
-        }
-        return false;
+    bool stored = connection.CopyFrom(localFd, &localReadFailed, &sent);
+    if (!stored && localReadFailed) {
+        AddLog("Can't read local file %s %d", localName.c_str(), connection.LocalErrno());
     }
     // The remote file is closed before its size is read: a server that reports an error only
     // on close has not stored the file.
-    if (!connection.CloseFile()) {
+    if (stored && !connection.CloseFile()) {
         AddLog("Unable to close file with SFTP(%s) error(%d)", remotePath.c_str(),
                connection.SftpError());
-        return false;
+        stored = false;
     }
-    if (expectedSize < 1) {
-        return true;
+    if (stored && expectedSize >= 1) {
+        int64_t remoteSize = 0;
+        if (!connection.Stat(remotePath, &remoteSize)) {
+            AddLog("stat read error(%d)", connection.SftpError());
+            stored = false;
+        } else if (remoteSize != expectedSize) {
+            errorCode = kSizeMismatch;
+            AddLog("file size different Local(%lld) / Server(%lld) error(%d)",
+                   static_cast<long long>(expectedSize), static_cast<long long>(remoteSize),
+                   connection.SftpError());
+            stored = false;
+        }
     }
-    int64_t remoteSize = 0;
-    if (!connection.Stat(remotePath, &remoteSize)) {
-        AddLog("stat read error(%d)", connection.SftpError());
-        return false;
+    if (!stored) {
+        RemovePartialFile(connection, remotePath, sent);
     }
-    if (remoteSize == expectedSize) {
-        return true;
-    }
-    errorCode = kSizeMismatch;
-    AddLog("file size different Local(%lld) / Server(%lld) error(%d)",
-           static_cast<long long>(expectedSize), static_cast<long long>(remoteSize),
-           connection.SftpError());
-    return false;
+    return stored;
 }

@@ -29,4 +29,11 @@ class SFTPClient {
     virtual bool SFTPUploadData(const std::string& host, const std::string& localPath,
                                 const std::string& remotePath, int64_t expectedSize,
                                 int32_t& errorCode);
+
+    // The same for a file the caller has opened (the sweep opens each recording itself, see
+    // recording_file.h): read from localFd's current offset, which stays open; localName
+    // stands for the file in the log lines.
+    virtual bool SFTPUploadFile(const std::string& host, int localFd, const std::string& localName,
+                                const std::string& remotePath, int64_t expectedSize,
+                                int32_t& errorCode);
 };

@@ -12,11 +12,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/time_limits.h"
 #include "recording/host_fingerprint.h"
 #include "recording/ssh_library.h"
+
+using kavro::recording::kSshMethodCount;
+using kavro::recording::RefusedSshClasses;
+using kavro::recording::SoundPreference;
 
 namespace {
 
@@ -99,21 +104,68 @@ bool CSftpConnection::Connect(const std::string& host, uint16_t port) {
     return true;
 }
 
+ssize_t CSftpConnection::TapReceive(int socket, void* buffer, size_t length, int flags,
+                                    void** abstract) {
+    const ssize_t n = ::recv(socket, buffer, length, flags);
+    if (n < 0) {
+        return errno == EWOULDBLOCK ? -EAGAIN : -errno;  // libssh2's own convention
+    }
+    auto* self = abstract != nullptr ? static_cast<CSftpConnection*>(*abstract) : nullptr;
+    if (self != nullptr && n > 0 && !self->m_Offer.Done()) {
+        self->m_Offer.Feed(static_cast<const char*>(buffer), static_cast<size_t>(n));
+    }
+    return n;
+}
+
+bool CSftpConnection::SetSoundMethods() {
+    for (int method = 0; method < kSshMethodCount; ++method) {
+        const char** algorithms = nullptr;
+        const int count = libssh2_session_supported_algs(m_pSession, method, &algorithms);
+        std::vector<std::string> supported;
+        for (int i = 0; i < count; ++i) {
+            supported.emplace_back(algorithms[i]);
+        }
+        if (count > 0) {
+            libssh2_free(m_pSession, algorithms);
+        }
+        m_Preferences[method] = SoundPreference(method, supported);
+        if (m_Preferences[method].empty() ||
+            libssh2_session_method_pref(m_pSession, method, m_Preferences[method].c_str()) != 0) {
+            return Fail("the SSH library offers no sound algorithm of method type " +
+                        std::to_string(method));
+        }
+    }
+    return true;
+}
+
 bool CSftpConnection::Handshake(int* result) {
     *result = -1;
     if (EnsureSshLibrary() != 0) {
         return Fail("libssh2 is not initialised");
     }
-    m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, nullptr);
+    m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
     if (!m_pSession) {
         return Fail("no SSH session could be created");
     }
     libssh2_session_set_blocking(m_pSession, 1);
     libssh2_session_set_timeout(m_pSession, TimeLimits().nSftpSessionMs.load());
+    if (!SetSoundMethods()) {
+        return false;
+    }
+    // The server's offer is read on its way in, to name the class that had no match.
+    LIBSSH2_RECV_FUNC((*tap)) = &CSftpConnection::TapReceive;
+    void* callback = nullptr;
+    static_assert(sizeof callback == sizeof tap);
+    std::memcpy(&callback, &tap, sizeof callback);
+    libssh2_session_callback_set(m_pSession, LIBSSH2_CALLBACK_RECV, callback);
     *result = libssh2_session_handshake(m_pSession, m_nSocket);
     if (*result != 0) {
         NoteSessionError();
-        return Fail("SSH handshake failed (" + std::to_string(*result) + ")");
+        if (m_Offer.Complete()) {
+            m_strAlgorithmRefusal = RefusedSshClasses(m_Offer.Offer(), m_Preferences);
+        }
+        return Fail("SSH handshake failed (" + std::to_string(*result) + ")" +
+                    (m_strAlgorithmRefusal.empty() ? "" : ": " + m_strAlgorithmRefusal));
     }
     m_bHandshaken = true;
     return true;
@@ -130,6 +182,16 @@ std::string CSftpConnection::HostFingerprint() const {
     return FormatSha256Fingerprint(reinterpret_cast<const unsigned char*>(hash), 32);
 }
 
+CSftpConnection::EAuth CSftpConnection::NotRefused(int rc, const char* step) {
+    if (rc == LIBSSH2_ERROR_TIMEOUT || rc == LIBSSH2_ERROR_SOCKET_TIMEOUT) {
+        Fail(std::string("the server did not answer the ") + step + " within " +
+             std::to_string(TimeLimits().nSftpSessionMs.load()) + " ms");
+        return EAuth::kTimedOut;
+    }
+    Fail(std::string("the connection broke during the ") + step + " (" + std::to_string(rc) + ")");
+    return EAuth::kConnectionLost;
+}
+
 CSftpConnection::EAuth CSftpConnection::Authenticate(const CSftpAccount& account) {
     const auto userLength = static_cast<unsigned>(account.strUser.size());
     bool keyRefused = false;
@@ -141,6 +203,9 @@ CSftpConnection::EAuth CSftpConnection::Authenticate(const CSftpAccount& account
             return EAuth::kOk;
         }
         NoteSessionError();
+        if (m_bBroken) {
+            return NotRefused(rc, "public key authentication");
+        }
         keyRefused = true;
         if (account.strPassword.empty() || m_bBroken) {
             Fail("the server refused the private key " + account.strPrivateKeyPath + " (" +
@@ -155,6 +220,9 @@ CSftpConnection::EAuth CSftpConnection::Authenticate(const CSftpAccount& account
         return EAuth::kOk;
     }
     NoteSessionError();
+    if (m_bBroken) {
+        return NotRefused(rc, "password authentication");
+    }
     Fail(std::string(keyRefused ? "the server refused the private key and the password"
                                 : "the server refused the password") +
          " (" + std::to_string(rc) + ")");

@@ -12,10 +12,14 @@
 // One object per upload, used by one thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "recording/sftp_account.h"
+#include "recording/ssh_algorithms.h"
 
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_SFTP;
@@ -30,9 +34,13 @@ class CSftpConnection {
 
     // TCP connect to a dotted IPv4 address (no name resolution), bounded in time.
     bool Connect(const std::string& host, uint16_t port);
-    // Creates the session (blocking, with the time limit) and performs the SSH handshake;
-    // *result receives libssh2's code (0 on success, -1 when no session could be made).
+    // Creates the session (blocking, with the time limit), limits every algorithm class to
+    // sound algorithms (ssh_algorithms.h) and performs the SSH handshake; *result receives
+    // libssh2's code (0 on success, -1 when no session could be made).
     bool Handshake(int* result);
+    // After a failed handshake: the classes in which the server offered no algorithm this
+    // client accepts (empty when that was not the reason).
+    const std::string& AlgorithmRefusal() const { return m_strAlgorithmRefusal; }
     // The server's host key as "SHA256:...", empty before the handshake.
     std::string HostFingerprint() const;
 
@@ -40,6 +48,8 @@ class CSftpConnection {
         kOk,
         kKeyFailed,       // only a key was given and the server refused it
         kPasswordFailed,  // the password (tried after a refused key, if any) was refused
+        kTimedOut,        // the server did not answer within the session limit
+        kConnectionLost,  // the connection broke: nothing was refused
     };
     // Authenticates: the private key first when the account has one, then the password.
     EAuth Authenticate(const CSftpAccount& account);
@@ -80,6 +90,10 @@ class CSftpConnection {
   private:
     bool Fail(const std::string& what);
     void NoteSessionError();
+    bool SetSoundMethods();
+    // Authentication failures that are no refusal: a time-out or a broken connection.
+    EAuth NotRefused(int rc, const char* step);
+    static ssize_t TapReceive(int socket, void* buffer, size_t length, int flags, void** abstract);
 
     int m_nSocket = -1;
     _LIBSSH2_SESSION* m_pSession = nullptr;
@@ -91,4 +105,7 @@ class CSftpConnection {
     int m_nSessionError = 0;
     int m_nLocalErrno = 0;
     std::string m_strError;
+    std::array<std::string, kavro::recording::kSshMethodCount> m_Preferences;  // given to libssh2
+    kavro::recording::CSshOfferReader m_Offer;  // the server's first packet, read as it arrives
+    std::string m_strAlgorithmRefusal;
 };

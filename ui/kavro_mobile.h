@@ -20,7 +20,7 @@
 //   kavro_mobile_call_commands.cpp the commands of the call screen: call, SMS, results, checks
 //   kavro_mobile_call_screen.cpp the call screen's operations of the call workflows
 //   kavro_mobile_selection.cpp  the guarded selection and last-result texts
-//   kavro_mobile_operations.cpp the scene operations of the workflows (ui/scene_operations.h)
+//   kavro_mobile_operations.cpp the views of the login, logout and list workflows
 // The widgets and the screens' state are private (ui/scene_widgets.h). The workflows
 // (workflow/, kavro_workflow: login and logout, list queries, conversion of reply rows) see the
 // scene only through the views it implements (ui/scene_views.h); the commands reach them through

@@ -1,5 +1,5 @@
-// The scene operations of the workflows (ui/scene_operations.h): what the login, logout and
-// list workflows ask the screens to show, done here with the widgets that show it.
+// The views of the login, logout and list workflows (ui/views/): what those workflows ask the
+// screens to show, done here with the widgets that show it.
 #include "engine/thread_check.h"
 #include "ui/kavro_mobile.h"
 

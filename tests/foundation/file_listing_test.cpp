@@ -19,6 +19,7 @@
 #include "foundation/app_log.h"
 #include "foundation/host_config.h"
 #include "foundation/remove_file_list.h"
+#include "tests/foundation/no_read_override.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,48 @@ TEST_F(Listing, KeepsWhatTheListHeldAndAddsEachPathOnce) {
     EXPECT_EQ(list[0], "/elsewhere/x");
     EXPECT_EQ(list[1], (top / "a.txt").string());
     EXPECT_EQ(list[2], (top / "b.txt").string());
+}
+
+// A folder whose name ends in ":" is joined to its entries without "/", so "e:" + "f" is the
+// same path as the file "e:f" beside it: listed once, into an empty list as into a full one.
+TEST_F(Listing, APathMetTwiceThroughAFolderEndingInAColonIsListedOnce) {
+    const fs::path top = m_dir / "rec";
+    Touch(top / "e:f");
+    Touch(top / "e:" / "f");
+    Touch(top / "g");
+    for (const std::vector<std::string>& before :
+         {std::vector<std::string>{}, std::vector<std::string>{(top / "g").string()}}) {
+        std::vector<std::string> list = before;
+        ASSERT_TRUE(GetFindFile(top.string(), list));
+        EXPECT_EQ(std::count(list.begin(), list.end(), (top / "e:f").string()), 1) << before.size();
+        EXPECT_EQ(std::count(list.begin(), list.end(), (top / "g").string()), 1) << before.size();
+        EXPECT_EQ(list.size(), 2u) << before.size();
+    }
+}
+
+// The status a sweep needs to decide on what is missing: a subfolder that cannot be read makes
+// the listing partial.
+TEST_F(Listing, AnUnreadableSubfolderIsCounted) {
+    const fs::path top = m_dir / "rec";
+    Touch(top / "a");
+    Touch(top / "locked" / "b");
+    std::vector<std::string> list;
+    size_t unreadable = 7;
+    ASSERT_TRUE(GetFindFile(top.string(), list, &unreadable));
+    EXPECT_EQ(unreadable, 0u);
+    EXPECT_EQ(list.size(), 2u);
+    ASSERT_EQ(::chmod((top / "locked").c_str(), 0), 0);
+    list.clear();
+    {
+        kavro::test::CNoReadOverride plainUser;
+        ASSERT_TRUE(plainUser.Active());
+        EXPECT_TRUE(GetFindFile(top.string(), list, &unreadable));
+    }
+    ::chmod((top / "locked").c_str(), 0755);
+    EXPECT_EQ(unreadable, 1u);
+    EXPECT_EQ(list, std::vector<std::string>{(top / "a").string()});
+    EXPECT_FALSE(GetFindFile((m_dir / "missing").string(), list, &unreadable));
+    EXPECT_EQ(unreadable, 0u) << "the top folder failing is the result, not a part";
 }
 
 TEST_F(Listing, ManyFilesAreAllListedOnce) {

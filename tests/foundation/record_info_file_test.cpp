@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/record_info.h"
+#include "tests/foundation/durable_file_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,21 @@ TEST_F(RecordInfoFile, UnusableTextsAndMissingFoldersWriteNothing) {
     const RecordFileOutcome missing = WriteRecordInfoFile(m_dir + "/gone", start, end, m_text);
     EXPECT_EQ(missing.result, RecordFileResult::kOpenFailed);
     EXPECT_EQ(missing.error, ENOENT);
+}
+
+// A kill cannot show a missing flush, so the order of the calls is watched: the file is flushed
+// under its temporary name before it is renamed into place, and the folder after the rename.
+TEST_F(RecordInfoFile, TheFileIsFlushedBeforeItIsRenamedIntoPlace) {
+    kavro::test::CDurableFileWatch watch;
+    const RecordFileOutcome out =
+        WriteRecordInfoFile(m_dir, At("20200131", "090005"), At("20200131", "090210"), m_text);
+    ASSERT_EQ(out.result, RecordFileResult::kWritten) << out.error;
+    const auto renames = watch.RenamesTo(out.path);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_NE(renames[0].from, out.path);
+    EXPECT_EQ(renames[0].from.rfind(m_dir + "/.", 0), 0u) << "a hidden name in the same folder";
+    EXPECT_TRUE(renames[0].bFlushedBefore) << "renamed before its content reached the disk";
+    EXPECT_TRUE(renames[0].bFolderFlushed) << "the rename itself was not flushed";
 }
 
 // The record text carries the customer's number: the file is the owner's alone even under a

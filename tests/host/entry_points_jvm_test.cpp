@@ -127,6 +127,22 @@ TEST_F(EntryPoints, SendDataSetsEachOfTheSeventeenKeys) {
     EXPECT_EQ(g_strDeviceName.Get(), "replaced");
 }
 
+TEST_F(EntryPoints, SendDataTellsItsHandlerWhichKeyItStoredAfterStoringIt) {
+    std::vector<std::pair<std::string, std::string>> seen;  // key, its value when told
+    kavro::host::EntryHandlers().Amend([&seen](kavro::host::CEntryHandlers& h) {
+        h.ConfigDelivered = [&seen](const std::string& key) {
+            seen.emplace_back(key, FindHostConfig(key)->Get());
+        };
+    });
+    SendData("LOG_TXT_DIR", m_logDir + "/again");
+    SendData("UNKNOWN_KEY", "x");
+    SendData("DEVICE_NAME", "phone");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"LOG_TXT_DIR", m_logDir + "/again"}, {"DEVICE_NAME", "phone"}};
+    EXPECT_EQ(seen, expected);
+    SendData("LOG_TXT_DIR", m_logDir);
+}
+
 TEST_F(EntryPoints, SendDataIgnoresUnknownAndWrongCaseKeys) {
     SendData("DEVICE_NAME", "kept");
     const std::vector<std::string> before = Snapshot();

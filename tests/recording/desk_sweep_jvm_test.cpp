@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/features.h"
 #include "engine/ui_thread_queue.h"
 #include "foundation/host_config.h"
 #include "foundation/record_info.h"
@@ -169,6 +170,28 @@ TEST_F(DeskSweep, ConnectedCallWithoutRecordingUploadsTheErrorLog) {
               std::string::npos);
     EXPECT_NE(kavro::test::ReadFile(kavro::test::DataDir() + "/journal.txt").find("notification"),
               std::string::npos);
+}
+
+// The scene starts (and runs the log retention) before the host has named the log folder; the
+// retention runs again when the host delivers it.
+TEST_F(DeskSweep, OldLogsGoOnceTheHostNamesTheLogFolder) {
+    const std::string logDir = g_strLogDir.Get();
+    ASSERT_FALSE(logDir.empty());
+    CMyTime old;
+    old.AddDay(-9);
+    CMyTime recent;
+    recent.AddDay(-3);
+    const std::string oldLog = logDir + "/" + old.GetDateSeqYMD() + "_01000000000.log";
+    const std::string recentLog = logDir + "/" + recent.GetDateSeqYMD() + "_01000000000.log";
+    ASSERT_TRUE(kavro::sshtest::WriteFile(oldLog, "old\n"));
+    ASSERT_TRUE(kavro::sshtest::WriteFile(recentLog, "recent\n"));
+    kavro::app::InstallFeatures();
+    JniBridge::CheckPermission();  // the host delivers its configuration again
+    const bool removed = kavro::test::WaitUntil([&] { return !fs::exists(oldLog); });
+    kavro::app::RemoveFeatures();
+    EXPECT_TRUE(removed) << "a log 9 days old survived the host's configuration";
+    EXPECT_TRUE(fs::exists(recentLog));
+    fs::remove(recentLog);
 }
 
 }  // namespace

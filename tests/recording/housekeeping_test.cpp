@@ -4,7 +4,11 @@
 // new-result indicator's rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -45,6 +49,39 @@ TEST(LogRetention, AgeByTheDateInTheName) {
     for (const Case& c : cases) {
         EXPECT_EQ(LogFileAgeDays(c.name, today), c.age) << c.name;
     }
+}
+
+// Ages are whole calendar days: a week that holds the change to or from daylight saving (a day
+// of 23 or 25 hours) is 7 days, the eighth day is 8, and a log of 8 days is deleted.
+TEST(LogRetention, WholeCalendarDaysAcrossAChangeOfTheClock) {
+    const char* const previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    ::tzset();
+    struct Case {
+        const char* today;
+        const char* log;
+        int age;
+    } cases[] = {
+        {"20260310", "20260302_0100.log", 8}, {"20260310", "20260303_0100.log", 7},
+        {"20261109", "20261101_0100.log", 8}, {"20261109", "20261102_0100.log", 7},
+        {"20260310", "20260310_0100.log", 0}, {"20260301", "20260230_0100.log", -1},
+    };
+    for (const Case& c : cases) {
+        for (const char* hms : {"000100", "120000", "235900"}) {
+            CMyTime today;
+            today.SetDateSeqYMD(c.today);
+            today.SetTimeSeqHMS(hms);
+            today.AddSecond(0);
+            EXPECT_EQ(LogFileAgeDays(c.log, today), c.age) << c.log << " " << c.today << hms;
+        }
+    }
+    if (previous != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 class LogFilesTest : public ::testing::Test {
@@ -111,11 +148,51 @@ TEST_F(LogFilesTest, UploadSendsTheLastWeekAndRemovesAllButToday) {
     EXPECT_EQ(left.size(), 1u);
 }
 
-TEST_F(LogFilesTest, FailedUploadIsToastedAndTheOldLogRemovedAnyway) {
-    s_server->SetFault("refuse-password");
+// A log leaves the phone only once it is on the server: a failed upload (refused, a server
+// whose key is not pinned, a temporary copy that could not be made) keeps the last week's logs;
+// older ones still go by the retention rule.
+TEST_F(LogFilesTest, AFailedUploadKeepsTheLastWeeksLogs) {
+    enum class EFailure { kRefused, kNotPinned, kNoCopy };
+    for (const EFailure failure : {EFailure::kRefused, EFailure::kNotPinned, EFailure::kNoCopy}) {
+        for (int days : {1, 7, 8, 20}) {
+            ASSERT_TRUE(WriteFile(Log(days), "old lines\n"));
+        }
+        const int toastsBefore = m_phone.Toasts();
+        const size_t serverLogBefore = s_server->Log().size();
+        if (failure == EFailure::kRefused) {
+            s_server->SetFault("refuse-password");
+        } else if (failure == EFailure::kNotPinned) {
+            CSftpAccount account = GetSftpAccount();
+            account.strHostFingerprint.clear();
+            SetSftpAccount(account);
+        } else {
+            ::chmod(m_log.Folder().c_str(), 0555);
+        }
+        {
+            CNoReadOverride plainUser;
+            UploadLogs();
+        }
+        ::chmod(m_log.Folder().c_str(), 0755);
+        s_server->SetFault("");
+        UseEmbeddedServer(*s_server);
+        const int name = static_cast<int>(failure);
+        EXPECT_EQ(m_phone.Toasts() - toastsBefore, 3) << name;
+        EXPECT_TRUE(FileExists(Log(0))) << name;
+        EXPECT_TRUE(FileExists(Log(1))) << name << " a log that did not reach the server went";
+        EXPECT_TRUE(FileExists(Log(7))) << name;
+        if (failure != EFailure::kNoCopy) {  // a folder without write access deletes nothing
+            EXPECT_FALSE(FileExists(Log(8))) << name;
+            EXPECT_FALSE(FileExists(Log(20))) << name;
+        } else {
+            EXPECT_EQ(s_server->Log().find("auth", serverLogBefore), std::string::npos)
+                << "nothing to send, nothing sent";
+        }
+    }
+    // The next upload that succeeds sends them and then removes them.
     UploadLogs();
-    EXPECT_EQ(m_phone.Toasts(), 3);
+    EXPECT_TRUE(FileExists(s_server->Root() + "/" + DayName(1)));
     EXPECT_FALSE(FileExists(Log(1)));
+    EXPECT_FALSE(FileExists(Log(7)));
     EXPECT_TRUE(FileExists(Log(0)));
 }
 

@@ -8,14 +8,18 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include "foundation/host_config.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
 #include "foundation/time_limits.h"
+#include "recording/call_file_names.h"
 #include "recording/record_error.h"
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
+#include "recording/unsent_reports.h"
+#include "tests/foundation/durable_file_watch.h"
 #include "tests/recording/recording_test_env.h"
 
 namespace kavro::sshtest {
@@ -178,8 +182,9 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ReportRecordErrorTest : public ::testing::TestWithParam<ReportCase>,
-                              protected RecordErrorFixture {
+// The fixture with the embedded SFTP server of the suite (one per test program).
+template <typename Base>
+class WithEmbeddedServer : public Base, protected RecordErrorFixture {
   protected:
     static void SetUpTestSuite() {
         s_server = std::make_unique<CEmbeddedSftpServer>();
@@ -197,10 +202,10 @@ class ReportRecordErrorTest : public ::testing::TestWithParam<ReportCase>,
         TimeLimits().Reset();
         ClearSftpAccount();
     }
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
+    static inline std::unique_ptr<CEmbeddedSftpServer> s_server;
 };
 
-std::unique_ptr<CEmbeddedSftpServer> ReportRecordErrorTest::s_server;
+class ReportRecordErrorTest : public WithEmbeddedServer<::testing::TestWithParam<ReportCase>> {};
 
 TEST_P(ReportRecordErrorTest, Report) {
     const ReportCase& c = GetParam();
@@ -290,9 +295,13 @@ TEST_F(ReportRecordErrorFilesTest, Type1NeverWritesACountFileEvenWhenTheUploadFa
     const std::string log = m_log.Since();
     EXPECT_NE(log.find("FtpWrite m4atxt.err send fail IP(127.0.0.1)"), std::string::npos) << log;
     EXPECT_EQ(log.find("Count("), std::string::npos) << log;
-    EXPECT_TRUE(FilesIn(m_err).empty());
+    EXPECT_FALSE(std::filesystem::exists(CountPath()));
     EXPECT_FALSE(std::filesystem::exists(m_recordPath)) << "given up: removed anyway";
-    EXPECT_FALSE(std::filesystem::exists(ErrorLogPath()));
+    // The report itself is kept for a later pass (below).
+    EXPECT_TRUE(std::filesystem::exists(ErrorLogPath()));
+    EXPECT_NE(log.find("m4atxt.err(" + ErrorLogPath() + ") kept for a later upload"),
+              std::string::npos)
+        << log;
     TimeLimits().Reset();
 }
 
@@ -322,6 +331,20 @@ TEST_F(ReportRecordErrorFilesTest, CountFileThatCannotBeCreatedKeepsTheErrorLine
     EXPECT_TRUE(std::filesystem::exists(m_recordPath));
 }
 
+// A kill cannot show a missing flush: the order of the calls is watched instead.
+TEST_F(ReportRecordErrorFilesTest, TheCountIsFlushedBeforeItReplacesTheOldOne) {
+    ASSERT_TRUE(WriteFile(CountPath(), "1/20261224101010"));
+    kavro::test::CDurableFileWatch watch;
+    SFTPClient client;
+    ReportRecordError(client, 0, kLine, "send failed", m_recordPath, "1");
+    EXPECT_TRUE(std::regex_match(ReadFile(CountPath()), std::regex("2/[0-9]{14}")));
+    const auto renames = watch.RenamesTo(CountPath());
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].from.rfind(m_err + "/.", 0), 0u) << "a hidden name in the same folder";
+    EXPECT_TRUE(renames[0].bFlushedBefore) << "renamed before its content reached the disk";
+    EXPECT_TRUE(renames[0].bFolderFlushed) << "the rename itself was not flushed";
+}
+
 TEST_F(ReportRecordErrorFilesTest, ACountRewrittenOverAnOldOneIsWhole) {
     ASSERT_TRUE(WriteFile(CountPath(), "2/20261224101010 and a long tail from an older format"));
     SFTPClient client;
@@ -330,6 +353,150 @@ TEST_F(ReportRecordErrorFilesTest, ACountRewrittenOverAnOldOneIsWhole) {
     // The gate reads back what was written: held back for the count-3 wait.
     EXPECT_EQ(static_cast<int>(CheckRetryGate(kLine).eGate),
               static_cast<int>(ERetryGate::kHoldBack));
+}
+
+// ---- error reports of give-ups whose upload failed ----
+
+class UnsentReportTest : public WithEmbeddedServer<::testing::Test> {
+  protected:
+    // Gives the call of line up while the server is down; returns its error log's path.
+    std::string GiveUpWhileTheServerIsDown(const std::string& line, const std::string& message) {
+        const std::string record = m_txt + "/" + std::to_string(++m_nRecords) + ".txt";
+        WriteFile(record, line);
+        g_nFTPServerPort = 1;
+        SFTPClient client;
+        ReportRecordError(client, 1, line, message, record, "");
+        UseEmbeddedServer(*s_server);
+        EXPECT_FALSE(std::filesystem::exists(record)) << "the record file goes at give-up";
+        return m_m4a + "/" + kavro::recording::LocalCallName(line) + ".m4atxt.err";
+    }
+    static std::string Line(int n) { return std::string(kLine) + "__" + std::to_string(n); }
+    size_t Attempts(const std::string& log) const {
+        size_t count = 0;
+        for (size_t at = log.find("FtpWrite m4atxt.err send"); at != std::string::npos;
+             at = log.find("FtpWrite m4atxt.err send", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    std::vector<std::string> Notes() const {
+        std::vector<std::string> notes;
+        for (const std::string& name : FilesIn(m_err)) {
+            if (name.rfind(kavro::recording::kUnsentNotePrefix, 0) == 0) {
+                notes.push_back(name);
+            }
+        }
+        return notes;
+    }
+
+    int m_nRecords = 0;
+};
+
+TEST_F(UnsentReportTest, AReportKeptAtGiveUpIsSentAtALaterPassAndThenRemoved) {
+    const std::string errorLog = GiveUpWhileTheServerIsDown(Line(1), "Not found m4a file (x)");
+    ASSERT_TRUE(std::filesystem::exists(errorLog));
+    ASSERT_EQ(Notes().size(), 1u);
+    const std::string remote = s_server->Root() + "/" + Line(1) + ".m4atxt.err";
+
+    // Still down: one attempt, the report stays.
+    g_nFTPServerPort = 1;
+    SFTPClient client;
+    m_log.Mark();
+    auto pass = kavro::recording::RetryUnsentReports(client, CMyTime());
+    EXPECT_TRUE(pass.bAttempted);
+    EXPECT_FALSE(pass.bSent);
+    EXPECT_EQ(pass.nKept, 1);
+    EXPECT_EQ(Attempts(m_log.Since()), 1u);
+    EXPECT_TRUE(std::filesystem::exists(errorLog));
+
+    // Up again: sent under the whole record line's name, then removed here.
+    UseEmbeddedServer(*s_server);
+    m_log.Mark();
+    pass = kavro::recording::RetryUnsentReports(client, CMyTime());
+    EXPECT_TRUE(pass.bSent) << m_log.Since();
+    EXPECT_EQ(pass.nKept, 0);
+    EXPECT_NE(ReadFile(remote).find(" : Not found m4a file (x) -- "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(errorLog));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_NE(m_log.Since().find("FtpWrite m4atxt.err send success IP(127.0.0.1) (" + errorLog +
+                                 ") to(/" + Line(1) + ".m4atxt.err)"),
+              std::string::npos)
+        << m_log.Since();
+
+    // Nothing left: a pass tries nothing and logs nothing.
+    m_log.Mark();
+    EXPECT_FALSE(kavro::recording::RetryUnsentReports(client, CMyTime()).bAttempted);
+    EXPECT_EQ(m_log.Since(), "");
+}
+
+TEST_F(UnsentReportTest, OneAttemptAPassAndEachReportInTurn) {
+    const std::string first = GiveUpWhileTheServerIsDown(Line(1), "first");
+    const std::string second = GiveUpWhileTheServerIsDown(Line(2), "second");
+    const std::string third = GiveUpWhileTheServerIsDown(Line(3), "third");
+    g_nFTPServerPort = 1;
+    SFTPClient client;
+    std::set<std::string> tried;
+    for (int pass = 0; pass < 3; ++pass) {
+        m_log.Mark();
+        const auto result = kavro::recording::RetryUnsentReports(client, CMyTime());
+        const std::string log = m_log.Since();
+        EXPECT_EQ(Attempts(log), 1u) << log;
+        EXPECT_EQ(result.nKept, 3);
+        for (const std::string& path : {first, second, third}) {
+            if (log.find("(" + path + ")") != std::string::npos) {
+                tried.insert(path);
+            }
+        }
+    }
+    EXPECT_EQ(tried.size(), 3u) << "a report that keeps failing starves the others";
+}
+
+TEST_F(UnsentReportTest, AReportIsKeptNoLongerThanTheLogs) {
+    const std::string errorLog = GiveUpWhileTheServerIsDown(Line(1), "old");
+    SFTPClient client;
+    // Seven whole days later it is still tried.
+    CMyTime seven;
+    seven.AddDay(7);
+    g_nFTPServerPort = 1;
+    EXPECT_TRUE(kavro::recording::RetryUnsentReports(client, seven).bAttempted);
+    EXPECT_TRUE(std::filesystem::exists(errorLog));
+    // Eight days later it is dropped with its error log, without an attempt.
+    CMyTime eight;
+    eight.AddDay(8);
+    m_log.Mark();
+    const auto result = kavro::recording::RetryUnsentReports(client, eight);
+    EXPECT_FALSE(result.bAttempted);
+    EXPECT_EQ(result.nDropped, 1);
+    EXPECT_FALSE(std::filesystem::exists(errorLog));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_NE(m_log.Since().find("older than 7 days: dropped"), std::string::npos);
+}
+
+TEST_F(UnsentReportTest, AReportWhoseFilesAreGoneOrDamagedIsDropped) {
+    // The agent deleted the error logs (the note outlived them), and a note that is damaged.
+    const std::string errorLog = GiveUpWhileTheServerIsDown(Line(1), "deleted");
+    std::remove(errorLog.c_str());
+    const std::string damaged = m_err + "/" + kavro::recording::kUnsentNotePrefix + "x";
+    WriteFile(damaged, "not a note");
+    SFTPClient client;
+    const auto result = kavro::recording::RetryUnsentReports(client, CMyTime());
+    EXPECT_FALSE(result.bAttempted);
+    EXPECT_EQ(result.nDropped, 2);
+    EXPECT_TRUE(Notes().empty());
+}
+
+TEST_F(UnsentReportTest, ALongRecordLineKeepsItsWholeLineInTheNote) {
+    const std::string line = std::string(kLine) + "__" + std::string(400, 'k');
+    const std::string errorLog = GiveUpWhileTheServerIsDown(line, "long");
+    ASSERT_TRUE(std::filesystem::exists(errorLog));
+    const auto notes = Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_LE(notes[0].size(), 255u);
+    const std::string note = ReadFile(m_err + "/" + notes[0]);
+    EXPECT_TRUE(std::regex_match(note, std::regex("[0-9]{14}\n" + line))) << note;
+    struct stat st {};
+    ASSERT_EQ(::stat((m_err + "/" + notes[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and no credential sent to a server whose key is not the pinned one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -24,16 +25,17 @@ class SftpCheckTest : public ::testing::Test {
     void TearDown() override { s_server->SetFault(""); }
 
     // Runs the command with a secrets file holding the server's account and the given pin.
-    int Run(const std::string& pin, std::string* out) {
+    int Run(const std::string& pin, std::string* out, const std::string& timeout = "5") {
         const std::string secrets = m_folder.Path() + "/secrets.conf";
         WriteFile(secrets,
                   "sftp_user = " + s_server->User() + "\nsftp_password = " + s_server->Password() +
                       "\n" + (pin.empty() ? "" : "sftp_host_fingerprint = " + pin + "\n"),
                   0600);
         std::ostringstream o, e;
-        const int status = RunSftpCheckCommand(
-            {"--timeout", "5", "127.0.0.1", std::to_string(s_server->Port()), "/upload/", secrets},
-            o, e);
+        const int status =
+            RunSftpCheckCommand({"--timeout", timeout, "127.0.0.1",
+                                 std::to_string(s_server->Port()), "/upload/", secrets},
+                                o, e);
         *out = o.str() + e.str();
         return status;
     }
@@ -69,6 +71,23 @@ TEST_F(SftpCheckTest, ForeignKeyFailsBeforeAnyCredential) {
     EXPECT_EQ(out.find("fingerprint\t" + s_server->Fingerprint()), std::string::npos)
         << "the other key was shown as the pinned one";
     EXPECT_EQ(s_server->Log().substr(before).find("auth"), std::string::npos);
+}
+
+TEST_F(SftpCheckTest, ASilentAuthenticationIsATimeOutNotARefusal) {
+    s_server->SetFault("stall-auth");
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(s_server->Fingerprint(), &out, "1"), 1) << out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(out.find("step\tauthenticate\tfail\t"), std::string::npos) << out;
+    EXPECT_NE(out.find("did not answer the password authentication within 1000 ms"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("verdict\tFAIL\tthe server did not answer the authentication of " +
+                       s_server->User()),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
 }
 
 TEST_F(SftpCheckTest, UnpinnedServerShowsTheFingerprintToPin) {

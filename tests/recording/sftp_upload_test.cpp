@@ -35,6 +35,8 @@ struct UploadCase {
     const char* expectLog = nullptr;
     bool expectNoAuthAttempt = false;  // the server saw the connection but no authentication
     bool expectNoConnection = false;
+    const char* expectNotInLog = nullptr;
+    bool expectRemoteGone = false;  // a failed upload left nothing at the remote path
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os) {
@@ -152,6 +154,12 @@ TEST_P(SftpUploadTest, Upload) {
     if (c.expectNoConnection) {
         EXPECT_EQ(serverLog.find("connected from"), std::string::npos) << serverLog;
     }
+    if (c.expectNotInLog) {
+        EXPECT_EQ(log.find(c.expectNotInLog), std::string::npos) << log;
+    }
+    if (c.expectRemoteGone) {
+        EXPECT_FALSE(std::filesystem::exists(remoteLocal)) << "a partial file stayed on the server";
+    }
     // Every failure ends within a few session limits, never the production minute.
     EXPECT_LT(seconds, 12) << "the upload was held " << seconds << " s";
 }
@@ -169,10 +177,12 @@ const UploadCase kCases[] = {
     {.name = "SizeMismatchGives999",
      .fault = "wrong-size",
      .expectCode = 999,
-     .expectLog = "file size different Local(1000) / Server(1001)"},
+     .expectLog = "file size different Local(1000) / Server(1001)",
+     .expectRemoteGone = true},
     {.name = "StatFailureLeavesTheCodeUnchanged",
      .fault = "stat-fails",
-     .expectLog = "stat read error("},
+     .expectLog = "stat read error(",
+     .expectRemoteGone = true},
     {.name = "NameInsteadOfDottedDigitsFailsAtConnect",
      .host = "localhost",
      .expectLog = "failed to connect!",
@@ -191,6 +201,11 @@ const UploadCase kCases[] = {
     {.name = "ServerRefusesThePassword",
      .fault = "refuse-password",
      .expectLog = "Authentication by password failed."},
+    {.name = "AuthenticationTimeOutIsNoRefusedPassword",
+     .fault = "stall-auth",
+     .expectLog = "Authentication timed out: the server did not answer the password "
+                  "authentication within 2000 ms",
+     .expectNotInLog = "Authentication by password failed."},
     {.name = "HostKeyMismatchSendsNoPassword",
      .fault = "other-host-key",
      .expectLog = "Host key mismatch: the server 127.0.0.1 presented SHA256:",
@@ -207,8 +222,21 @@ const UploadCase kCases[] = {
     {.name = "RemoteFolderMissing",
      .remoteName = "/no-such-folder/call.m4a",
      .expectLog = "Unable to open file with SFTP(/no-such-folder/call.m4a) error("},
-    {.name = "DropMidTransfer", .fault = "drop-after:1000000", .localBytes = 5 * 1000 * 1000},
-    {.name = "DiskFullWrite", .fault = "disk-full", .localBytes = 3 * 1000 * 1000},
+    {.name = "DropMidTransfer",
+     .fault = "drop-after:1000000",
+     .localBytes = 5 * 1000 * 1000,
+     .expectLog = "partial remote file (/call.m4a) left after "},
+    {.name = "DiskFullWrite",
+     .fault = "disk-full",
+     .localBytes = 3 * 1000 * 1000,
+     .expectLog = "partial remote file (/call.m4a) removed after ",
+     .expectRemoteGone = true},
+    {.name = "DiskFillingAfterSomeBytesLeavesNoPart",
+     .fault = "disk-full:1000000",
+     .localBytes = 5 * 1000 * 1000,
+     .existingRemote = "an older recording",
+     .expectLog = "partial remote file (/call.m4a) removed after ",
+     .expectRemoteGone = true},
     {.name = "StalledServer", .fault = "stall:600000", .localBytes = 5 * 1000 * 1000},
 };
 

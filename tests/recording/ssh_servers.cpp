@@ -283,11 +283,13 @@ int RunCommand(const std::vector<std::string>& argv, std::string* output, int ti
 
 CEmbeddedSftpServer::CEmbeddedSftpServer() : m_folder("kavro-sftpd-test") {}
 
-bool CEmbeddedSftpServer::Start(std::string* error, const std::string& fault) {
+bool CEmbeddedSftpServer::Start(std::string* error, const std::string& fault,
+                                const std::vector<std::string>& extraArgs) {
     m_strState = m_folder.Path() + "/state";
     m_strFaultFile = m_folder.Path() + "/fault";
     std::vector<std::string> argv = {"/usr/bin/python3", KAVRO_SFTPD_SCRIPT, "--state-dir",
                                      m_strState,         "--fault-file",     m_strFaultFile};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     SetFault(fault);
     std::string ready;
     // A sanitizer build of the tests does not slow the server down; Python's start is the cost.

@@ -57,8 +57,9 @@ class CEmbeddedSftpServer {
   public:
     CEmbeddedSftpServer();
     // Starts kavro-sftpd; fault is its --fault (empty for none). Faults can also be changed
-    // between connections with SetFault.
-    bool Start(std::string* error, const std::string& fault = {});
+    // between connections with SetFault. extraArgs are added to its command line (--offer).
+    bool Start(std::string* error, const std::string& fault = {},
+               const std::vector<std::string>& extraArgs = {});
     void Stop();
 
     // Sets the fault mode of the following connections ("" for none).

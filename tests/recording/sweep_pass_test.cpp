@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -15,6 +17,7 @@
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "foundation/time_limits.h"
+#include "recording/call_file_names.h"
 #include "recording/record_counters.h"
 #include "recording/record_pass.h"
 #include "recording/sftp_account.h"
@@ -78,6 +81,20 @@ class SweepPassTest : public ::testing::Test {
     kavro::recording::CSweepPassReport Pass() {
         SFTPClient client;
         return CSweepPass(client).Run(RecordCounterGeneration());
+    }
+    kavro::recording::CSweepPassReport PassAt(const CMyTime& now) {
+        SFTPClient client;
+        return CSweepPass(client).Run(RecordCounterGeneration(), now);
+    }
+    // A call of seconds that ended endedAgo seconds before now.
+    std::string RecordEndedBefore(const CMyTime& now, int endedAgo, int seconds,
+                                  const std::string& callId, const std::string& customer,
+                                  std::string* line = nullptr) {
+        CMyTime end = now;
+        end.AddSecond(-endedAgo);
+        CMyTime start = end;
+        start.AddSecond(-seconds);
+        return m_dirs.WriteRecordText(start, end, RecordText(start, "OUT", callId, customer), line);
     }
     std::string Remote(const std::string& name) const { return s_server->Root() + "/" + name; }
 
@@ -178,6 +195,23 @@ TEST_F(SweepPassTest, ConnectedCallWithoutRecordingUploadsTheErrorLog) {
     EXPECT_FALSE(FileExists(m_dirs.ErrDir() + "/" + line)) << "no count file for a give-up";
 }
 
+// The give-up's error report usually fails with the uploads before it: it is kept and sent by
+// a later pass, while the record file leaves the queue at the give-up.
+TEST_F(SweepPassTest, AGiveUpsErrorReportArrivesAtALaterPass) {
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0130", kCustomer, &line);
+    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    auto report = Pass();
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_EQ(report.nUnsentReports, 1);
+    EXPECT_EQ(ReadRecordCounts().nRemain, 0);
+    UseEmbeddedServer(*s_server);
+    report = Pass();
+    EXPECT_EQ(report.nUnsentReports, 0);
+    EXPECT_NE(ReadFile(Remote(line + ".m4atxt.err")).find("Not found m4a file"), std::string::npos);
+    EXPECT_FALSE(FileExists(m_dirs.M4aDir() + "/" + line + ".m4atxt.err"));
+}
+
 TEST_F(SweepPassTest, ServerDownKeepsTheRecordAndRetriesOnTheSchedule) {
     std::string line;
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0004", kCustomer, &line);
@@ -219,6 +253,264 @@ TEST_F(SweepPassTest, RecentCallIsLeftForALaterPass) {
         std::regex(R"(Last call time is not over 01012345678 second\(20\) IntervalSec\([56]\))")))
         << m_log.Since();
     EXPECT_EQ(ReadRecordCounts().nRemain, 0);
+}
+
+// The call must have ended more than 19 seconds before the pass: at 19 it waits, at 20 it is
+// taken (here an unanswered call, removed once taken).
+TEST_F(SweepPassTest, ACallIsTakenTwentySecondsAfterItsEndNotNineteen) {
+    struct Case {
+        int endedAgo;
+        bool taken;
+    } cases[] = {{19, false}, {20, true}, {0, false}, {21, true}};
+    for (const Case& c : cases) {
+        const CMyTime now;
+        const std::string record = RecordEndedBefore(now, c.endedAgo, 3, "C0100", kCustomer);
+        m_phone.SetCallLog(kCustomer, 0);
+        const int asked = m_phone.CallLogQueries();
+        m_log.Mark();
+        const auto report = PassAt(now);
+        EXPECT_EQ(m_phone.CallLogQueries() - asked, c.taken ? 1 : 0) << c.endedAgo;
+        EXPECT_EQ(FileExists(record), !c.taken) << c.endedAgo;
+        EXPECT_EQ(report.nHeldBack, c.taken ? 0u : 1u) << c.endedAgo;
+        EXPECT_EQ(ReadRecordCounts().nRemain, 0) << c.endedAgo;
+        if (!c.taken) {
+            EXPECT_NE(m_log.Since().find("Last call time is not over 01012345678 second(20) "
+                                         "IntervalSec(" +
+                                         std::to_string(c.endedAgo) + ")"),
+                      std::string::npos)
+                << m_log.Since();
+        }
+        std::remove(record.c_str());
+    }
+}
+
+// An unanswered call takes its recording out of the pass: the next call whose times hold the
+// same recording must not pair with it.
+TEST_F(SweepPassTest, AnUnansweredCallKeepsItsRecordingFromTheNextCall) {
+    const std::string first = "01011110000", second = "01022220000";
+    std::string firstLine, secondLine;
+    const std::string a = m_dirs.WriteRecord(300, 100, "OUT", "C0101", first, &firstLine);
+    const std::string b = m_dirs.WriteRecord(290, 100, "OUT", "C0102", second, &secondLine);
+    m_dirs.WriteRecording(300, 20, "shared-audio");
+    // The one listed first is the unanswered one (2 seconds in the call log: not connected
+    // however long the call lasted by the console's clock).
+    const auto listed = CSweepPass::ListRecordFiles(nullptr);
+    ASSERT_EQ(listed.size(), 2u);
+    const bool aFirst = listed[0] == a;
+    m_phone.SetCallLog(aFirst ? first : second, 2);
+    m_phone.SetCallLog(aFirst ? second : first, 30);
+    const std::string answered = aFirst ? secondLine : firstLine;
+
+    const auto report = Pass();
+    EXPECT_EQ(report.nNotConnected, 1u);
+    EXPECT_EQ(report.nUploaded, 0u);
+    EXPECT_FALSE(FileExists(Remote(answered + ".m4a")))
+        << "the answered call took the unanswered call's recording";
+    EXPECT_NE(ReadFile(Remote(answered + ".m4atxt.err")).find("Not found m4a file"),
+              std::string::npos);
+}
+
+// The recording's upload asks for its size: a server that holds a different size has not
+// stored the recording, and the call is kept for its retry.
+TEST_F(SweepPassTest, ARecordingOfAnotherSizeOnTheServerIsAFailedUpload) {
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0103", kCustomer, &line);
+    m_dirs.WriteRecording(300, 5, "sized-audio");
+    s_server->SetFault("wrong-size");
+    const auto report = Pass();
+    s_server->SetFault("");
+    EXPECT_EQ(report.nUploaded, 0u);
+    EXPECT_TRUE(FileExists(record));
+    EXPECT_EQ(ReadFile(m_dirs.ErrDir() + "/" + line).substr(0, 2), "0/");
+    EXPECT_NE(
+        ReadFile(m_dirs.M4aDir() + "/" + line + ".m4atxt.err").find("send failed different size"),
+        std::string::npos);
+    EXPECT_FALSE(FileExists(Remote(line + ".m4atxt")))
+        << "the metadata followed a failed recording";
+}
+
+// A recording folder that cannot be listed whole (missing, or a subfolder that cannot be read)
+// would make every connected call "not found": given up, its recording never sent. Such calls
+// wait for the next pass instead; what does not need the recordings is still decided.
+TEST_F(SweepPassTest, ARecordingFolderThatCannotBeListedDecidesNoCallThatNeedsIt) {
+    enum class EFolder { kMissing, kSubfolderUnreadable };
+    for (const EFolder folder : {EFolder::kMissing, EFolder::kSubfolderUnreadable}) {
+        std::string line;
+        const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0110", kCustomer, &line);
+        const std::string noId = m_dirs.WriteRecord(500, 60, "OUT", "", kCustomer);
+        const std::string hidden = m_dirs.RecDir() + "/locked";
+        ::mkdir(hidden.c_str(), 0755);
+        ASSERT_TRUE(WriteFile(
+            hidden + "/" + m_dirs.RecordingPath(300, 5).substr(m_dirs.RecDir().size() + 1),
+            "locked-audio"));
+        const std::string recDir = m_dirs.RecDir();
+        if (folder == EFolder::kMissing) {
+            g_strAutoRecordDir.Set(recDir + "/not-there");
+        } else {
+            ::chmod(hidden.c_str(), 0);
+        }
+        m_log.Mark();
+        kavro::recording::CSweepPassReport report;
+        {
+            CNoReadOverride plainUser;
+            ASSERT_TRUE(plainUser.Active());
+            report = Pass();
+        }
+        ::chmod(hidden.c_str(), 0755);
+        g_strAutoRecordDir.Set(recDir);
+        const std::string log = m_log.Since();
+        EXPECT_TRUE(FileExists(record)) << log;
+        EXPECT_FALSE(FileExists(Remote(line + ".m4atxt.err"))) << "given up";
+        EXPECT_FALSE(FileExists(m_dirs.ErrDir() + "/" + line)) << "counted as a failure";
+        EXPECT_FALSE(FileExists(noId)) << "a call without ID needs no recording";
+        EXPECT_EQ(report.nHeldBack, 1u);
+        EXPECT_EQ(ReadRecordCounts().nRemain, 0) << "a waiting call holds the counter";
+        EXPECT_EQ(m_phone.Notifications(), 0);
+        EXPECT_NE(log.find(folder == EFolder::kMissing ? "cannot be listed: the calls that need "
+                                                         "their recording wait for the next pass"
+                                                       : "listed only in part"),
+                  std::string::npos)
+            << log;
+
+        // Readable again: the call is uploaded from the subfolder.
+        m_log.Mark();
+        if (folder == EFolder::kSubfolderUnreadable) {
+            EXPECT_EQ(Pass().nUploaded, 1u) << m_log.Since();
+            EXPECT_EQ(ReadFile(Remote(line + ".m4a")), "locked-audio");
+        }
+        std::remove(record.c_str());
+        std::filesystem::remove_all(hidden);
+    }
+}
+
+// A record file or an error count file that cannot be read stays for the next pass, logged
+// once a pass, and never holds the lobby's counter (exit and logout wait for it).
+TEST_F(SweepPassTest, AnUnreadableRecordOrCountFileNeverHoldsTheCounter) {
+    enum class EUnreadable { kRecordFile, kCountFile };
+    for (const EUnreadable which : {EUnreadable::kRecordFile, EUnreadable::kCountFile}) {
+        std::string line;
+        std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0111", kCustomer, &line);
+        const std::string countPath = m_dirs.ErrDir() + "/" + line;
+        // A link to itself cannot be opened, also by root.
+        const std::string target = which == EUnreadable::kRecordFile ? record : countPath;
+        std::remove(target.c_str());
+        ASSERT_EQ(::symlink(target.c_str(), target.c_str()), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            m_log.Mark();
+            const auto report = Pass();
+            const std::string log = m_log.Since();
+            EXPECT_EQ(report.nHeldBack, 1u);
+            EXPECT_EQ(ReadRecordCounts().nRemain, 0) << log;
+            const std::string expected = which == EUnreadable::kRecordFile
+                                             ? "(" + record + ") can't read"
+                                             : "err (" + countPath + ") can't read";
+            const size_t at = log.find(expected);
+            EXPECT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.find(expected, at + 1), std::string::npos) << "logged twice in a pass";
+            EXPECT_EQ(log.find("FtpWrite"), std::string::npos);
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat(target.c_str(), &st), 0) << "the file is kept";
+        std::remove(target.c_str());
+        std::remove(record.c_str());
+    }
+}
+
+// A record line too long for a local file name with ".m4atxt.err" (244 bytes) is uploaded like
+// any other; its local error files get a shortened name, which the retry gate reads back.
+TEST_F(SweepPassTest, LongRecordLinesAreUploadedAndCountedUnderAShortLocalName) {
+    const auto longText = [](const CMyTime& start, size_t size, const std::string& id) {
+        std::string text = RecordText(start, "OUT", id, kCustomer, "agent");
+        const size_t agent = text.find("__agent__") + 2;
+        text.insert(agent, std::string(size - text.size(), 'n'));
+        return text;
+    };
+    // 246 bytes: the remote names still fit the server's file system.
+    CMyTime start;
+    start.AddSecond(-300);
+    CMyTime end = start;
+    end.AddSecond(60);
+    std::string line;
+    const std::string record =
+        m_dirs.WriteRecordText(start, end, longText(start, 246, "C0112"), &line);
+    ASSERT_EQ(line.size(), 246u);
+    m_dirs.WriteRecording(300, 5, "long-line-audio");
+    EXPECT_EQ(Pass().nUploaded, 1u) << m_log.Since();
+    EXPECT_EQ(ReadFile(Remote(line + ".m4a")), "long-line-audio");
+    EXPECT_TRUE(FileExists(Remote(line + ".m4atxt")));
+    EXPECT_FALSE(FileExists(record));
+
+    // 400 bytes: the server cannot store a name that long, so the upload fails and the error
+    // files are written locally under the short name.
+    std::string longLine;
+    const std::string longRecord =
+        m_dirs.WriteRecordText(start, end, longText(start, 400, "C0113"), &longLine);
+    ASSERT_EQ(longLine.size(), 400u);
+    m_dirs.WriteRecording(300, 6, "longer-line-audio");
+    const auto failed = Pass();
+    EXPECT_EQ(failed.nUploaded, 0u);
+    EXPECT_EQ(failed.nRefused, 0u);
+    const std::string name = kavro::recording::LocalCallName(longLine);
+    EXPECT_LT(name.size(), longLine.size());
+    EXPECT_EQ(ReadFile(m_dirs.ErrDir() + "/" + name).substr(0, 2), "0/");
+    EXPECT_NE(ReadFile(m_dirs.M4aDir() + "/" + name + ".m4atxt.err").find("send failed"),
+              std::string::npos);
+    // Held back by that count for its minute.
+    m_log.Mark();
+    EXPECT_EQ(Pass().nHeldBack, 1u);
+    EXPECT_EQ(m_log.Since().find("FtpWrite"), std::string::npos) << m_log.Since();
+    EXPECT_TRUE(FileExists(longRecord));
+}
+
+// A recording is opened without being led out of the recording folder: a link is followed only
+// to a regular file inside it; anything else is refused and counted as a failed upload.
+TEST_F(SweepPassTest, ARecordingLinkIsFollowedOnlyToARegularFileInTheFolder) {
+    const std::string outside = m_dirs.TxtDir() + "/../private-file";
+    ASSERT_TRUE(WriteFile(outside, "private app data"));
+    const std::string inside = m_dirs.RecDir() + "/sub";
+    ::mkdir(inside.c_str(), 0755);
+    ASSERT_TRUE(WriteFile(inside + "/real.m4a", "inside-audio"));
+    ::mkfifo((inside + "/pipe").c_str(), 0600);
+    struct Case {
+        const char* name;
+        std::string target;
+        const char* refusal;  // nullptr: uploaded with the target's content
+    } cases[] = {
+        {"LinkOutOfTheFolder", outside, "leads outside the recording folder"},
+        {"RelativeLinkOutOfTheFolder", "../private-file", "leads outside the recording folder"},
+        {"LinkToAFileInTheFolder", inside + "/real.m4a", nullptr},
+        {"LinkToAFifo", inside + "/pipe", "is not a regular file"},
+        {"LinkToAFolder", inside, "is not a regular file"},
+        {"DanglingLink", inside + "/gone.m4a", "leads nowhere"},
+    };
+    int id = 120;
+    for (const Case& c : cases) {
+        std::string line;
+        const std::string record =
+            m_dirs.WriteRecord(300, 60, "OUT", "C0" + std::to_string(id++), kCustomer, &line);
+        const std::string recording = m_dirs.RecordingPath(300, 5);
+        ASSERT_EQ(::symlink(c.target.c_str(), recording.c_str()), 0) << c.name;
+        m_log.Mark();
+        const auto report = Pass();
+        const std::string log = m_log.Since();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(report.nUploaded, 1u) << c.name << log;
+            EXPECT_EQ(ReadFile(Remote(line + ".m4a")), "inside-audio") << c.name;
+        } else {
+            EXPECT_EQ(report.nUploaded, 0u) << c.name;
+            EXPECT_FALSE(FileExists(Remote(line + ".m4a"))) << c.name;
+            EXPECT_TRUE(FileExists(record)) << c.name;
+            EXPECT_EQ(ReadFile(m_dirs.ErrDir() + "/" + line).substr(0, 2), "0/") << c.name;
+            EXPECT_NE(ReadFile(m_dirs.M4aDir() + "/" + line + ".m4atxt.err")
+                          .find(std::string("send failed refused: it ") + c.refusal),
+                      std::string::npos)
+                << c.name << log;
+            EXPECT_NE(log.find("m4a file(" + recording + ") refused: "), std::string::npos)
+                << c.name << log;
+            std::remove(record.c_str());
+        }
+        std::remove(recording.c_str());
+    }
 }
 
 TEST_F(SweepPassTest, HashNumberIsUploadedUnderItsRecordForm) {

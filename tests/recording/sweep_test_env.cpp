@@ -91,6 +91,13 @@ CSweepFolders::~CSweepFolders() {
     }
 }
 
+std::string RecordText(CMyTime start, const std::string& direction, const std::string& callId,
+                       const std::string& customer, const std::string& agent) {
+    return "127.0.0.1__user01__svc01__" + agent + "__" + direction + "__" + callId +
+           "__01099990000__" + customer + "__" + start.GetDateSeqYMD() + "__" +
+           start.GetTimeSeqHMS() + "__0__0__0";
+}
+
 std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::string& direction,
                                        const std::string& callId, const std::string& customer,
                                        std::string* line) {
@@ -98,9 +105,11 @@ std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::str
     start.AddSecond(-startAgo);
     CMyTime end = start;
     end.AddSecond(seconds);
-    const std::string text = "127.0.0.1__user01__svc01__agent__" + direction + "__" + callId +
-                             "__01099990000__" + customer + "__" + start.GetDateSeqYMD() + "__" +
-                             start.GetTimeSeqHMS() + "__0__0__0";
+    return WriteRecordText(start, end, RecordText(start, direction, callId, customer), line);
+}
+
+std::string CSweepFolders::WriteRecordText(CMyTime start, CMyTime end, const std::string& text,
+                                           std::string* line) {
     const auto outcome = kavro::calls::WriteRecordInfoFile(m_txt, start, end, text);
     if (line != nullptr) {
         *line = outcome.content;
@@ -108,13 +117,21 @@ std::string CSweepFolders::WriteRecord(int startAgo, int seconds, const std::str
     return outcome.path;
 }
 
-std::string CSweepFolders::WriteRecording(int startAgo, int offset, const std::string& body,
-                                          const std::string& prefix) {
+std::string CSweepFolders::RecordingPathAt(CMyTime t, const std::string& prefix) const {
+    const std::string ymd = t.GetDateSeqYMD();
+    return m_rec + "/" + prefix + ymd.substr(2) + "_" + t.GetTimeSeqHMS() + ".m4a";
+}
+
+std::string CSweepFolders::RecordingPath(int startAgo, int offset,
+                                         const std::string& prefix) const {
     CMyTime t;
     t.AddSecond(offset - startAgo);
-    const std::string ymd = t.GetDateSeqYMD();
-    const std::string path =
-        m_rec + "/" + prefix + ymd.substr(2) + "_" + t.GetTimeSeqHMS() + ".m4a";
+    return RecordingPathAt(t, prefix);
+}
+
+std::string CSweepFolders::WriteRecording(int startAgo, int offset, const std::string& body,
+                                          const std::string& prefix) {
+    const std::string path = RecordingPath(startAgo, offset, prefix);
     WriteFile(path, body);
     return path;
 }

@@ -9,9 +9,12 @@
 
 #include "foundation/my_time.h"
 #include "recording/sweep_host.h"
+#include "tests/foundation/no_read_override.h"
 #include "tests/recording/recording_test_env.h"
 
 namespace kavro::sshtest {
+
+using kavro::test::CNoReadOverride;
 
 // The phone the sweep asks (installed into SweepHost for the life of the object).
 class CTestPhone {
@@ -49,10 +52,18 @@ class CSweepFolders {
     std::string WriteRecord(int startAgo, int seconds, const std::string& direction,
                             const std::string& callId, const std::string& customer,
                             std::string* line = nullptr);
+    // The record information file of a call from start to end with the given record text;
+    // returns its path (*line: the line as stored).
+    std::string WriteRecordText(CMyTime start, CMyTime end, const std::string& text,
+                                std::string* line = nullptr);
     // A recording stamped offset seconds after the start of a call that started startAgo
     // seconds ago; returns its path.
     std::string WriteRecording(int startAgo, int offset, const std::string& body = "audio-bytes",
                                const std::string& prefix = "Call_");
+    // The path such a recording has, without writing it.
+    std::string RecordingPath(int startAgo, int offset, const std::string& prefix = "Call_") const;
+    // A recording stamped at t.
+    std::string RecordingPathAt(CMyTime t, const std::string& prefix = "Call_") const;
 
   private:
     CTempFolder m_root{"kavro-sweep"};
@@ -60,5 +71,9 @@ class CSweepFolders {
 };
 
 bool FileExists(const std::string& path);
+
+// The record text the sweep tests use (13 items; customer is item 7).
+std::string RecordText(CMyTime start, const std::string& direction, const std::string& callId,
+                       const std::string& customer, const std::string& agent = "agent");
 
 }  // namespace kavro::sshtest

@@ -93,7 +93,12 @@ int RunSftpCheck(const SftpCheckRequest& request, std::ostream& out, std::ostrea
     int handshake = 0;
     ok = connection.Handshake(&handshake);
     if (!steps.Report("handshake", ok, ok ? "SSH" : connection.Error())) {
-        return Verdict(out, false, "no SSH session with " + where);
+        return Verdict(out, false,
+                       connection.AlgorithmRefusal().empty()
+                           ? "no SSH session with " + where
+                           : "no SSH session with " + where +
+                                 ": the server offers only algorithms this console refuses; "
+                                 "nothing was sent");
     }
     const std::string seen = connection.HostFingerprint();
     out << "fingerprint\t" << seen << "\n";
@@ -115,10 +120,22 @@ int RunSftpCheck(const SftpCheckRequest& request, std::ostream& out, std::ostrea
     const std::string method = account.strPrivateKey.empty() ? "password"
                                : account.strPassword.empty() ? "public key"
                                                              : "public key, then password";
-    ok = connection.Authenticate(account) == CSftpConnection::EAuth::kOk;
+    const CSftpConnection::EAuth auth = connection.Authenticate(account);
+    ok = auth == CSftpConnection::EAuth::kOk;
     if (!steps.Report("authenticate", ok,
                       account.strUser + " by " + method + (ok ? "" : ": " + connection.Error()))) {
-        return Verdict(out, false, "the server refused the account " + account.strUser);
+        switch (auth) {
+            case CSftpConnection::EAuth::kTimedOut:
+                return Verdict(out, false,
+                               "the server did not answer the authentication of " +
+                                   account.strUser + " in time");
+            case CSftpConnection::EAuth::kConnectionLost:
+                return Verdict(
+                    out, false,
+                    "the connection broke during the authentication of " + account.strUser);
+            default:
+                return Verdict(out, false, "the server refused the account " + account.strUser);
+        }
     }
     steps.Begin();
     ok = connection.StartSftp();

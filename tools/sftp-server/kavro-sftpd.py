@@ -12,10 +12,17 @@ Fault modes for tests (--fault, or the first line of --fault-file read at every 
     refuse-password   every password is refused
     other-host-key    a second host key is presented (the pinned fingerprint no longer matches)
     drop-after:N      the connection is cut once more than N bytes of file data arrived
-    disk-full         every write fails as a full disk would
+    disk-full[:N]     every write (after N bytes of file data) fails as a full disk would
     wrong-size        stat reports one byte more than the file holds
     stat-fails        stat is refused
     stall[:N]         after N bytes of file data (default 0) the server stops answering writes
+    stall-auth        the password is never answered (a client must time out)
+
+--offer CLASS=ALG[,ALG...] (repeatable) offers only the named algorithms of one class (kex,
+cipher, mac, host-key), for example --offer kex=diffie-hellman-group1-sha1: a server with
+broken algorithms, for tests of clients that must refuse it. host-key=ssh-dss or ssh-rsa makes
+the server present a DSA or RSA key of its own (state/host_key_dss, state/host_key_rsa), and the
+state file names that key's fingerprint.
 
 The log (STATE/sftpd.log) has one line per connection, authentication attempt, open, write
 failure and fault, so a test can prove what a client did or did not send. Passwords never
@@ -44,7 +51,9 @@ except ImportError:
 import asyncssh  # noqa: E402
 
 FAULTS = ("refuse-password", "other-host-key", "drop-after", "disk-full", "wrong-size", "stat-fails",
-          "stall")
+          "stall", "stall-auth")
+OFFER_CLASSES = {"kex": "kex_algs", "cipher": "encryption_algs", "mac": "mac_algs",
+                 "host-key": None}
 PASSWORD_LENGTH = 14
 
 
@@ -62,7 +71,7 @@ def parse_fault(text):
     if mode not in FAULTS:
         raise ValueError("unknown fault mode %r (one of: %s)" % (mode, ", ".join(FAULTS)))
     number = 0
-    if mode in ("drop-after", "stall") and arg:
+    if mode in ("drop-after", "stall", "disk-full") and arg:
         if not arg.isdigit():
             raise ValueError("%s takes a whole number of bytes" % mode)
         number = int(arg)
@@ -97,9 +106,31 @@ def write_atomic(path, text, mode=0o644):
     os.rename(temp, path)
 
 
-def load_or_make_key(path):
+def parse_offer(texts):
+    """Returns {class: [algorithm, ...]} for the --offer texts; raises ValueError."""
+    offer = {}
+    for text in texts:
+        name, _, algs = text.partition("=")
+        if name not in OFFER_CLASSES or not algs:
+            raise ValueError("--offer takes CLASS=ALG[,ALG...] with CLASS one of: %s"
+                             % ", ".join(OFFER_CLASSES))
+        offer[name] = algs.split(",")
+    return offer
+
+
+def host_key_type(offer):
+    """The key type the offered host key algorithms need."""
+    algs = offer.get("host-key", [])
+    if any(a == "ssh-dss" for a in algs):
+        return "ssh-dss", "host_key_dss"
+    if any(a in ("ssh-rsa", "rsa-sha2-256", "rsa-sha2-512") for a in algs):
+        return "ssh-rsa", "host_key_rsa"
+    return "ecdsa-sha2-nistp256", "host_key"
+
+
+def load_or_make_key(path, key_type="ecdsa-sha2-nistp256"):
     if not os.path.exists(path):
-        key = asyncssh.generate_private_key("ecdsa-sha2-nistp256")
+        key = asyncssh.generate_private_key(key_type)
         write_private(path, key.export_private_key().decode())
     return asyncssh.read_private_key(path)
 
@@ -123,7 +154,9 @@ class Server:
         self.root = os.path.abspath(args.root or os.path.join(self.state, "root"))
         os.makedirs(self.root, exist_ok=True)
         self.log = Log(os.path.join(self.state, "sftpd.log"))
-        self.key = load_or_make_key(os.path.join(self.state, "host_key"))
+        self.offer = parse_offer(args.offer)
+        key_type, key_file = host_key_type(self.offer)
+        self.key = load_or_make_key(os.path.join(self.state, key_file), key_type)
         self.other_key = load_or_make_key(os.path.join(self.state, "other_host_key"))
         self.password_file = os.path.join(self.state, "password")
         self.password = load_or_make_password(self.password_file)
@@ -178,7 +211,10 @@ class Connection(asyncssh.SSHServer):
     def kbdint_auth_supported(self):
         return False
 
-    def validate_password(self, username, password):
+    async def validate_password(self, username, password):
+        if self.fault == "stall-auth":
+            self.log("auth password user=%s stalled" % username)
+            await asyncio.sleep(3600)
         ok = (
             self.fault != "refuse-password"
             and hmac.compare_digest(username.encode(), self.server.args.user.encode())
@@ -202,7 +238,7 @@ class FileServer(asyncssh.SFTPServer):
     async def write(self, file_obj, offset, data):
         link = self.link
         link.received += len(data)
-        if link.fault == "disk-full":
+        if link.fault == "disk-full" and link.received > link.fault_arg:
             link.log("write refused: disk full")
             raise asyncssh.SFTPFailure("No space left on device")
         if link.fault == "drop-after" and link.received > link.fault_arg:
@@ -227,7 +263,9 @@ class FileServer(asyncssh.SFTPServer):
 def connection_options(server, fault):
     """The options of one connection: its fault and the host key it presents."""
     key = server.other_key if fault[0] == "other-host-key" else server.key
-    return asyncssh.SSHServerConnectionOptions(
+    algs = {OFFER_CLASSES[name]: value for name, value in server.offer.items()
+            if OFFER_CLASSES[name]}
+    options = asyncssh.SSHServerConnectionOptions(
         server_factory=lambda: Connection(server, fault),
         server_host_keys=[key],
         sftp_factory=lambda chan: FileServer(chan, server),
@@ -235,7 +273,13 @@ def connection_options(server, fault):
         agent_forwarding=False,
         x11_forwarding=False,
         login_timeout=30,
+        **algs,
     )
+    if "host-key" in server.offer:
+        wanted = [a.encode() for a in server.offer["host-key"]]
+        options.server_host_keys = type(options.server_host_keys)(
+            (alg, pair) for alg, pair in options.server_host_keys.items() if alg in wanted)
+    return options
 
 
 async def serve(server):
@@ -269,8 +313,8 @@ def main(argv):
     parser = argparse.ArgumentParser(
         prog="kavro-sftpd",
         description="Embedded SFTP server of the KAVRO recording uploads, on 127.0.0.1.",
-        epilog="Fault modes: refuse-password, other-host-key, drop-after:N, disk-full, "
-        "wrong-size, stat-fails, stall[:N]. Stops cleanly on SIGINT or SIGTERM.",
+        epilog="Fault modes: refuse-password, other-host-key, drop-after:N, disk-full[:N], "
+        "wrong-size, stat-fails, stall[:N], stall-auth. Stops cleanly on SIGINT or SIGTERM.",
     )
     parser.add_argument("--state-dir", default=default_state_dir(),
                         help="host keys, password, state file and log (default $KAVRO_HOME/sftp)")
@@ -279,11 +323,15 @@ def main(argv):
     parser.add_argument("--user", default="kavro-rec", help="account name (default kavro-rec)")
     parser.add_argument("--fault", default="", help="fault mode for every connection")
     parser.add_argument("--fault-file", help="file whose first line is the fault mode, read at every connection")
+    parser.add_argument("--offer", action="append", default=[], metavar="CLASS=ALG[,ALG...]",
+                        help="offer only these algorithms of one class: kex, cipher, mac or host-key "
+                        "(repeatable)")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0-65535")
     try:
         parse_fault(args.fault)
+        parse_offer(args.offer)
     except ValueError as e:
         parser.error(str(e))
     server = Server(args)
