@@ -134,7 +134,7 @@ void BM_Query(benchmark::State& state) {
     Measure(state, [] {
         CRequestProcess req;
         req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
-        return req.Query() && req.m_strParam17 == "17";
+        return req.Query() && req.ReplyValue() == "17";
     });
 }
 BENCHMARK(BM_Query)->UseManualTime();

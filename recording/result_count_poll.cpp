@@ -8,7 +8,7 @@
 
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
-#include "protocol/request_process.h"
+#include "protocol/work_exchange.h"
 #include "recording/sweep_timings.h"
 
 namespace kavro::recording {
@@ -29,7 +29,6 @@ CPollState& State() {
 }
 
 void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
-    CRequestProcess request;
     const auto interval =
         std::chrono::milliseconds(static_cast<long long>(g_fLoopTime.load() * 1000.0f));
     // The first poll at once.
@@ -51,15 +50,15 @@ void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
         if (Clock::now() - last < interval) {
             continue;
         }
-        request.m_strResult.clear();
-        request.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
-        if (!request.Query()) {
+        const kavro::protocol::CWorkReply reply =
+            kavro::protocol::ExchangeWork(kavro::protocol::CResultCountRequest{});
+        if (!reply.bExchanged) {
             AddLog("CheckResCountTimer Query error");
-        } else if (request.m_strResult != "0000") {
-            AddLog("CheckResCountTimer Result(%s)", request.m_strResult.c_str());
+        } else if (reply.strResult != "0000") {
+            AddLog("CheckResCountTimer Result(%s)", reply.strResult.c_str());
         } else {
-            g_bResImage = NextResultIndicator(g_bResImage.load(), request.m_strParam17,
-                                              session.StoredCount());
+            g_bResImage =
+                NextResultIndicator(g_bResImage.load(), reply.strValue, session.StoredCount());
         }
         last = Clock::now();
     }

@@ -22,6 +22,8 @@
 #include "workflow/reply_tail.h"
 #include "workflow/workflow_seams.h"
 
+using kavro::protocol::CWorkReply;
+
 using kavro::ui::CChainScreens;
 using kavro::ui::CMessageView;
 

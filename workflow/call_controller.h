@@ -41,10 +41,10 @@
 
 #include "foundation/my_time.h"
 #include "foundation/task_runner.h"
+#include "protocol/work_exchange.h"
 #include "ui/scene_handle.h"
 #include "ui/scene_views.h"
 #include "ui/views/screens.h"
-#include "workflow/work_exchange.h"
 
 namespace kavro::workflow {
 
@@ -101,7 +101,7 @@ struct CRun {
 
 // What the make-call worker brings back.
 struct CCallIdReply {
-    CWorkReply reply;
+    kavro::protocol::CWorkReply reply;
     CMyTime tmAccepted;          // when the reply arrived (g_CallTime)
     std::string strContactName;  // automatic calls: the host's contact name, or empty
 };
@@ -175,8 +175,10 @@ class CCallController {
     void OnIncomingNumber(const std::string& number);
     void OnInboundAnswered(const CInboundAnswer& answer);
     void OnCallEnded(kavro::ui::CMessageView& messages, const CCallEnd& end);
-    void OnDropReply(kavro::ui::CChainScreens screens, uint64_t serial, const CWorkReply& reply);
-    void OnNextCustomer(kavro::ui::CChainScreens screens, uint64_t token, const CWorkReply& reply);
+    void OnDropReply(kavro::ui::CChainScreens screens, uint64_t serial,
+                     const kavro::protocol::CWorkReply& reply);
+    void OnNextCustomer(kavro::ui::CChainScreens screens, uint64_t token,
+                        const kavro::protocol::CWorkReply& reply);
     void OnChainHistory(kavro::ui::CChainScreens screens, uint64_t token, bool bOk);
     void OnPauseElapsed(kavro::ui::CChainScreens screens, uint64_t token);
 

@@ -4,11 +4,13 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
+#include "protocol/work_exchange.h"
 #include "workflow/call_controller.h"
 #include "workflow/list_queries.h"
 #include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
+
+using kavro::protocol::CWorkReply;
 
 namespace {
 
@@ -16,7 +18,7 @@ using kavro::ui::CHistoryScreens;
 
 // What the reply says, after the history (if any) is drawn: true when the customer's history is
 // known (rows, or none: "9907").
-bool ApplyHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+bool ApplyHistory(CHistoryScreens screens, const kavro::protocol::CWorkReply& reply) {
     kavro::ui::CHistoryView& history = screens;
     kavro::ui::CMessageView& messages = screens;
     if (reply.bExchanged && reply.strResult == "9907") {
@@ -37,7 +39,7 @@ bool ApplyHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& re
     return true;
 }
 
-void LogEnd(const kavro::workflow::CWorkReply& reply) {
+void LogEnd(const kavro::protocol::CWorkReply& reply) {
     AddLog(reply.bExchanged && reply.strResult == "9907"
                ? "QueryCallHistory thread end (RES_ERROR_DATA_NOT_FOUND)"
                : "QueryCallHistory thread end");
@@ -45,7 +47,7 @@ void LogEnd(const kavro::workflow::CWorkReply& reply) {
 
 // The agent's own history query: a failed one ends an automatic run all the same (no call
 // follows a history that never came).
-void CompleteHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply& reply) {
+void CompleteHistory(CHistoryScreens screens, const kavro::protocol::CWorkReply& reply) {
     if (!ApplyHistory(screens, reply)) {
         if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
             calls->EndRun("the call history could not be fetched");
@@ -56,7 +58,7 @@ void CompleteHistory(CHistoryScreens screens, const kavro::workflow::CWorkReply&
 
 // The next customer's history: the chain goes on, or ends.
 void CompleteChainHistory(kavro::ui::CChainScreens screens, uint64_t token,
-                          const kavro::workflow::CWorkReply& reply) {
+                          const kavro::protocol::CWorkReply& reply) {
     const bool ok = ApplyHistory(screens, reply);
     if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
         calls->OnChainHistory(screens, token, ok);
@@ -64,8 +66,8 @@ void CompleteChainHistory(kavro::ui::CChainScreens screens, uint64_t token,
     LogEnd(reply);
 }
 
-kavro::workflow::CWorkReply ExchangeHistory(const std::string& key) {
-    return kavro::workflow::ExchangeWork(kavro::protocol::CCallHistoryRequest{key});
+kavro::protocol::CWorkReply ExchangeHistory(const std::string& key) {
+    return kavro::protocol::ExchangeWork(kavro::protocol::CCallHistoryRequest{key});
 }
 
 // The list is emptied on the UI thread before the rows arrive (or on the return to the

@@ -10,13 +10,15 @@
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
+#include "protocol/work_exchange.h"
 #include "ui/host_port.h"
 #include "ui/list_kind.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
+
+using kavro::protocol::CWorkReply;
 
 using kavro::ui::CChainScreens;
 

@@ -8,10 +8,10 @@
 #include "foundation/call_numbers.h"
 #include "foundation/host_config.h"
 #include "foundation/session_globals.h"
+#include "protocol/work_exchange.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
 #include "workflow/list_queries.h"
-#include "workflow/work_exchange.h"
 
 namespace {
 

@@ -2,16 +2,18 @@
 #include "engine/thread_check.h"
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
+#include "protocol/work_exchange.h"
 #include "workflow/list_queries.h"
 #include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
+
+using kavro::protocol::CWorkReply;
 
 namespace {
 
 using kavro::ui::CTitleScreens;
 
-void CompleteInformation(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+void CompleteInformation(CTitleScreens screens, const kavro::protocol::CWorkReply& reply) {
     kavro::workflow::CReplyTail tail;
     tail.connectLog = "QueryInformationQuery (Connect error)";
     tail.failedText = kavro::workflow::FailedText("(전화번호 관련 정보 조회 실패)");

@@ -4,6 +4,7 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
+#include "protocol/work_exchange.h"
 #include "ui/list_kind.h"
 #include "ui/paging.h"
 #include "workflow/call_controller.h"
@@ -12,12 +13,11 @@
 #include "workflow/list_rows.h"
 #include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
 
 namespace {
 
+using kavro::protocol::CWorkReply;
 using kavro::ui::CListScreens;
-using kavro::workflow::CWorkReply;
 
 using kavro::protocol::CListPageRequest;
 
@@ -81,7 +81,7 @@ void CompleteNextCustomer(kavro::ui::CChainScreens screens, uint64_t token,
 
 CWorkReply ExchangeList(const CListPageRequest& request) {
     AddLog("QueryData - Ready Query() work.m_eReq(%d)", request.nKind);
-    return kavro::workflow::ExchangeWork(request);
+    return kavro::protocol::ExchangeWork(request);
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "host/contact_lookup.h"
+#include "protocol/work_exchange.h"
 #include "ui/host_port.h"
 #include "workflow/call_controller.h"
 #include "workflow/calls.h"
-#include "workflow/work_exchange.h"
 
 namespace kavro::workflow {
 

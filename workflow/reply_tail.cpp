@@ -4,6 +4,8 @@
 #include "foundation/app_log.h"
 #include "ui/list_kind.h"
 
+using kavro::protocol::CWorkReply;
+
 namespace kavro::workflow {
 
 namespace {

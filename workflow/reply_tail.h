@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "protocol/work_exchange.h"
 #include "ui/views/message_view.h"
-#include "workflow/work_exchange.h"
 
 namespace kavro::workflow {
 
@@ -36,7 +36,7 @@ struct CReplyTail {
 
 enum class ReplyVerdict { kAccepted, kFailed, kRefused };
 
-ReplyVerdict JudgeReply(kavro::ui::CMessageView& messages, const CWorkReply& reply,
+ReplyVerdict JudgeReply(kavro::ui::CMessageView& messages, const kavro::protocol::CWorkReply& reply,
                         const CReplyTail& tail);
 
 // The text of a failed exchange of the customer list of kind ("" for no list).

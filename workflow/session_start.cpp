@@ -7,12 +7,14 @@
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
 #include "foundation/session_globals.h"
+#include "protocol/work_exchange.h"
 #include "ui/session_flag.h"
 #include "workflow/call_controller.h"
 #include "workflow/session_steps.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
 #include "workflow/workflow_seams.h"
+
+using kavro::protocol::CWorkReply;
 
 namespace kavro::workflow {
 

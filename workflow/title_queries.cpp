@@ -3,11 +3,13 @@
 // without "." is skipped.
 #include "foundation/app_log.h"
 #include "foundation/app_tasks.h"
+#include "protocol/work_exchange.h"
 #include "workflow/list_queries.h"
 #include "workflow/list_rows.h"
 #include "workflow/reply_tail.h"
 #include "workflow/ui_steps.h"
-#include "workflow/work_exchange.h"
+
+using kavro::protocol::CWorkReply;
 
 namespace {
 
@@ -23,7 +25,7 @@ std::vector<TitleCountData> CollectTitles(const std::vector<std::string>& items)
     return titles;
 }
 
-void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+void ShowPreviewTitles(CTitleScreens screens, const kavro::protocol::CWorkReply& reply) {
     kavro::workflow::CReplyTail tail;
     tail.connectLog = "QueryPreviewDataTitle (Connect error)";
     tail.failedText = kavro::workflow::FailedText("(프리뷰 데이터 제목 불러오기 실패)");
@@ -34,7 +36,7 @@ void ShowPreviewTitles(CTitleScreens screens, const kavro::workflow::CWorkReply&
     }
 }
 
-void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkReply& reply) {
+void ShowCompletedTitles(CTitleScreens screens, const kavro::protocol::CWorkReply& reply) {
     kavro::workflow::CReplyTail tail;
     tail.connectLog = "CallCompleted (Connect error)";
     tail.failedText = kavro::workflow::FailedText("(통화완료 데이터 제목 불러오기 실패)");
@@ -47,7 +49,7 @@ void ShowCompletedTitles(CTitleScreens screens, const kavro::workflow::CWorkRepl
 
 // The reply goes to the UI thread (parked while in the background) to be judged and shown.
 template <typename Show>
-void ShowTitleReply(const kavro::ui::CSceneHandle& target, kavro::workflow::CWorkReply reply,
+void ShowTitleReply(const kavro::ui::CSceneHandle& target, kavro::protocol::CWorkReply reply,
                     Show show) {
     kavro::workflow::ShowOnUiThread<CTitleScreens>(
         target, g_pScrollFunction,

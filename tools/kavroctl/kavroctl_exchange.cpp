@@ -292,11 +292,9 @@ class CRequestCommand : public CCtlCommand {
             }
             out << "\n";
         }
-        if (req.m_strResult == "0000" && type == CRequestProcess::REQ_CALL_START) {
-            out << "value\t" << EscapeField(req.m_strParam16) << "\n";
-        }
-        if (req.m_strResult == "0000" && type == CRequestProcess::REQ_RESULT_COUNT) {
-            out << "value\t" << EscapeField(req.m_strParam17) << "\n";
+        if (req.m_strResult == "0000" && (type == CRequestProcess::REQ_CALL_START ||
+                                          type == CRequestProcess::REQ_RESULT_COUNT)) {
+            out << "value\t" << EscapeField(req.ReplyValue()) << "\n";
         }
         return 0;
     }

@@ -5,7 +5,8 @@
 // scene: the transport's process-wide busy flag (CRequestProcess::WaitSocketProcessing) still
 // lets one exchange run at a time, as the server expects. The reply comes back as a copy.
 //
-// Threads: a worker of the application's task runner; never the UI thread (the exchange blocks).
+// Threads: any thread but the UI thread (the exchange blocks): the workers of the application's
+// task runner, the result-count poll, kavroctl.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@
 #include "protocol/request_process.h"
 #include "protocol/work_requests.h"
 
-namespace kavro::workflow {
+namespace kavro::protocol {
 
 struct CWorkReply {
     bool bExchanged = false;  // Query's result: false when the exchange or decryption failed
@@ -31,9 +32,9 @@ CWorkReply ExchangeWire(CRequestProcess& wire);
 template <typename Request>
 CWorkReply ExchangeWork(const Request& request) {
     CRequestProcess wire;
-    wire.m_eReq = kavro::protocol::RequestTypeOf(request);
+    wire.m_eReq = RequestTypeOf(request);
     request.Encode(wire);
     return ExchangeWire(wire);
 }
 
-}  // namespace kavro::workflow
+}  // namespace kavro::protocol

@@ -1,6 +1,6 @@
-#include "workflow/work_exchange.h"
+#include "protocol/work_exchange.h"
 
-namespace kavro::workflow {
+namespace kavro::protocol {
 
 CWorkReply ExchangeWire(CRequestProcess& wire) {
     CWorkReply reply;
@@ -16,4 +16,4 @@ CWorkReply ExchangeWire(CRequestProcess& wire) {
     return reply;
 }
 
-}  // namespace kavro::workflow
+}  // namespace kavro::protocol
