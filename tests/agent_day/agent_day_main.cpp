@@ -267,6 +267,8 @@ int Run(const COptions& o, uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so that a day that brings the process down leaves its lines behind.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     COptions o;
     CLI::App app(kDescription, "agent-day");
     kavro::tools::UseToolFormatter(app);

@@ -308,7 +308,9 @@ bool CDayConsole::Start(bool slowVersion, std::string* error) {
         Pump(2);
     }
     if (!answered()) {
-        *error = "the host did not answer the permission check";
+        *error = "the host did not answer the permission check (" +
+                 CDayHost::Control("status") + ", " +
+                 std::to_string(engine::UiThreadQueue::Instance().Size()) + " posts waiting)";
         return false;
     }
     if (!slowVersion) {
@@ -435,6 +437,13 @@ void CDayConsole::CheckQuietScreen(size_t index) {
     }
     const std::string status = CDayHost::Control("status");
     if (!v.sessionShown || m_bBusy || StatusValue(status, "registered") != "on") {
+        return;
+    }
+    // The screen can only agree with what the console has been told.
+    std::vector<std::string> unread;
+    const CPhoneDay phone = ReadPhoneDay(
+        ParseHostJournal(ReadAll(CDayHost::JournalPath(), m_nHostJournalStart), &unread));
+    if (!ConsoleKnowsThePhone(phone)) {
         return;
     }
     const bool idle = v.phoneState == "IDLE";

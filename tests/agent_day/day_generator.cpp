@@ -70,6 +70,9 @@ std::optional<CDayEvent> CDayGenerator::Next(const CDayView& view) {
             return std::nullopt;
         }
         m_plan = Choose(view);
+        if (m_plan.empty()) {
+            m_plan.push_back(E("wait", "50"));  // a move that had nothing to do here
+        }
     }
     CDayEvent next = m_plan.front();
     m_plan.pop_front();
@@ -199,13 +202,16 @@ CDayGenerator::Plan CDayGenerator::Planned(const CDayView& view, int which) {
             break;
         }
         default:
-            // The recall search, then SMS or the lookup, then the list's other page.
-            Add(plan,
-                {E("tap", "side-recall"), E("tap", "refresh"), E("type", "recall-from 20251201"),
-                 E("type", "recall-to 20261231"), E("tap", "recall-search"), E("settle"),
-                 E("row", "customers 0"), E("settle"), E("tap", Chance(50) ? "sms" : "lookup"),
-                 E("tap", "info-close"), E("tap", "side-recall"),
-                 E("tap", Chance(50) ? "page-prev" : "page-next"), E("settle")});
+            // The recall search on a slow server; meanwhile the agent closes the list, sends an
+            // SMS or looks the customer up, and opens the list again; when the rows arrive, the
+            // other page.
+            Add(plan, {E("tap", "side-recall"), E("type", "recall-from 20251201"),
+                       E("type", "recall-to 20261231"), E("type", "recall-number 0104444"),
+                       E("sim", "fault 1008 delay 900"), E("tap", "recall-search"),
+                       E("tap", "side-recall"), E("tap", Chance(50) ? "sms" : "lookup"),
+                       E("tap", "info-close"), E("tap", "side-recall"), E("wait", "1200"),
+                       E("sim", "clear 1008"), E("tap", Chance(70) ? "page-prev" : "page-next"),
+                       E("settle")});
             break;
     }
     return plan;
@@ -334,11 +340,13 @@ CDayGenerator::Plan CDayGenerator::Choose(const CDayView& view) {
     Plan plan;
     if (!m_bStartPlanned) {
         m_bStartPlanned = true;
-        // While the version check is still answering: the application leaves the screen and
-        // the phone reports a call end it never had, with an empty text.
+        // While the version check is still answering, the application leaves the screen; the
+        // check's answer comes, and then the phone reports a call end it never had, with an
+        // empty text; back on screen.
         if (m_bSlowVersion && Chance(60)) {
-            Add(plan, {E("background"), E("host", "disconnect"),
-                       E("wait", std::to_string(200 + Pick(600))), E("foreground"), E("settle")});
+            Add(plan, {E("background"), E("wait", std::to_string(700 + Pick(900))),
+                       E("host", "disconnect"), E("wait", "200"), E("foreground"),
+                       E("settle")});
             return plan;
         }
     }

@@ -100,6 +100,7 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
             reported = registered ? index : -1;
         } else if (line.kind == "incoming") {
             current = begin(line, false);
+            day.calls[current].heardStart = registered;
         } else if (current >= 0 && line.kind == "answered") {
             day.calls[current].answeredMs = line.ms;
         } else if (current >= 0 && line.kind == "inbound-file" && !day.calls[current].outbound) {
@@ -122,6 +123,14 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
         }
     }
     return day;
+}
+
+bool ConsoleKnowsThePhone(const CPhoneDay& day) {
+    if (day.calls.empty()) {
+        return true;
+    }
+    const CPhoneCall& last = day.calls.back();
+    return last.endMs < 0 ? last.heardStart : !last.reports.empty();
 }
 
 const char* ActName(EAgentAct act) {

@@ -42,6 +42,9 @@ struct CPhoneCall {
         std::string text;
     };
     std::vector<CReport> reports;  // the console was told of its end (DisconnectCall)
+    // The console was told of the call when it began: it dialled it, or the phone reported the
+    // incoming number (phone-state events were on).
+    bool heardStart = true;
 
     bool Answered() const { return answeredMs >= 0; }
     // Item 5 of the text ("" when it has fewer items).
@@ -65,6 +68,11 @@ struct CPhoneDay {
 };
 
 CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines);
+
+// Whether the console has been told of what the phone did last: the last call's start (while
+// it is on) or its end. A call the phone had while phone-state events were off, or an incoming
+// call that was missed (the host reports no end for it), leaves the console without the news.
+bool ConsoleKnowsThePhone(const CPhoneDay& day);
 
 // The items of a record information text (split at "__", nothing trimmed).
 std::vector<std::string> RecordItems(const std::string& text);

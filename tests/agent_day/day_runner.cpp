@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -93,16 +94,31 @@ std::string DescribeFailure(const CDayResult& result) {
     if (!result.error.empty()) {
         text += "the day could not be played: " + result.error + "\n";
     }
+    // At most a few details per invariant: one fault often breaks an invariant many times.
+    constexpr size_t kDetails = 4;
+    std::map<std::string, size_t> shown;
     for (const CViolation& v : result.violations) {
-        text += "  [" + v.invariant + "] " + v.detail + "\n";
+        if (++shown[v.invariant] > kDetails) {
+            continue;
+        }
+        std::string detail = v.detail;
+        for (size_t at; (at = detail.find('\n')) != std::string::npos;) {
+            detail.replace(at, 1, "\\n");
+        }
+        text += "  [" + v.invariant + "] " + detail + "\n";
+    }
+    for (const auto& [name, count] : shown) {
+        if (count > kDetails) {
+            text += "  [" + name + "] ... " + std::to_string(count - kDetails) + " more\n";
+        }
     }
     text += "  what happened:\n";
     for (const std::string& line : result.log) {
-        std::string shown = line;
-        for (size_t at; (at = shown.find('\n')) != std::string::npos;) {
-            shown.replace(at, 1, "\\n");
+        std::string printed = line;
+        for (size_t at; (at = printed.find('\n')) != std::string::npos;) {
+            printed.replace(at, 1, "\\n");
         }
-        text += "    " + shown + "\n";
+        text += "    " + printed + "\n";
     }
     return text;
 }
