@@ -10,8 +10,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -49,6 +51,7 @@ struct COptions {
     long nMaxReplays = 120;
     std::string strReplay;
     std::string strShrink;
+    std::vector<std::string> vtInvariants;  // --invariant: what a shrink keeps failing
 };
 
 bool ParseSeed(const std::string& text, uint64_t* seed) {
@@ -88,11 +91,11 @@ std::string Join(const std::vector<std::string>& words) {
     return text;
 }
 
-// The invariants a child replay reported (its "invariants violated" line); {"crash"} when it
-// did not end by itself with status 0 or 1.
+// The invariants a child replay reported (its "invariants violated" line); "console-crashed"
+// when it did not end by itself with status 0 or 1 (a sanitizer's report, a crash).
 std::vector<std::string> ChildInvariants(const kavro::simtest::RunResult& run) {
     if (run.status != 0 && run.status != 1) {
-        return {"crash"};
+        return {"console-crashed"};
     }
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -186,12 +189,7 @@ void PrintResult(const char* what, const CDayResult& r, bool verbose) {
     std::fflush(stdout);
 }
 
-int Run(const COptions& o, uint64_t seed) {
-    char folder[] = "/tmp/kavro-agent-day-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        std::fprintf(stderr, "agent-day: cannot make a folder in /tmp\n");
-        return 1;
-    }
+int Run(const COptions& o, uint64_t seed, const std::string& folder) {
     std::string error;
     if (!CDayHost::Start(folder, &error)) {
         std::fprintf(stderr, "agent-day: the desktop host did not start: %s\n", error.c_str());
@@ -211,7 +209,7 @@ int Run(const COptions& o, uint64_t seed) {
             return 2;
         }
         if (!o.strShrink.empty()) {
-            return ShrinkAndPrint(events, {}, path, o.nMaxReplays);
+            return ShrinkAndPrint(events, o.vtInvariants, path, o.nMaxReplays);
         }
         const CDayResult result = ReplayDay(events);
         PrintResult(path.c_str(), result, o.bVerbose);
@@ -233,7 +231,17 @@ int Run(const COptions& o, uint64_t seed) {
             "day " + std::to_string(i) + " (seed " + std::to_string(daySeed) + ")";
         std::printf("%s ...\n", what.c_str());
         std::fflush(stdout);
-        const CDayResult result = PlayGeneratedDay(daySeed, static_cast<size_t>(o.nEvents));
+        // What the day plays is written down as it goes: a day that brings the process down
+        // leaves it in this file (scripts/agent-day shrinks it then).
+        const std::string playing = o.strOut + "/agent-day-" + std::to_string(daySeed) + ".playing";
+        std::ofstream log(playing, std::ios::trunc);
+        log << "# agent-day seed " << daySeed << ", being played\n";
+        const CDayResult result =
+            PlayGeneratedDay(daySeed, static_cast<size_t>(o.nEvents), [&log](const CDayEvent& e) {
+                log << FormatEvent(e) << "\n" << std::flush;
+            });
+        log.close();
+        std::remove(playing.c_str());
         events += result.events.size();
         PrintResult(what.c_str(), result, o.bVerbose);
         if (result.Passed()) {
@@ -248,8 +256,10 @@ int Run(const COptions& o, uint64_t seed) {
                                                        "fails: " + Join(result.Invariants())}));
         std::printf("agent-day: the day is in %s (replay: agent-day --replay %s)\n", path.c_str(),
                     path.c_str());
-        if (!o.bNoShrink && result.error.empty()) {
-            ShrinkAndPrint(result.events, result.Invariants(), path, o.nMaxReplays);
+        const std::vector<std::string> target =
+            o.vtInvariants.empty() ? result.Invariants() : o.vtInvariants;
+        if (!o.bNoShrink && result.error.empty() && Overlaps(result.Invariants(), target)) {
+            ShrinkAndPrint(result.events, target, path, o.nMaxReplays);
         }
     }
     const double seconds =
@@ -292,10 +302,25 @@ int main(int argc, char** argv) {
     auto* shrink = app.add_option("--shrink", o.strShrink, "shrink the recorded day in FILE")
                        ->type_name("FILE");
     replay->excludes(shrink);
+    app.add_option("--invariant", o.vtInvariants,
+                   "shrink for this invariant only (repeatable; the names are below)")
+        ->type_name("NAME");
+    std::string footer = "Invariants:";
+    for (const std::string& name : InvariantNames()) {
+        footer += "\n  " + name;
+    }
+    app.footer(footer);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (const int status = kavro::tools::ParseCommandLine(app, args, std::cout, std::cerr);
         status >= 0) {
         return status;
+    }
+    for (const std::string& name : o.vtInvariants) {
+        const std::vector<std::string> known = InvariantNames();
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            return kavro::tools::UsageError(
+                app, "--invariant: '" + name + "' is not an invariant (see --help)", std::cerr);
+        }
     }
     uint64_t seed = static_cast<uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
@@ -311,7 +336,16 @@ int main(int argc, char** argv) {
                 ": plays a recorded day; --sequences and --seed do not apply",
             std::cerr);
     }
-    const int status = Run(o, seed);
+    char folder[] = "/tmp/kavro-agent-day-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        std::fprintf(stderr, "agent-day: cannot make a folder in /tmp\n");
+        return 1;
+    }
+    const int status = Run(o, seed, folder);
+    if (std::getenv("KAVRO_KEEP_TEST_DATA") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
     // The JVM's daemon threads (the host's phone) run to the very end and may still be inside
     // kavro_native: the process ends without running static destructors under them.
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,11 +36,21 @@ long EnvNumber(const char* name, long fallback) {
     return end != nullptr && *end == '\0' && value > 0 ? value : fallback;
 }
 
+// The host's data folder of this process, removed at its end (KAVRO_KEEP_TEST_DATA keeps it).
+std::string& Folder() {
+    static std::string folder;
+    return folder;
+}
+
 class AgentDayTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        if (CDayHost::Started()) {
+            return;
+        }
         char folder[] = "/tmp/kavro-agent-day-test-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
+        Folder() = folder;
         std::string error;
         ASSERT_TRUE(CDayHost::Start(folder, &error)) << error;
     }
@@ -120,6 +131,10 @@ TEST_F(AgentDayTest, RecordedDaysKeepTheInvariantsOfTheCalls) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    if (!kavro::agentday::Folder().empty() && std::getenv("KAVRO_KEEP_TEST_DATA") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(kavro::agentday::Folder(), ignored);
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(result);

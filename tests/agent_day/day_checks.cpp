@@ -17,6 +17,7 @@ constexpr const char* kOnePerCall = "one-notice-and-one-registration-per-call";
 constexpr const char* kNoAnswer = "no-answer-only-for-unanswered-calls";
 constexpr const char* kNoDial = "no-dial-without-the-agent";
 constexpr const char* kCustomer = "registration-carries-its-customer";
+constexpr const char* kMemo = "registration-memo-is-its-customers";
 constexpr const char* kRecordFile = "one-record-file-per-ended-call";
 constexpr const char* kRecall = "recall-pages-keep-the-search";
 constexpr const char* kJournals = "journals-readable";
@@ -390,9 +391,9 @@ std::vector<CViolation> CheckRegistrationsCarryTheirCustomer(const CDayRecord& d
                                   n.number == number);
         }
         if (!written) {
-            found.push_back({kCustomer, "the 1014 of " + At(r.ms) + " for " + Q(key) + "/" +
-                                            number + " carries the memo " + Q(memo) +
-                                            ", which was not written for this customer"});
+            found.push_back({kMemo, "the 1014 of " + At(r.ms) + " for " + Q(key) + "/" + number +
+                                        " carries the memo " + Q(memo) +
+                                        ", which was not written for this customer"});
         }
     }
     return found;
@@ -460,7 +461,18 @@ std::vector<CViolation> CheckOneRecordFilePerEndedCall(const CDayRecord& day) {
                                                   " and " + FormatFileStamp(endHi)});
             }
         }
-        if (names.size() != 1) {
+        // Names have whole seconds: a later call that began and ended in the same seconds
+        // (calls shorter than a second) writes the same name, and its file replaces this one.
+        bool replaced = false;
+        for (const CRecordFile& f : day.recordFiles) {
+            for (int64_t s = startLo; s <= startHi && names.empty(); s += 1000) {
+                for (int64_t e = endLo; e <= endHi; e += 1000) {
+                    replaced = replaced ||
+                               f.name == FormatFileStamp(s) + "__" + FormatFileStamp(e) + ".txt";
+                }
+            }
+        }
+        if (names.size() != 1 && !replaced) {
             found.push_back({kRecordFile, Describe(c) + " ended (heard at " + At(heard->ms) +
                                               ") and left " + std::to_string(names.size()) +
                                               " record files"});
@@ -548,11 +560,13 @@ std::vector<std::string> InvariantNames() {
             kNoAnswer,
             kNoDial,
             kCustomer,
+            kMemo,
             kRecordFile,
             kRecall,
             "screen-agrees-with-the-phone",
             "agent-can-act-when-quiet",
-            "console-settles"};
+            "console-settles",
+            "console-crashed"};
 }
 
 }  // namespace kavro::agentday

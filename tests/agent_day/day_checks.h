@@ -31,8 +31,9 @@ std::vector<CViolation> CheckNoAnswerOnlyForUnansweredCalls(const CDayRecord& da
 // automatic run that goes on after an unanswered call; a hang-up, the logout and an answered
 // call's end take that away.
 std::vector<CViolation> CheckNoDialWithoutTheAgent(const CDayRecord& day);
-// A registration of a known customer carries that customer's number and fields, and a memo
-// only when it was written while that customer's number was on the panel.
+// A registration of a known customer carries that customer's number and fields; its memo
+// ("registration-memo-is-its-customers") is one written while that customer's number was on
+// the panel.
 std::vector<CViolation> CheckRegistrationsCarryTheirCustomer(const CDayRecord& day);
 // One record information file per call whose end the console heard with its text, holding that
 // text, named from the call's start and end.

@@ -311,7 +311,10 @@ TEST(DayChecks, ARegistrationCarriesItsCustomersFieldsAndOnlyItsOwnMemo) {
     params[6] = "01011110002";
     day.requests = {Req(kT, "1014", params)};
     // The fields, and the memo written for the other number.
-    EXPECT_EQ(CheckRegistrationsCarryTheirCustomer(day).size(), 2u);
+    const std::vector<CViolation> both = CheckRegistrationsCarryTheirCustomer(day);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].invariant, "registration-carries-its-customer");
+    EXPECT_EQ(both[1].invariant, "registration-memo-is-its-customers");
 }
 
 TEST(DayChecks, EveryEndedCallLeavesOneRecordFileNamedFromItsTimes) {
@@ -348,7 +351,13 @@ TEST(DayChecks, EveryEndedCallLeavesOneRecordFileNamedFromItsTimes) {
         {"the start of another call", {{"20250131_085900__20250131_090210.txt", text}}, text, 1},
         {"start and end swapped", {{"20250131_090210__20250131_090005.txt", text}}, text, 1},
         {"a text the host lost: no file", {}, "", 0},
-        {"a file for no call", {{"20250131_090005__20250131_090210.txt", "other"}}, text, 2},
+        {"a file for no call", {{"20250131_090000__20250131_090001.txt", "other"}}, text, 2},
+        // A call shorter than a second after it, in the same seconds, wrote the same name: its
+        // file replaced this one (it belongs to no call of this day, so it is reported once).
+        {"replaced by a later call's",
+         {{"20250131_090005__20250131_090210.txt", "later"}},
+         text,
+         1},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);

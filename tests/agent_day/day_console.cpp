@@ -308,9 +308,9 @@ bool CDayConsole::Start(bool slowVersion, std::string* error) {
         Pump(2);
     }
     if (!answered()) {
-        *error = "the host did not answer the permission check (" +
-                 CDayHost::Control("status") + ", " +
-                 std::to_string(engine::UiThreadQueue::Instance().Size()) + " posts waiting)";
+        *error = "the host did not answer the permission check (" + CDayHost::Control("status") +
+                 ", " + std::to_string(engine::UiThreadQueue::Instance().Size()) +
+                 " posts waiting)";
         return false;
     }
     if (!slowVersion) {

@@ -345,8 +345,7 @@ CDayGenerator::Plan CDayGenerator::Choose(const CDayView& view) {
         // empty text; back on screen.
         if (m_bSlowVersion && Chance(60)) {
             Add(plan, {E("background"), E("wait", std::to_string(700 + Pick(900))),
-                       E("host", "disconnect"), E("wait", "200"), E("foreground"),
-                       E("settle")});
+                       E("host", "disconnect"), E("wait", "200"), E("foreground"), E("settle")});
             return plan;
         }
     }

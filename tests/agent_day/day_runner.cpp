@@ -18,10 +18,13 @@ namespace {
 
 using Source = std::function<std::optional<CDayEvent>(CDayConsole&)>;
 
-CDayResult Play(const CDayEvent& start, const Source& next) {
+CDayResult Play(const CDayEvent& start, const Source& next, const OnEvent& onEvent) {
     const auto began = std::chrono::steady_clock::now();
     CDayResult result;
     result.events.push_back(start);
+    if (onEvent) {
+        onEvent(start);
+    }
     CDayConsole console(DayData());
     std::string error;
     if (!console.Start(start.arg == "version slow", &error)) {
@@ -32,6 +35,9 @@ CDayResult Play(const CDayEvent& start, const Source& next) {
     while (std::optional<CDayEvent> event = next(console)) {
         const size_t index = result.events.size();
         result.events.push_back(*event);
+        if (onEvent) {
+            onEvent(*event);
+        }
         result.log.push_back(std::to_string(index) + " " + FormatEvent(*event) + ": " +
                              console.Play(*event, index));
     }
@@ -67,26 +73,30 @@ std::string DayData() {
            "2025-11-20 15:00 | 3.무응답 | 9001.부재중 | 2 | 김상담 | 다시 걸기로 함\n";
 }
 
-CDayResult PlayGeneratedDay(uint64_t seed, size_t length) {
+CDayResult PlayGeneratedDay(uint64_t seed, size_t length, const OnEvent& onEvent) {
     CDayGenerator generator(seed, length);
     const CDayEvent start = generator.Start();
-    return Play(start,
-                [&generator](CDayConsole& console) { return generator.Next(console.View()); });
+    return Play(
+        start, [&generator](CDayConsole& console) { return generator.Next(console.View()); },
+        onEvent);
 }
 
-CDayResult ReplayDay(const std::vector<CDayEvent>& events) {
+CDayResult ReplayDay(const std::vector<CDayEvent>& events, const OnEvent& onEvent) {
     if (events.empty() || events.front().verb != "start") {
         CDayResult result;
         result.error = "a day begins with start";
         return result;
     }
     size_t next = 1;
-    return Play(events.front(), [&events, &next](CDayConsole&) -> std::optional<CDayEvent> {
-        if (next >= events.size()) {
-            return std::nullopt;
-        }
-        return events[next++];
-    });
+    return Play(
+        events.front(),
+        [&events, &next](CDayConsole&) -> std::optional<CDayEvent> {
+            if (next >= events.size()) {
+                return std::nullopt;
+            }
+            return events[next++];
+        },
+        onEvent);
 }
 
 std::string DescribeFailure(const CDayResult& result) {

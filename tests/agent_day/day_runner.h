@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,14 @@ struct CDayResult {
 // the customer lists do not know.
 std::string DayData();
 
+// Called with each event just before it is played (a day that brings the process down leaves
+// what it played behind).
+using OnEvent = std::function<void(const CDayEvent& event)>;
+
 // A day of about `length` events from seed.
-CDayResult PlayGeneratedDay(uint64_t seed, size_t length);
+CDayResult PlayGeneratedDay(uint64_t seed, size_t length, const OnEvent& onEvent = {});
 // The given events (the first is "start").
-CDayResult ReplayDay(const std::vector<CDayEvent>& events);
+CDayResult ReplayDay(const std::vector<CDayEvent>& events, const OnEvent& onEvent = {});
 
 // The report of a day for a person: the invariants with their details, then the run's log.
 std::string DescribeFailure(const CDayResult& result);
