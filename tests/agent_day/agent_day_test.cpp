@@ -4,9 +4,9 @@
 // and checked for the invariants of the calls.
 //
 // KAVRO_AGENT_DAY_SEED sets the first day's seed (default: from the clock); KAVRO_AGENT_DAY_DAYS
-// the number of random days (default 6) and KAVRO_AGENT_DAY_SECONDS the time they may take in
-// all (default 60; at least one day runs). A failing day is printed with its events, ready for
-// scripts/agent-day --replay FILE.
+// the number of random days (default 12) and KAVRO_AGENT_DAY_SECONDS the time after which no
+// further day starts (default 40; at least one day runs). A day has about 50 events. A failing day
+// is printed with its events, ready for scripts/agent-day --replay FILE.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -25,6 +25,8 @@
 
 namespace kavro::agentday {
 namespace {
+
+constexpr size_t kEventsPerDay = 50;
 
 long EnvNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -72,8 +74,8 @@ TEST_F(AgentDayTest, RandomDaysKeepTheInvariantsOfTheCalls) {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
     const uint64_t seed = static_cast<uint64_t>(
         EnvNumber("KAVRO_AGENT_DAY_SEED", static_cast<long>(now % 1000000000)));
-    const long days = EnvNumber("KAVRO_AGENT_DAY_DAYS", 6);
-    const auto budget = std::chrono::seconds(EnvNumber("KAVRO_AGENT_DAY_SECONDS", 60));
+    const long days = EnvNumber("KAVRO_AGENT_DAY_DAYS", 12);
+    const auto budget = std::chrono::seconds(EnvNumber("KAVRO_AGENT_DAY_SECONDS", 40));
     std::printf("agent-day: first seed %llu (KAVRO_AGENT_DAY_SEED=%llu repeats the choices)\n",
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
     const auto began = std::chrono::steady_clock::now();
@@ -82,7 +84,7 @@ TEST_F(AgentDayTest, RandomDaysKeepTheInvariantsOfTheCalls) {
     for (long i = 0; i < days && (i == 0 || std::chrono::steady_clock::now() - began < budget);
          ++i) {
         const uint64_t daySeed = seed + static_cast<uint64_t>(i);
-        const CDayResult result = PlayGeneratedDay(daySeed, 40);
+        const CDayResult result = PlayGeneratedDay(daySeed, kEventsPerDay);
         ++played;
         events += result.events.size();
         std::printf("agent-day: seed %llu: %s, %zu events, %zu calls, %zu requests, %.1f s\n",

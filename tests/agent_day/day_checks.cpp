@@ -158,7 +158,16 @@ std::vector<CViolation> CheckRegistrationsNameTheirCall(const CDayRecord& day) {
         }
         const auto atRequest = expected(r.ms);
         const auto atAsk = expected(asked);
-        if (id != atRequest.first && id != atAsk.first) {
+        // A customer row chosen from a list after the call began empties the call ID when its
+        // key is another one (the customer list's own rule): no ID is then right as well.
+        bool listRowSince = false;
+        if (const CPhoneCall* last = LastCallBefore(day, r.ms)) {
+            for (const CAgentNote& n : day.notes) {
+                listRowSince = listRowSince || (n.act == EAgentAct::kPickCustomer &&
+                                                n.ms >= last->startMs && n.ms <= asked);
+            }
+        }
+        if (id != atRequest.first && id != atAsk.first && !(listRowSince && id.empty())) {
             found.push_back({kRegistrationCall, "the 1014 of " + At(r.ms) + " for " + Q(key) + "/" +
                                                     number + " names call ID " + Q(id) +
                                                     ", expected " + Q(atRequest.first) + ": " +

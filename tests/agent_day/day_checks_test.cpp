@@ -142,6 +142,16 @@ TEST(DayChecks, RegistrationsNameTheLastCallWithTheirCustomer) {
         day.requests.push_back(Req(kT + 16000, "1014", c.params));
         EXPECT_EQ(CheckRegistrationsNameTheirCall(day).size(), c.violations);
     }
+    // A customer list's row chosen after the call began may have emptied the ID (its own rule
+    // when the key changes); the information query's row may not.
+    {
+        CDayRecord day;
+        day.phone.calls.push_back(Inbound(0, "01011110002", kIn1, kT, kT + 5000));
+        day.requests.push_back(Req(kT + 6000, "1014", Reg("A002", "01011110002", "")));
+        EXPECT_EQ(CheckRegistrationsNameTheirCall(day).size(), 1u);
+        day.notes.push_back(Act(kT + 1000, EAgentAct::kPickCustomer));
+        EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
+    }
     // An accepted registration takes its call: the next one of the customer names none.
     CDayRecord day;
     day.phone.calls.push_back(Outbound(0, "*28101011110001", kOut1, "A001", kT, true, kT + 5000));

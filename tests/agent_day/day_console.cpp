@@ -660,6 +660,11 @@ std::string CDayConsole::TapRow(const std::string& list, size_t row, size_t inde
     if (list == "customers" || list == "info") {
         m_bCustomerPicked = true;
     }
+    if (list == "customers") {
+        CAgentNote note;
+        note.act = EAgentAct::kPickCustomer;
+        Note(std::move(note));
+    }
     if (list == "history") {
         // The row's memo is now the customer's memo.
         kavro::ui::CSceneWidgets& w = kavro::ui::SceneWidgets(*scene);
@@ -770,8 +775,17 @@ CDayRecord CDayConsole::Finish() {
     if (!WaitForConsoleWork(std::chrono::seconds(20))) {
         m_vtLive.push_back({"console-settles", "request workers still ran 20 s after the end"});
     }
-    for (int i = 0; i < 2000 && StatusValue(CDayHost::Control("status"), "reports") != "0"; ++i) {
+    const auto reportsEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (StatusValue(CDayHost::Control("status"), "reports") != "0" &&
+           std::chrono::steady_clock::now() < reportsEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (const std::string status = CDayHost::Control("status");
+        StatusValue(status, "reports") != "0") {
+        m_vtLive.push_back({"console-settles",
+                            "an entry point the host called did not return "
+                            "within 10 s after the end (" +
+                                status + ")"});
     }
     CDayHost::Control("reset");
     engine::UiThreadQueue::Instance().Clear();

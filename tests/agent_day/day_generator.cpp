@@ -59,6 +59,14 @@ std::optional<CDayEvent> CDayGenerator::Next(const CDayView& view) {
     if (!view.alive) {
         return std::nullopt;
     }
+    if (m_nMade + 1 >= m_nLength && !m_bClosed && Chance(12)) {
+        // The application ends as the host can end it: at once, whatever still runs (a request
+        // in flight, a call on the phone, the rest of a plan).
+        m_bClosed = true;
+        m_plan.clear();
+        ++m_nMade;
+        return E("close");
+    }
     if (m_nClearIn > 0 && --m_nClearIn == 0) {
         m_plan.push_front(E("sim", "clear " + m_strFaultCode));
     }
@@ -173,7 +181,7 @@ CDayGenerator::Plan CDayGenerator::Planned(const CDayView& view, int which) {
             if (!view.autoCall) {
                 Add(plan, {E("tap", "auto-call")});
             }
-            if (Chance(50)) {
+            if (Chance(70)) {
                 Add(plan, {E("type", "memo " + Memo())});
             }
             Add(plan, {E("tap", "call"), E("wait", std::to_string(900 + Pick(1500)))});
@@ -280,7 +288,9 @@ CDayGenerator::Plan CDayGenerator::WithCustomer(const CDayView& view) {
     } else if (roll < 70) {
         Add(plan, {E("tap", "side-preview")});
     } else if (roll < 90) {
-        plan = Planned(view, Pick(5));
+        // The automatic run, the longest plan with the most ways to go wrong, twice as often.
+        const int which = Pick(6);
+        plan = Planned(view, which == 5 ? 2 : which);
     } else {
         plan = PhoneEvent(view);
     }

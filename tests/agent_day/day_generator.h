@@ -53,6 +53,7 @@ class CDayGenerator {
     size_t m_nMade = 0;
     bool m_bSlowVersion = false;
     bool m_bStartPlanned = false;
+    bool m_bClosed = false;
     int m_nMemo = 0;
     Plan m_plan;
     // A server fault set by ServerFault is cleared again after this many more events (0: none

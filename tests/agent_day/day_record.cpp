@@ -151,6 +151,8 @@ const char* ActName(EAgentAct act) {
             return "recall search";
         case EAgentAct::kQuiet:
             return "quiet";
+        case EAgentAct::kPickCustomer:
+            return "customer row";
     }
     return "?";
 }

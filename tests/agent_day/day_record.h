@@ -87,6 +87,7 @@ enum class EAgentAct {
     kMemo,          // a memo typed, or taken from a history row
     kRecallSearch,  // the recall search started with its filters
     kQuiet,         // everything was found quiet (a settle that reached it)
+    kPickCustomer,  // a row of a customer list (its own rule: a new key empties the call ID)
 };
 
 struct CAgentNote {
