@@ -216,6 +216,11 @@ int Run(const COptions& o, uint64_t seed, const std::string& folder) {
         return result.Passed() ? 0 : 1;
     }
 
+    if (std::error_code made; !std::filesystem::create_directories(o.strOut, made) && made) {
+        std::fprintf(stderr, "agent-day: --out: %s cannot be made (%s)\n", o.strOut.c_str(),
+                     made.message().c_str());
+        return 2;
+    }
     std::printf(
         "agent-day: %ld days of about %ld events from seed %llu (day i has seed %llu + i)\n",
         o.nSequences, o.nEvents, static_cast<unsigned long long>(seed),

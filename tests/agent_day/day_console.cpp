@@ -751,11 +751,25 @@ CDayRecord CDayConsole::Finish() {
             if (quiet) {
                 break;
             }
+            // What is in the way first (a box, a popup), then the call: the agent's hang-up,
+            // and when that does not end it, the far end's.
             const CDayView v = View();
-            if (v.callLabel == kCallLabelHangUp &&
-                FindShown(RunningConsole(), ControlTag("call"))) {
+            if (v.messageShown) {
+                Tap(v.messageTwoButtons ? "msg-cancel" : "msg-ok", m_nEvent);
+            } else if (v.exitPopupShown) {
+                Tap("exit-cancel", m_nEvent);
+            } else if (v.listPopupShown) {
+                Tap("popup-close", m_nEvent);
+            }
+            if (!m_bAlive) {
+                break;
+            }
+            const CDayView now = View();
+            if (now.phoneState != "IDLE" && round >= 2) {
+                Host("hangup");
+            } else if (now.callLabel == kCallLabelHangUp) {
                 Tap("call", m_nEvent);
-            } else if (v.phoneState != "IDLE") {
+            } else if (now.phoneState != "IDLE") {
                 Host("hangup");
             }
         }

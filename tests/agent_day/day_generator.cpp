@@ -177,7 +177,11 @@ CDayGenerator::Plan CDayGenerator::Planned(const CDayView& view, int which) {
             // An automatic run of unanswered calls, disturbed: a memo for its first customer, a
             // busy phone, an incoming call or the box unticked between two calls, then a call
             // the customer answers.
-            Add(plan, {E("host", "answer-delay -1")});
+            // Automatic calling takes its customers from the preview list.
+            Add(plan, {E("tap", "side-preview"), E("settle"),
+                       E("row", "preview-titles " + std::to_string(Pick(2))), E("settle"),
+                       E("row", "customers " + std::to_string(Pick(6))), E("settle"),
+                       E("host", "answer-delay -1")});
             if (!view.autoCall) {
                 Add(plan, {E("tap", "auto-call")});
             }
