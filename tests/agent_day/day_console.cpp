@@ -304,13 +304,13 @@ bool CDayConsole::Start(bool slowVersion, std::string* error) {
         return StatusValue(CDayHost::Control("status"), "reports") == "0" &&
                engine::UiThreadQueue::Instance().Size() == 0;
     };
-    while (!answered() && std::chrono::steady_clock::now() < deadline) {
+    while (m_bAlive && !answered() && std::chrono::steady_clock::now() < deadline) {
         Pump(2);
     }
     if (!answered()) {
         *error = "the host did not answer the permission check (" + CDayHost::Control("status") +
                  ", " + std::to_string(engine::UiThreadQueue::Instance().Size()) +
-                 " posts waiting)";
+                 " posts waiting" + (m_bAlive ? "" : ", the console ended the program") + ")";
         return false;
     }
     if (!slowVersion) {
