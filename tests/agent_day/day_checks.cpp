@@ -25,16 +25,6 @@ constexpr const char* kJournals = "journals-readable";
 // A record information text has 13 items; the call end writes a file from 8 on.
 constexpr size_t kRecordItems = 8;
 
-std::string Digits(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits += c;
-        }
-    }
-    return digits;
-}
-
 std::string Q(const std::string& text) {
     return "'" + text + "'";
 }

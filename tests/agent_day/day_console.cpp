@@ -59,16 +59,6 @@ kavro_mobile* RunningConsole() {
     return dynamic_cast<kavro_mobile*>(Director::Instance().GetRunningScene());
 }
 
-std::string Digits(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
-        }
-    }
-    return digits;
-}
-
 bool Shown(const Node* node) {
     return node != nullptr && node->IsVisibleInTree();
 }
@@ -93,6 +83,28 @@ Widget* FindShown(Node* root, int tag) {
         }
     }
     return nullptr;
+}
+
+// What keeps a finger at point from target: the first widget above it that takes the touch
+// for itself ("" when the finger reaches target).
+std::string CoveredBy(Node* scene, Widget* target, const engine::Vec2& point) {
+    for (Widget* candidate : engine::TouchDispatcher::CollectCandidates(scene, point)) {
+        if (candidate == target) {
+            return {};
+        }
+        if (candidate->IsSwallowTouches()) {
+            return kavro::desk::Describe(candidate);
+        }
+    }
+    return {};
+}
+
+// The agent looks before it touches: a few frames, so the screen refresh (every 0.1 s of the
+// frame loop's time) has shown what the console holds now.
+void LookAtTheScreen() {
+    for (int i = 0; i < 7; ++i) {
+        Director::Instance().Step(1.0f / 60.0f);
+    }
 }
 
 // The row widget (itself or the first descendant) with the list's tag.
@@ -542,10 +554,7 @@ std::string CDayConsole::Tap(const std::string& name, size_t index) {
     if (m_bBackground) {
         return "skipped: in the background";
     }
-    // The agent looks before it touches: the screen refresh (every 0.1 s) has run.
-    for (int i = 0; i < 7; ++i) {
-        Director::Instance().Step(1.0f / 60.0f);
-    }
+    LookAtTheScreen();
     kavro_mobile* scene = RunningConsole();
     if (scene == nullptr) {
         return "skipped: no console";
@@ -556,16 +565,7 @@ std::string CDayConsole::Tap(const std::string& name, size_t index) {
         return "skipped: not shown";
     }
     const engine::Vec2 point = *kavro::desk::TouchPoint(target);
-    std::string covered;
-    for (Widget* candidate : engine::TouchDispatcher::CollectCandidates(scene, point)) {
-        if (candidate == target) {
-            break;
-        }
-        if (candidate->IsSwallowTouches()) {
-            covered = kavro::desk::Describe(candidate);
-            break;
-        }
-    }
+    const std::string covered = CoveredBy(scene, target, point);
     const bool reached = covered.empty() && target->IsTouchEnabled() && target->IsEnabled();
     if (reached) {
         // What the agent does, as the screen tells it.
@@ -620,9 +620,7 @@ std::string CDayConsole::TapRow(const std::string& list, size_t row, size_t inde
     if (m_bBackground) {
         return "skipped: in the background";
     }
-    for (int i = 0; i < 7; ++i) {
-        Director::Instance().Step(1.0f / 60.0f);
-    }
+    LookAtTheScreen();
     kavro_mobile* scene = RunningConsole();
     if (scene == nullptr) {
         return "skipped: no console";
@@ -640,16 +638,7 @@ std::string CDayConsole::TapRow(const std::string& list, size_t row, size_t inde
     }
     Widget* target = reachable[row];
     const engine::Vec2 point = *kavro::desk::TouchPoint(target);
-    std::string covered;
-    for (Widget* candidate : engine::TouchDispatcher::CollectCandidates(scene, point)) {
-        if (candidate == target) {
-            break;
-        }
-        if (candidate->IsSwallowTouches()) {
-            covered = kavro::desk::Describe(candidate);
-            break;
-        }
-    }
+    const std::string covered = CoveredBy(scene, target, point);
     target->Retain();  // the touch may remove the row from its list
     Director::Instance().DispatchTouch(engine::TouchPhase::kBegan, kTouchId, point);
     Director::Instance().DispatchTouch(engine::TouchPhase::kEnded, kTouchId, point);

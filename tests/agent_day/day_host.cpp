@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "desktop/runner/jvm_launch.h"
 #include "engine/jni/jni_class.h"
 #include "engine/jni/jni_env.h"
 #include "engine/jni/jni_text.h"
@@ -28,16 +29,6 @@ void UseUtf8Locale() {
     }
 }
 
-bool TakeException(JNIEnv* env, const std::string& what, std::string* error) {
-    if (!env->ExceptionCheck()) {
-        return false;
-    }
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    *error = what;
-    return true;
-}
-
 }  // namespace
 
 bool CDayHost::Start(const std::string& folder, std::string* error) {
@@ -47,7 +38,7 @@ bool CDayHost::Start(const std::string& folder, std::string* error) {
     UseUtf8Locale();
     ::mkdir(folder.c_str(), 0700);
     g_strDataDir = folder + "/host";
-    std::vector<std::string> strings = {
+    const std::vector<std::string> options = {
         std::string("-Djava.class.path=") + KAVRO_DAY_DESK_JAR,
         std::string("-Dkavro.native.lib=") + KAVRO_DAY_NATIVE_LIB,
         "-Dkavro.data.dir=" + g_strDataDir,
@@ -61,50 +52,11 @@ bool CDayHost::Start(const std::string& folder, std::string* error) {
         "-XX:+UseSerialGC",
         "-XX:TieredStopAtLevel=1",
     };
-    std::vector<JavaVMOption> options(strings.size());
-    for (size_t i = 0; i < strings.size(); ++i) {
-        options[i].optionString = strings[i].data();
-        options[i].extraInfo = nullptr;
-    }
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* vm = nullptr;
-    void* raw = nullptr;
-    if (const jint rc = JNI_CreateJavaVM(&vm, &raw, &args); rc != JNI_OK) {
-        *error = "the Java VM could not be created (" + std::to_string(rc) + ")";
+    // The VM, then the host class: its static block loads kavro_native and starts the host.
+    if (!kavro::desk::StartJavaHost(options, jni::kHostClassPath, error)) {
         return false;
     }
-    auto* env = static_cast<JNIEnv*>(raw);
-    // Class.forName initialises the host class: its static block loads kavro_native and starts
-    // the desktop host.
-    std::string dotted = jni::kHostClassPath;
-    for (char& c : dotted) {
-        c = c == '/' ? '.' : c;
-    }
-    jclass classClass = env->FindClass("java/lang/Class");
-    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
-    jmethodID forName = env->GetStaticMethodID(
-        classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
-    jmethodID systemLoader =
-        env->GetStaticMethodID(loaderClass, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
-    jobject loader = env->CallStaticObjectMethod(loaderClass, systemLoader);
-    if (TakeException(env, "no system class loader", error)) {
-        return false;
-    }
-    jstring name = jni::NewJavaString(env, dotted);
-    jobject host = env->CallStaticObjectMethod(classClass, forName, name, JNI_TRUE, loader);
-    if (TakeException(env, "the host class " + dotted + " could not be loaded", error)) {
-        return false;
-    }
-    env->DeleteLocalRef(host);
-    env->DeleteLocalRef(name);
-    env->DeleteLocalRef(loader);
-    env->DeleteLocalRef(loaderClass);
-    env->DeleteLocalRef(classClass);
-    if (jni::GetJavaVM() != vm) {
+    if (jni::GetJavaVM() == nullptr) {
         *error = "kavro_native did not keep the Java VM (JNI_OnLoad did not run)";
         return false;
     }

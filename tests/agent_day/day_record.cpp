@@ -5,6 +5,16 @@
 
 namespace kavro::agentday {
 
+std::string Digits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
 std::vector<std::string> RecordItems(const std::string& text) {
     std::vector<std::string> items;
     size_t from = 0;
@@ -40,16 +50,6 @@ std::vector<std::string> Columns(const std::string& line) {
         columns.push_back(Trim(column));
     }
     return columns;
-}
-
-std::string Digits(const std::string& text) {
-    std::string digits;
-    for (char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            digits += c;
-        }
-    }
-    return digits;
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines);
 // call that was missed (the host reports no end for it), leaves the console without the news.
 bool ConsoleKnowsThePhone(const CPhoneDay& day);
 
+// The digits of text, in order (how the console reads a number off its panel).
+std::string Digits(const std::string& text);
+
 // The items of a record information text (split at "__", nothing trimmed).
 std::vector<std::string> RecordItems(const std::string& text);
 
