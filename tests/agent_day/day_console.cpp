@@ -482,15 +482,15 @@ std::string CDayConsole::Play(const CDayEvent& event, size_t index) {
     }
     std::string outcome;
     if (event.verb == "login") {
-        outcome = Login(index);
+        outcome = Login();
     } else if (event.verb == "tap") {
-        outcome = Tap(event.arg, index);
+        outcome = Tap(event.arg);
     } else if (event.verb == "row") {
         const size_t space = event.arg.find(' ');
         outcome = TapRow(event.arg.substr(0, space),
-                         static_cast<size_t>(std::stoul(event.arg.substr(space + 1))), index);
+                         static_cast<size_t>(std::stoul(event.arg.substr(space + 1))));
     } else if (event.verb == "type") {
-        outcome = TypeInto(event.arg, index);
+        outcome = TypeInto(event.arg);
     } else if (event.verb == "background") {
         if (m_bBackground) {
             return "skipped: already in the background";
@@ -532,7 +532,7 @@ std::string CDayConsole::Play(const CDayEvent& event, size_t index) {
     return outcome;
 }
 
-std::string CDayConsole::Login(size_t index) {
+std::string CDayConsole::Login() {
     kavro_mobile* scene = RunningConsole();
     if (m_bBackground || scene == nullptr) {
         return "skipped: not on screen";
@@ -544,20 +544,29 @@ std::string CDayConsole::Login(size_t index) {
     for (size_t i = 0; i < 4; ++i) {
         w.m_vtLoginEdit[i]->ReplaceText(kLoginTexts[i]);
     }
-    const std::string outcome = Tap("login-button", index);
+    const std::string outcome = Tap("login-button");
     m_bLoggedInOnce = true;
     return outcome;
 }
 
-std::string CDayConsole::Tap(const std::string& name, size_t index) {
-    (void)index;
+kavro_mobile* CDayConsole::SceneToTouch(std::string* skipped) {
     if (m_bBackground) {
-        return "skipped: in the background";
+        *skipped = "skipped: in the background";
+        return nullptr;
     }
     LookAtTheScreen();
     kavro_mobile* scene = RunningConsole();
     if (scene == nullptr) {
-        return "skipped: no console";
+        *skipped = "skipped: no console";
+    }
+    return scene;
+}
+
+std::string CDayConsole::Tap(const std::string& name) {
+    std::string skipped;
+    kavro_mobile* scene = SceneToTouch(&skipped);
+    if (scene == nullptr) {
+        return skipped;
     }
     kavro::ui::CSceneWidgets& w = kavro::ui::SceneWidgets(*scene);
     Widget* target = FindShown(scene, ControlTag(name));
@@ -615,15 +624,11 @@ std::string CDayConsole::Tap(const std::string& name, size_t index) {
     return reached ? "reached" : covered.empty() ? "not touchable" : "covered by " + covered;
 }
 
-std::string CDayConsole::TapRow(const std::string& list, size_t row, size_t index) {
-    (void)index;
-    if (m_bBackground) {
-        return "skipped: in the background";
-    }
-    LookAtTheScreen();
-    kavro_mobile* scene = RunningConsole();
+std::string CDayConsole::TapRow(const std::string& list, size_t row) {
+    std::string skipped;
+    kavro_mobile* scene = SceneToTouch(&skipped);
     if (scene == nullptr) {
-        return "skipped: no console";
+        return skipped;
     }
     const int tag = ListTag(list);
     std::vector<Widget*> reachable;
@@ -666,8 +671,7 @@ std::string CDayConsole::TapRow(const std::string& list, size_t row, size_t inde
     return "reached";
 }
 
-std::string CDayConsole::TypeInto(const std::string& arg, size_t index) {
-    (void)index;
+std::string CDayConsole::TypeInto(const std::string& arg) {
     if (m_bBackground) {
         return "skipped: in the background";
     }
@@ -744,11 +748,11 @@ CDayRecord CDayConsole::Finish() {
             // and when that does not end it, the far end's.
             const CDayView v = View();
             if (v.messageShown) {
-                Tap(v.messageTwoButtons ? "msg-cancel" : "msg-ok", m_nEvent);
+                Tap(v.messageTwoButtons ? "msg-cancel" : "msg-ok");
             } else if (v.exitPopupShown) {
-                Tap("exit-cancel", m_nEvent);
+                Tap("exit-cancel");
             } else if (v.listPopupShown) {
-                Tap("popup-close", m_nEvent);
+                Tap("popup-close");
             }
             if (!m_bAlive) {
                 break;
@@ -757,7 +761,7 @@ CDayRecord CDayConsole::Finish() {
             if (now.phoneState != "IDLE" && round >= 2) {
                 Host("hangup");
             } else if (now.callLabel == kCallLabelHangUp) {
-                Tap("call", m_nEvent);
+                Tap("call");
             } else if (now.phoneState != "IDLE") {
                 Host("hangup");
             }

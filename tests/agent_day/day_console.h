@@ -20,6 +20,8 @@
 #include "tests/agent_day/day_events.h"
 #include "tests/agent_day/day_record.h"
 
+class kavro_mobile;
+
 namespace kavro::agentday {
 
 // What the generator looks at before it picks the next event (the screen, the phone).
@@ -94,11 +96,13 @@ class CDayConsole {
     void NoteQuiet();
     void Close();
     void Destroy();
-    std::string Tap(const std::string& name, size_t index);
-    std::string TapRow(const std::string& list, size_t row, size_t index);
-    std::string TypeInto(const std::string& arg, size_t index);
+    // The scene, after a look at it, when a finger can touch it; else nullptr and why not.
+    kavro_mobile* SceneToTouch(std::string* skipped);
+    std::string Tap(const std::string& name);
+    std::string TapRow(const std::string& list, size_t row);
+    std::string TypeInto(const std::string& arg);
     std::string Host(const std::string& command);
-    std::string Login(size_t index);
+    std::string Login();
 
     std::string m_strDataText;
     std::unique_ptr<CParts> m_pParts;
