@@ -181,6 +181,8 @@ TEST_F(DeskCalls, AnUnansweredCallIsHungUpByTheWatcherAndItsEndCarriesTheText) {
 }
 
 TEST_F(DeskCalls, AHostCanEndACallTwiceOrWithoutItsText) {
+    const std::string journal = DataDir() + "/journal.txt";
+    const size_t journalBefore = ReadFile(journal).size();
     ASSERT_EQ(Control("answer-delay -1"), "OK");
     ASSERT_EQ(Control("end-report twice"), "OK");
     JniBridge::SendCall("twice-info", kN);
@@ -206,6 +208,19 @@ TEST_F(DeskCalls, AHostCanEndACallTwiceOrWithoutItsText) {
     const auto all = m_ends.Wait(6);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all.back(), "");
+
+    // Every report is journalled just before the console hears it, and the host counts the
+    // reports still running on their threads.
+    ASSERT_TRUE(WaitUntil([] { return Control("status").find(" reports=0") != std::string::npos; }))
+        << Control("status");
+    std::vector<std::string> reported;
+    const std::string added = ReadFile(journal).substr(journalBefore);
+    for (size_t at = 0; (at = added.find("\tend-report\t", at)) != std::string::npos;) {
+        at += 12;
+        reported.push_back(added.substr(at, added.find('\n', at) - at));
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"twice-info", "twice-info", "", "busy-info",
+                                                  "stray__text", ""}));
 }
 
 // SIM operator "45008": the phone reports "*77" and the caller's digits. The panel gets the

@@ -60,7 +60,7 @@ public final class Control {
                 return "OK " + phone.status() + " wifi=" + (host.wifi() ? "on" : "off")
                     + " sim-operator=" + host.simOperator() + " maker=" + host.recorder().maker()
                     + " contacts=" + host.contacts().size() + " calls=" + host.callLog().size()
-                    + " installs=" + host.installs();
+                    + " installs=" + host.installs() + " reports=" + host.reportsInFlight();
             case "incoming":
                 if (rest.isEmpty()) {
                     return "ERR incoming needs a number";
@@ -158,11 +158,9 @@ public final class Control {
                     default:
                         return "ERR end-report once, twice or empty";
                 }
-            case "disconnect": {
-                final String text = rest;
-                host.report("DisconnectCall", c -> c.disconnectCall(text));
+            case "disconnect":
+                host.reportCallEnd(rest, 1);
                 return "OK";
-            }
             case "journal":
                 return "OK " + host.journal().file();
             case "sleep": {

@@ -32,6 +32,10 @@ public final class DeskHost {
     private volatile int permissionType = 0;      // what CheckNativePermission reports
     private volatile String permissionText = "";
     private volatile String simOperator;          // SIM_OPERATOR as last delivered
+    // Entry-point reports started by report() and not finished yet: a test that waits for the
+    // console to be quiet waits for these too.
+    private final java.util.concurrent.atomic.AtomicInteger reportsInFlight =
+        new java.util.concurrent.atomic.AtomicInteger();
     private ControlServer controlServer;          // set in start
 
     private DeskHost(DeskConfig config, NativeConsole console) {
@@ -141,15 +145,40 @@ public final class DeskHost {
 
     /** Runs one console entry point on a thread of its own, as the phone's callbacks arrive. */
     void report(String what, Consumer<NativeConsole> event) {
+        reportsInFlight.incrementAndGet();
         Thread t = new Thread(() -> {
             try {
                 event.accept(console);
             } catch (Throwable e) {
                 journal.add("report-error", what, e.toString());
+            } finally {
+                reportsInFlight.decrementAndGet();
             }
         }, "desk-" + what);
         t.setDaemon(true);
-        t.start();
+        try {
+            t.start();
+        } catch (Throwable e) {
+            reportsInFlight.decrementAndGet();
+            throw e;
+        }
+    }
+
+    /** Entry-point reports still running (the status command's reports=N). */
+    int reportsInFlight() { return reportsInFlight.get(); }
+
+    /**
+     * DisconnectCall with text, times times one after the other on one thread of its own; each
+     * report is journalled ("end-report") just before the console is called, so the journal
+     * tells which call end the console heard and when.
+     */
+    void reportCallEnd(String text, int times) {
+        report("DisconnectCall", c -> {
+            for (int i = 0; i < times; i++) {
+                journal.add("end-report", text);
+                c.disconnectCall(text);
+            }
+        });
     }
 
     /** number without the two-number decoration of the SIM operator (for contact look-ups). */

@@ -267,12 +267,6 @@ final class PhoneSim {
 
     /** DisconnectCall on a thread of its own, as mode says. */
     private void reportEnd(String info, EndReport mode) {
-        final String text = mode == EndReport.EMPTY ? "" : info;
-        final int times = mode == EndReport.TWICE ? 2 : 1;
-        host.report("DisconnectCall", c -> {
-            for (int i = 0; i < times; i++) {
-                c.disconnectCall(text);
-            }
-        });
+        host.reportCallEnd(mode == EndReport.EMPTY ? "" : info, mode == EndReport.TWICE ? 2 : 1);
     }
 }
