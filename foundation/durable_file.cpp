@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "foundation/path_names.h"
+
 namespace kavro::foundation {
 
 namespace {
@@ -15,14 +17,6 @@ CDurableFileCalls SystemCalls() {
     calls.Fsync = [](int fd) { return ::fsync(fd); };
     calls.Rename = [](const char* from, const char* to) { return std::rename(from, to); };
     return calls;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

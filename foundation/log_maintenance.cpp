@@ -10,6 +10,7 @@
 #include "foundation/app_log.h"
 #include "foundation/file_listing.h"
 #include "foundation/host_config.h"
+#include "foundation/path_names.h"
 #include "foundation/session_globals.h"
 
 std::vector<std::string> g_vtLogTxtFiles;
@@ -83,11 +84,6 @@ bool CopyFile(const std::string& source, const std::string& dest) {
     return ok;
 }
 
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 LogFolders CurrentLogFolders() {
@@ -139,7 +135,7 @@ LogCopyResult CopyLogs(const std::string& logDir, const std::string& destDir) {
     LogCopyResult result;
     result.nListed = static_cast<int>(listed.size());
     for (const std::string& path : listed) {
-        const std::string dest = destDir + "/" + FileName(path);
+        const std::string dest = destDir + "/" + kavro::foundation::FileNameOf(path);
         if (dest == path)
             continue;
         std::lock_guard<std::mutex> lock(g_LogMutex);

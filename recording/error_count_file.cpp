@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/durable_file.h"
+#include "foundation/path_names.h"
 #include "recording/sweep_host.h"
 
 namespace {
@@ -69,8 +70,7 @@ int StoredCountForNextFailure(const std::string& countText) {
 }
 
 bool WriteErrorCountFile(const std::string& path, int count, CMyTime& when, std::string* error) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string dir = kavro::foundation::FolderOf(path);
     // A short fixed-length temporary name: the record line that names the count file can be
     // near the file-name limit itself.
     std::string temp = dir + "/.errcount-XXXXXX";

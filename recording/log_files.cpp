@@ -12,6 +12,7 @@
 #include "foundation/app_log.h"
 #include "foundation/file_listing.h"
 #include "foundation/host_config.h"
+#include "foundation/path_names.h"
 #include "foundation/session_globals.h"
 #include "recording/civil_days.h"
 #include "recording/sftp_client.h"
@@ -21,13 +22,10 @@ namespace kavro::recording {
 
 namespace {
 
+using kavro::foundation::FileNameOf;
+
 constexpr const char* kNoLogs = "로그 파일이 없습니다.";
 constexpr const char* kTempMark = ".upload-";
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The log folder's logs, without the upload's own temporary copies.
 std::vector<std::string> ListLogs() {
@@ -35,7 +33,7 @@ std::vector<std::string> ListLogs() {
     GetFindFileOnlyLog(g_strLogDir.Get(), listed);
     std::vector<std::string> logs;
     for (std::string& path : listed) {
-        if (NameOf(path).rfind('.', 0) != 0) {
+        if (FileNameOf(path).rfind('.', 0) != 0) {
             logs.push_back(std::move(path));
         }
     }
@@ -43,7 +41,7 @@ std::vector<std::string> ListLogs() {
 }
 
 bool ParseDate(const std::string& path, CMyTime* date) {
-    const std::string name = NameOf(path);
+    const std::string name = FileNameOf(path);
     const std::string text = name.substr(0, name.find('_'));
     if (text.size() != 8) {
         return false;
@@ -66,8 +64,8 @@ void Toast(const std::string& text) {
 
 // A copy of path made under g_LogMutex, so it holds whole lines only; empty on failure.
 std::string CopyUnderLogLock(const std::string& path) {
-    std::string temp = path.substr(0, path.size() - NameOf(path).size()) + "." + NameOf(path) +
-                       kTempMark + "XXXXXX";
+    std::string temp = path.substr(0, path.size() - FileNameOf(path).size()) + "." +
+                       FileNameOf(path) + kTempMark + "XXXXXX";
     std::lock_guard<std::mutex> lock(g_LogMutex);
     const int out = ::mkstemp(temp.data());
     if (out < 0) {
@@ -146,7 +144,7 @@ void UploadLogs() {
             int32_t errorCode = 0;
             sent = !copy.empty() &&
                    client.SFTPUploadData(g_strFTPServerIP.Get(), copy,
-                                         g_strServerFTPDir.Get() + NameOf(path), 0, errorCode);
+                                         g_strServerFTPDir.Get() + FileNameOf(path), 0, errorCode);
             if (!copy.empty()) {
                 ::unlink(copy.c_str());
             }

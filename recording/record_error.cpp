@@ -15,25 +15,16 @@
 #include "recording/call_file_names.h"
 #include "recording/error_count_file.h"
 #include "recording/sftp_client.h"
+#include "recording/timed_removal.h"
 #include "recording/unsent_reports.h"
 
 namespace {
 
 using kavro::recording::CountFilePath;
 using kavro::recording::ErrorLogPath;
+using kavro::recording::MsSince;
+using kavro::recording::RemoveTimed;
 using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Deletes path; returns 0 on success and -1 on failure, and the milliseconds it took.
-int RemoveTimed(const std::string& path, long long* ms) {
-    const auto start = Clock::now();
-    const int result = std::remove(path.c_str()) == 0 ? 0 : -1;
-    *ms = MsSince(start);
-    return result;
-}
 
 bool Exists(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "r");

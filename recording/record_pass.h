@@ -56,8 +56,30 @@ class CSweepPass {
     static std::vector<std::string> ListRecordFiles(long long* ms);
 
   private:
+    struct CRecordWork;  // one record file on its way through the steps (record_steps.cpp)
+    struct CUpload;      // one of its two uploads
+    // What a step leaves: the record file for the next step, or settled for this pass (decided
+    // for the lobby's counter, counted and logged by the step that settled it).
+    enum class EStep { kNext, kSettled };
+
     CSweepPassReport RunAt(uint64_t generation, const CMyTime* now);
+    // The steps of one record file, in their order.
     void ProcessRecordFile(const std::string& path, CRecordTimes times);
+    EStep ReadLine(CRecordWork& work);
+    EStep RefuseUnsafeLine(CRecordWork& work);
+    EStep PassRetryGate(CRecordWork& work);
+    EStep RemoveWithoutCallId(CRecordWork& work);
+    EStep WaitAfterCallEnd(CRecordWork& work);
+    EStep PairRecording(CRecordWork& work);
+    EStep AskCallLog(CRecordWork& work);  // settles a call that was not connected
+    EStep GiveUpWithoutRecording(CRecordWork& work);
+    EStep PrepareUploads(CRecordWork& work);  // opens the recording, writes the metadata file
+    EStep UploadRecording(CRecordWork& work);
+    EStep UploadMetadata(CRecordWork& work);
+    EStep UploadOne(CRecordWork& work, const CUpload& upload);
+    // A failed attempt: handed to the error accounting, retried by a later pass.
+    EStep FailAttempt(CRecordWork& work, const std::string& message);
+    void RemoveSent(CRecordWork& work);  // both uploads are on the server
     // Lists the recordings once per pass; false when the folder could not be listed whole
     // (then nothing that depends on it is decided in this pass).
     bool ListRecordings();

@@ -78,6 +78,10 @@ void kavro_mobile::ClearScreen(bool bAll) {
             box->SetText("");
         }
     }
+    // The emptied panel names no customer: a number typed or shown next (an inbound caller) is
+    // registered as a new customer or under the row the agent picks, never under the key of
+    // the customer shown before.
+    SetSelectKey(std::string());
 
     ResetResultFields();
 

@@ -623,6 +623,10 @@ void CCallController::OnIncomingNumber(const std::string& number) {
     call.strType = "6";
     m_call = std::move(call);
     Enter(CallEvent::kIncoming, CallStage::kRinging);
+    // The status goes with the call, not with the caller's screen: that screen may wait for the
+    // foreground, and on the return it may run before this event does.
+    g_strStateIcon.Set("Textures/Img_Calling.png");
+    g_strNowState.Set("Inbound");
     PublishFlags();
 }
 

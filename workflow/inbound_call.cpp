@@ -24,15 +24,7 @@ namespace kavro::workflow {
 void SetInboundAction(kavro::ui::CInboundScreens screens, const std::string& caller) {
     kavro::ui::CCustomerView& customer = screens;
     customer.CloseSideMenu();
-    // Shown while the call it was prepared for is still on the phone (a screen replayed on the
-    // return to the foreground may come after its call has ended).
-    const CCallController* calls = CallController();
-    if (calls != nullptr && calls->Call().eDirection == CallDirection::kInbound &&
-        (calls->Call().eStage == CallStage::kRinging ||
-         calls->Call().eStage == CallStage::kTalking)) {
-        g_strStateIcon.Set("Textures/Img_Calling.png");
-        g_strNowState.Set("Inbound");
-    }
+    // The status "Inbound" is the call controller's, set when the call rings.
     customer.ClearScreen(false);
     std::string number = caller;
     if (number.empty()) {

@@ -329,6 +329,75 @@ TEST_F(SweepPassTest, ARecordingOfAnotherSizeOnTheServerIsAFailedUpload) {
         << "the metadata followed a failed recording";
 }
 
+// The two uploads of a call write the same log lines and error texts whichever of them fails:
+// IT staff read which file went where, how long it took and what the retry will send again.
+TEST_F(SweepPassTest, EachUploadLogsWhereItWentAndAFailureNamesItsFile) {
+    struct Case {
+        const char* name;
+        const char* failAt;  // the checkpoint from which the server's disk is full ("" none)
+        bool recordingSent;
+        bool metadataSent;
+    };
+    const Case cases[] = {
+        {"BothSent", "", true, true},
+        {"RecordingFails", "before-m4a", false, false},
+        {"MetadataFails", "between-m4a-m4atxt", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        const std::string callId = "C02" + std::to_string(n);
+        const std::string record =
+            m_dirs.WriteRecord(300 + 100 * n, 60, "OUT", callId, kCustomer, &line);
+        const std::string recording =
+            m_dirs.WriteRecording(300 + 100 * n, 2, "audio-of-" + std::string(c.name));
+        ++n;
+        const std::string metadata =
+            m_dirs.M4aDir() + "/" + recording.substr(recording.rfind('/') + 1) + "txt";
+        const std::string failAt = c.failAt;
+        m_phone.OnCheckpoint([&](const char* point) {
+            if (failAt == point) {
+                s_server->SetFault("disk-full");
+            }
+        });
+        m_log.Mark();
+        const auto report = Pass();
+        m_phone.OnCheckpoint(nullptr);
+        s_server->SetFault("");
+        const std::string log = m_log.Since();
+        const std::string size =
+            std::to_string(std::string("audio-of-").size() + std::string(c.name).size());
+        const std::regex recordingLine(
+            "FtpWrite m4a send " + std::string(c.recordingSent ? "success" : "fail") +
+            " IP\\(127\\.0\\.0\\.1\\) \\(" + recording + "\\) to \\(/" + line +
+            "\\.m4a\\) time\\([0-9]+ms\\) size\\(" + size + "\\)\n");
+        EXPECT_TRUE(std::regex_search(log, recordingLine)) << log;
+        const std::string err = m_dirs.M4aDir() + "/" + line + ".m4atxt.err";
+        if (!c.recordingSent) {
+            EXPECT_EQ(log.find("FtpWrite m4atxt send"), std::string::npos) << log;
+            EXPECT_NE(ReadFile(err).find("send failed (" + recording + " to /" + line + ".m4a)"),
+                      std::string::npos)
+                << ReadFile(err);
+        } else {
+            const std::regex metadataLine(
+                "FtpWrite m4atxt send " + std::string(c.metadataSent ? "success" : "fail") +
+                " IP\\(127\\.0\\.0\\.1\\) \\(" + metadata + "\\) to \\(/" + line +
+                "\\.m4atxt\\) time\\([0-9]+ms\\)\n");
+            EXPECT_TRUE(std::regex_search(log, metadataLine)) << log;
+        }
+        if (c.recordingSent && !c.metadataSent) {
+            EXPECT_NE(ReadFile(err).find("send failed (" + metadata + " to /" + line + ".m4atxt)"),
+                      std::string::npos)
+                << ReadFile(err);
+        }
+        EXPECT_EQ(report.nUploaded, c.metadataSent ? 1u : 0u);
+        EXPECT_EQ(FileExists(record), !c.metadataSent) << "kept for the retry when a file failed";
+        EXPECT_EQ(FileExists(Remote(line + ".m4a")), c.recordingSent);
+        EXPECT_EQ(FileExists(Remote(line + ".m4atxt")), c.metadataSent);
+    }
+}
+
 // A recording folder that cannot be listed whole (missing, or a subfolder that cannot be read)
 // would make every connected call "not found": given up, its recording never sent. Such calls
 // wait for the next pass instead; what does not need the recordings is still decided.

@@ -32,7 +32,22 @@ CTestPhone::CTestPhone() {
         ++m_nToasts;
     };
     host.CheckDiskSpace = [](int) { return -1; };
+    host.Checkpoint = [this](const char* point) {
+        std::function<void(const char*)> hook;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            hook = m_Checkpoint;
+        }
+        if (hook) {
+            hook(point);
+        }
+    };
     m_pGuard = new kavro::foundation::CSeamGuard<CSweepHost>(SweepHost(), host);
+}
+
+void CTestPhone::OnCheckpoint(std::function<void(const char* point)> hook) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Checkpoint = std::move(hook);
 }
 
 CTestPhone::~CTestPhone() {

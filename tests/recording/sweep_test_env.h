@@ -3,6 +3,7 @@
 // the call end writes them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@ class CTestPhone {
     void SetWifi(bool on);
     // The call-log answer for a dialled number (default: 30 seconds).
     void SetCallLog(const std::string& number, int seconds);
+    // Called at each of the pass's checkpoints ("before-m4a", "between-m4a-m4atxt", ...).
+    void OnCheckpoint(std::function<void(const char* point)> hook);
     int Notifications() const;
     int Toasts() const;
     int CallLogQueries() const;
@@ -35,6 +38,7 @@ class CTestPhone {
     int m_nNotifications = 0;
     int m_nToasts = 0;
     int m_nQueries = 0;
+    std::function<void(const char*)> m_Checkpoint;  // guarded by m_Mutex
     kavro::foundation::CSeamGuard<kavro::recording::CSweepHost>* m_pGuard = nullptr;
 };
 

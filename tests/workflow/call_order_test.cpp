@@ -11,6 +11,7 @@
 #include "foundation/record_info_file.h"
 #include "foundation/time_limits.h"
 #include "tests/workflow/calls_fixture.h"
+#include "ui/deferred_actions.h"
 #include "ui/tags.h"
 
 namespace kavro::workflow::test {
@@ -191,6 +192,61 @@ TEST_F(CallOrderTest, AnInboundCallKeepsItsIdWhenTheAgentPicksTheCallersRow) {
     EXPECT_EQ(reg.at(16), callId);
     EXPECT_EQ(reg.at(1), key);
 }
+
+// The return to the foreground runs the parked caller screen before the UI thread takes the
+// events queued in the background: the status follows the call all the same.
+TEST_F(CallOrderTest, ACallerScreenParkedInTheBackgroundShowsTheRingingCall) {
+    g_bInbound = true;
+    kavro::ui::SetBackground(true);
+    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+    // As applicationWillEnterForeground does it, with the controller's event still queued.
+    kavro::ui::SetBackground(false);
+    kavro::ui::RunDeferredActions();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(g_bIsCalling.load());
+    EXPECT_EQ(g_strNowState.Get(), "Inbound");
+    ASSERT_TRUE(StepUntil(
+        [this] { return SceneWidgets(*m_pScene).m_pTxtState->GetText() == "Inbound"; }, 2000));
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "끊기");
+}
+
+// An emptied customer panel names no customer: a result registered after a reset goes out as
+// a new customer (after the agent confirms), never under the key of the customer shown before.
+enum class PanelReset { kInboundCaller, kClearButton };
+
+class PanelResetTest : public CallOrderTest, public ::testing::WithParamInterface<PanelReset> {};
+
+TEST_P(PanelResetTest, RegistersNoCustomerShownBefore) {
+    g_bInbound = true;
+    PickPreviewCustomer("A반", "A005");
+    ASSERT_EQ(m_pScene->GetSelectKey(), "A005");
+    std::string number;
+    if (GetParam() == PanelReset::kInboundCaller) {
+        OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+        number = "01011110002";
+    } else {
+        TouchAndSettle(Button(1100));
+        Type(SceneWidgets(*m_pScene).m_vtCallInfoEdit[0], "010-7777-0001");
+        number = "01077770001";
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m_pScene->GetSelectKey(), "");
+    TouchAndSettle(Button(1104));
+    EXPECT_EQ(MessageText(), "신규데이터 입니다.\n통화 정보를 등록 하시겠습니까?");
+    TouchAndSettle(SceneWidgets(*m_pScene).m_pMsgConfirm);
+    const auto reg = LastParams(m_Sim, "1014");
+    EXPECT_EQ(reg.at(1), "");
+    EXPECT_EQ(reg.at(14), "4");
+    EXPECT_EQ(reg.at(6), number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, PanelResetTest,
+                         ::testing::Values(PanelReset::kInboundCaller, PanelReset::kClearButton),
+                         [](const ::testing::TestParamInfo<PanelReset>& param) {
+                             return std::string(param.param == PanelReset::kInboundCaller
+                                                    ? "AnInboundCallersScreen"
+                                                    : "TheClearButtonAndATypedNumber");
+                         });
 
 // A customer row of a customer list is another customer: the last call's ID does not go with
 // its registration.
