@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from soak_checks import Checks, expectation, whole_upload, file_size
+from soak_checks import Checks, expectation, whole_upload
 from soak_console import Console
 from soak_ledger import Ledger, server_files
 from soak_plan import Plan
@@ -261,7 +261,7 @@ class Soak:
                 continue
             files = server_files(self.ledger.upload_dir, record.line)
             if files["err"] is None and (want == "error log" or not whole_upload(
-                    files, file_size(call.recording))):
+                    files, call.recording_size)):
                 return True
         return False
 

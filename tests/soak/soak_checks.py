@@ -81,13 +81,6 @@ def whole_upload(files, size):
     return files["m4a"] == size and m is not None and int(m.group(1)) == size
 
 
-def file_size(path):
-    try:
-        return os.path.getsize(path)
-    except OSError:
-        return None
-
-
 class Checks:
     def __init__(self, ledger, log_dir, drain):
         from soak_ledger import server_files
@@ -131,7 +124,7 @@ class Checks:
                 self.find("a record line that no call of the phone carried", [record.line])
                 continue
             files = self.server_files(ledger.upload_dir, record.line)
-            size = file_size(call.recording) if call.recording else None
+            size = call.recording_size
             # What arrived.
             if want == "recording":
                 if whole_upload(files, size):

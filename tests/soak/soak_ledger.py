@@ -31,6 +31,7 @@ class PhoneCall:
         self.reason = None
         self.talk_s = 0
         self.recording = ""
+        self.recording_size = None  # as the phone finished it (the call's end)
 
     @property
     def cut(self):
@@ -125,6 +126,10 @@ class Ledger:
                 call.reason = fields[0]
                 call.talk_s = int(fields[2]) if fields[2].isdigit() else 0
                 call.recording = fields[3]
+                try:
+                    call.recording_size = os.path.getsize(call.recording) if call.recording else None
+                except OSError:
+                    call.recording_size = None
 
     def open_call(self):
         """The outbound call of the current host run that has not ended."""

@@ -23,11 +23,13 @@ KILL_TRIGGERS = (
 )
 
 # SFTP faults and their share of the switches; byte counts are drawn per switch.
-FAULT_WEIGHTS = (("none", 25), ("reject", 10), ("refuse-password", 10), ("other-host-key", 5),
-                 ("stall", 12), ("drop-after", 20), ("disk-full", 18))
+FAULT_WEIGHTS = (("none", 20), ("reject", 10), ("refuse-password", 10), ("other-host-key", 5),
+                 ("stall", 15), ("drop-after", 22), ("disk-full", 18))
 # Byte counts of the mid-file faults: recordings are 1 KB per second of talk, metadata files
-# and error logs a few hundred bytes, so most faults act on the file they meet.
-MAX_FAULT_BYTES = 12000
+# and error logs some hundred bytes; a third of the counts fall within those small files.
+SMALL_FAULT_BYTES = 300
+MAX_FAULT_BYTES = 8000
+FAULT_SECONDS = (0.5, 3.0)  # how long one fault lasts
 
 
 class Call:
@@ -77,8 +79,9 @@ class Plan:
         modes = [m for m, _ in FAULT_WEIGHTS]
         mode = self.rng.choices(modes, [w for _, w in FAULT_WEIGHTS])[0]
         if mode in ("stall", "drop-after", "disk-full"):
-            mode = "%s:%d" % (mode, self.rng.randrange(0, MAX_FAULT_BYTES))
-        return mode, self.rng.uniform(1.0, 5.0)
+            top = SMALL_FAULT_BYTES if self.chance(1 / 3) else MAX_FAULT_BYTES
+            mode = "%s:%d" % (mode, self.rng.randrange(0, top))
+        return mode, self.rng.uniform(*FAULT_SECONDS)
 
     def chance(self, p):
         return self.rng.random() < p
