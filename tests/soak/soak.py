@@ -251,7 +251,8 @@ class Soak:
     # ---- the end ----
 
     def unmet(self):
-        """Record files left, and arrivals the checks would still miss."""
+        """Record files left, and arrivals the checks would still miss that can still come: a
+        record decided and gone whose error log is gone too has nothing left to send."""
         if self.ledger.records_left():
             return True
         for record in self.ledger.records.values():
@@ -259,9 +260,21 @@ class Soak:
             want = expectation(record, call)
             if want not in ("recording", "error log"):
                 continue
+            error_log = os.path.join(self.ledger.meta_dir, record.line + ".m4atxt.err")
+            if not os.path.exists(error_log):
+                continue
             files = server_files(self.ledger.upload_dir, record.line)
             if files["err"] is None and (want == "error log" or not whole_upload(
                     files, call.recording_size)):
+                return True
+        return False
+
+    def held_back(self):
+        """Record files left that an error count file holds back (the retry schedule)."""
+        counts = set(self.ledger.count_files())
+        for name in self.ledger.records_left():
+            record = self.ledger.records.get(name)
+            if record is not None and record.line in counts:
                 return True
         return False
 
@@ -294,7 +307,7 @@ class Soak:
                 if now > deadline:
                     return self.logout("the drain's bound (%.0f s) ran out" % DRAIN_BOUND)
                 if now - last_event > DRAIN_IDLE:
-                    if self.ledger.count_files() and self.drain_rounds < DRAIN_ROUNDS:
+                    if self.held_back() and self.drain_rounds < DRAIN_ROUNDS:
                         self.console.kill()
                         break  # held back by the retry schedule: hours pass, once more
                     return self.logout("nothing happened for %.0f s" % DRAIN_IDLE)

@@ -65,7 +65,7 @@ class Plan:
             self.calls.append(make_call(rng, kind, max_talk_s))
         self.kills = []
         for _ in range(kills):
-            after = rng.randrange(0, calls) + 1
+            after = rng.randrange(1, calls) if calls > 1 else 1
             trigger = rng.choice(KILL_TRIGGERS)
             delay = {"after a random time": rng.uniform(0.0, 8.0),
                      "during an upload": rng.uniform(0.0, 0.6),
@@ -95,6 +95,7 @@ def make_call(rng, kind, max_talk_s):
         return Call(kind, -1, -1, 60000)
     if kind == BRIEF:
         return Call(kind, answer, rng.randrange(1000, 2800), 60000)
+    top = int(max_talk_s * 1000)
     if kind == SHORT:
-        return Call(kind, answer, rng.randrange(4500, 9000), 60000)
-    return Call(kind, answer, rng.randrange(12000, max(12001, int(max_talk_s * 1000))), 60000)
+        return Call(kind, answer, rng.randrange(4500, min(9000, top) + 1), 60000)
+    return Call(kind, answer, rng.randrange(max(4500, top * 2 // 5), top + 1), 60000)
