@@ -340,9 +340,12 @@ class Soak:
         connected = [c for c in answered if c.talk_s >= 4]
         unanswered = [c for c in calls if c.ended and not c.answered]
         cut = [c for c in calls if c.cut]
+        lines = {r.line for r in ledger.records.values()}
+        unrecorded = [c for c in calls if c.ended and c.record_info not in lines]
         say("calls: %d made: %d answered (%d connected, %d of 1-3 s), %d unanswered, %d cut by "
-            "a kill" % (len(calls), len(answered), len(connected), len(answered) - len(connected),
-                        len(unanswered), len(cut)))
+            "a kill; %d ended but killed before their record information file" % (
+                len(calls), len(answered), len(connected), len(answered) - len(connected),
+                len(unanswered), len(cut), len(unrecorded)))
         stats = self.fault_stats
         acted = {k: v for k, v in stats.items() if k not in ("connections", "faulted")}
         say("faults: %d switched on (%s); %d of %s connections met one that acted (%s)" % (

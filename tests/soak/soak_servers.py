@@ -93,7 +93,11 @@ class Servers:
         self.customers = customers
         self.procs = []
         self.home = os.path.join(work, "home")
-        self.env = dict(os.environ, KAVRO_HOME=self.home, LC_ALL="C.UTF-8")
+        # TZ named explicitly (the same zone as unset): with TZ unset glibc's mktime re-reads
+        # the zone on every call under a lock of its own that ThreadSanitizer cannot see, and the
+        # console's threads then show a data race inside tzset that is none.
+        self.env = dict(os.environ, KAVRO_HOME=self.home, LC_ALL="C.UTF-8",
+                        TZ=os.environ.get("TZ") or ":/etc/localtime")
 
     def spawn(self, name, argv):
         out = os.path.join(self.work, name + ".out")
