@@ -28,8 +28,8 @@ const CTimeLimitName kNames[] = {
      []() -> std::atomic<int>& { return SweepTimings().nFirstPassMs; }},
     {"sweep_pass_interval_ms", "least time from one sweep pass's start to the next", 100, 600000,
      []() -> std::atomic<int>& { return SweepTimings().nPassIntervalMs; }},
-    {"sweep_upload_pause_ms", "pause after a recording's and after its metadata's upload", 0,
-     60000, []() -> std::atomic<int>& { return SweepTimings().nUploadPauseMs; }},
+    {"sweep_upload_pause_ms", "pause after a recording's and after its metadata's upload", 0, 60000,
+     []() -> std::atomic<int>& { return SweepTimings().nUploadPauseMs; }},
     {"sweep_recent_call_s", "a call that ended this recently is left for a later pass", 0, 3600,
      []() -> std::atomic<int>& { return SweepTimings().nRecentCallSeconds; }},
     {"sftp_connect_s", "TCP connect to the upload server", 1, 600,
@@ -61,7 +61,8 @@ std::string Names() {
 }
 
 bool ParseWhole(const std::string& text, int min, int max, int* value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     const long v = std::strtol(text.c_str(), nullptr, 10);
@@ -85,8 +86,8 @@ bool ApplyTimeLimits(const std::vector<std::string>& specs, std::string* message
         }
         const CTimeLimitName* n = Find(spec.substr(0, eq));
         if (n == nullptr) {
-            *message = "--time-limit: unknown name '" + spec.substr(0, eq) + "' (one of: " +
-                       Names() + ")";
+            *message =
+                "--time-limit: unknown name '" + spec.substr(0, eq) + "' (one of: " + Names() + ")";
             return false;
         }
         int value = 0;

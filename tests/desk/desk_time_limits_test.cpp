@@ -66,9 +66,8 @@ TEST_F(DeskTimeLimitsTest, EachNameSetsTheWaitItNames) {
 // A name given twice takes its later value.
 TEST_F(DeskTimeLimitsTest, TheLaterValueOfANameWins) {
     std::string message;
-    ASSERT_TRUE(ApplyTimeLimits({"sftp_session_ms=3000", "sweep_recent_call_s=2",
-                                 "sftp_session_ms=2500"},
-                                &message))
+    ASSERT_TRUE(ApplyTimeLimits(
+        {"sftp_session_ms=3000", "sweep_recent_call_s=2", "sftp_session_ms=2500"}, &message))
         << message;
     EXPECT_EQ(TimeLimits().nSftpSessionMs.load(), 2500);
     EXPECT_EQ(SweepTimings().nRecentCallSeconds.load(), 2);
@@ -82,8 +81,9 @@ TEST_F(DeskTimeLimitsTest, ABadTextRefusesTheWholeListNamingWhatIsWrong) {
     };
     const std::vector<CCase> cases = {
         {"sftp_session_ms", "--time-limit takes NAME=VALUE, got 'sftp_session_ms'"},
-        {"sftp_sesion_ms=100", "--time-limit: unknown name 'sftp_sesion_ms' (one of: "
-                               "sweep_first_pass_ms, sweep_pass_interval_ms"},
+        {"sftp_sesion_ms=100",
+         "--time-limit: unknown name 'sftp_sesion_ms' (one of: "
+         "sweep_first_pass_ms, sweep_pass_interval_ms"},
         {"=100", "--time-limit: unknown name ''"},
         {"sftp_session_ms=", "sftp_session_ms must be a whole number 100-600000, got ''"},
         {"sftp_session_ms=99", "sftp_session_ms must be a whole number 100-600000, got '99'"},
