@@ -62,7 +62,7 @@ def call_run(calls, auto_call_on):
     if not auto_call_on:
         steps.append("tap #1124")
     steps += [
-        "echo soak: the preview title, its first customer not called yet",
+        "echo soak: the preview title and its first customer (the chain then takes the next one not called yet)",
         "tap LobbyScene/SidePanel/#1105",
         "wait visible SelectPreviewData/#3100 15s",
         "tap-text " + quote(TITLE),
