@@ -410,6 +410,8 @@ def main(argv):
             shutil.rmtree(work, ignore_errors=True)
         return 0
     say("FAIL: %d findings (seed %d; files kept in %s):" % (len(checks.findings), args.seed, work))
+    for what, times in collections.Counter(w for w, _ in checks.findings).most_common():
+        print("  %4d x %s" % (times, what))
     for what, evidence in checks.findings:
         print("  - " + what)
         for line in evidence:

@@ -129,18 +129,21 @@ class Checks:
             if want == "recording":
                 if whole_upload(files, size):
                     self.figures["recordings"] += 1
-                elif files["err"] is not None:
+                elif self.whole_error_log(record.line, files):
                     self.figures["error logs"] += 1
                 else:
                     self.find("a connected call's recording is not on the server, nor the error "
                               "log of its give-up", self.evidence(record, call) + [
-                                  "server: %s" % describe(files, size)])
+                                  "server: %s" % describe(files, size, self.error_log_size(
+                                      record.line))])
             elif want == "error log":
-                if files["err"] is not None:
+                if self.whole_error_log(record.line, files):
                     self.figures["error logs"] += 1
                 else:
                     self.find("a call counted as connected without a recording: the error log of "
-                              "its give-up is not on the server", self.evidence(record, call))
+                              "its give-up is not on the server", self.evidence(record, call) + [
+                                  "server: %s" % describe(files, size, self.error_log_size(
+                                      record.line))])
             else:
                 self.figures["either" if want == "either" else "not connected"] += 1
             if files["m4a"] is not None and files["m4a"] != size:
@@ -164,10 +167,23 @@ class Checks:
         self.check_server_names()
         self.check_counters()
 
+    def error_log_size(self, line):
+        return self.ledger.error_log_sizes.get(line)
+
+    def whole_error_log(self, line, files):
+        """The error log is on the server, as long as the console's last one was (when the soak
+        saw it; a log written before a kill may have gone unseen, and then any size counts)."""
+        want = self.error_log_size(line)
+        return files["err"] is not None and (want is None or files["err"] >= want)
+
     def removal_justified(self, record, call, want, size, path):
         if whole_upload(record.at_removal, size):
             return True
         if record.line in self.log.give_ups:
+            return True
+        if want in ("nothing", "either") and path not in self.log.no_call_id:
+            # A call that was not connected may go, with or without its log line (which comes
+            # after the removal: a kill in between leaves none).
             return True
         if path in self.log.no_call_id:
             items = call.record_info.split("__")
@@ -213,10 +229,11 @@ class Checks:
             self.find(what, [os.path.join(self.ledger.count_dir, name)])
 
 
-def describe(files, size):
+def describe(files, size, error_log_size=None):
     if files is None:
         return "not looked at"
-    return "recording %s (the phone's is %s), metadata %s, error log %s" % (
+    return "recording %s (the phone's is %s), metadata %s, error log %s%s" % (
         files["m4a"] if files["m4a"] is not None else "absent", size,
         "present" if files["m4atxt"] is not None else "absent",
-        "present" if files["err"] is not None else "absent")
+        files["err"] if files["err"] is not None else "absent",
+        "" if error_log_size is None else " (the console's was %d)" % error_log_size)

@@ -162,6 +162,22 @@ def not_connected(w, answered=False, talk=0, name=SHORT_NAME):
     w.log("Call is not connected remove file(%s) result(0)" % record_path(w, name))
 
 
+def not_connected_without_its_log_line(w):
+    # Killed between the removal and its log line: the call itself says it was not connected.
+    w.call(False, 0)
+    w.remove(w.record(SHORT_NAME))
+
+
+def gave_up_with_a_cut_error_log(w):
+    w.call(False, 0)
+    record = w.record()
+    w.ledger.error_log_sizes[LINE] = 200
+    w.server(".m4atxt.err", size=120)
+    w.log("FtpWrite m4atxt.err send fail IP(127.0.0.1) (/x.m4atxt.err) to(/upload/%s"
+          ".m4atxt.err) time(3000ms)" % LINE)
+    w.remove(record)
+
+
 def never_decided(w):
     w.call(True, 8)
     w.record()
@@ -233,6 +249,8 @@ CASES = [
                                                                     NOT_ON_SERVER]),
     (lambda w: not_connected(w, answered=False, talk=0, name=NAME), [AS_NOT_CONNECTED,
                                                                      NO_ERROR_LOG]),
+    (not_connected_without_its_log_line, []),
+    (gave_up_with_a_cut_error_log, [NO_ERROR_LOG]),
     (never_decided, [NOT_ON_SERVER, RECORDS_LEFT, UNDECIDED]),
     (refused, [NOT_ON_SERVER, REFUSED]),
     (recording_deleted, [RECORDING_GONE, RECORDING_REMOVED]),

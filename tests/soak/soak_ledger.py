@@ -13,6 +13,7 @@ from soak_watch import IN_CLOSE_WRITE, IN_DELETE, IN_MOVED_FROM, IN_MOVED_TO, pa
 # What the soak watches in each folder of the phone.
 RECORD_EVENTS = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM
 RECORDING_EVENTS = IN_DELETE | IN_MOVED_FROM
+ERROR_LOG_EVENTS = IN_CLOSE_WRITE  # each failure appends a line and closes the error log
 
 RECORD_NAME = re.compile(r"^(\d{8})_(\d{6})__(\d{8})_(\d{6})\.txt$")
 COUNT_LINE = re.compile(r"^(\d+)/(\d{14})$")
@@ -93,6 +94,7 @@ class Ledger:
         self.recordings_removed = []  # (name, how)
         self.rejected_calls = 0
         self.last_record_seen = None  # monotonic time of the latest record file
+        self.error_log_sizes = {}     # record line: size of its error log after the last line
         self.aged = 0
 
     def watch(self, inotify):
@@ -103,6 +105,7 @@ class Ledger:
                 os.mkdir(folder, 0o700)
         inotify.watch(self.record_dir, RECORD_EVENTS)
         inotify.watch(self.recording_dir, RECORDING_EVENTS)
+        inotify.watch(self.meta_dir, ERROR_LOG_EVENTS)
 
     # ---- the journal ----
 
@@ -156,6 +159,13 @@ class Ledger:
             elif folder == self.recording_dir and mask & (IN_DELETE | IN_MOVED_FROM):
                 self.recordings_removed.append((name, "removed" if mask & IN_DELETE
                                                 else "moved away"))
+            elif folder == self.meta_dir and name.endswith(".m4atxt.err"):
+                # The give-up uploads the error log as its last failure left it.
+                try:
+                    size = os.path.getsize(os.path.join(self.meta_dir, name))
+                except OSError:
+                    continue
+                self.error_log_sizes[name[:-len(".m4atxt.err")]] = size
 
     def record_event(self, name, mask, now):
         if name.startswith("."):
