@@ -401,6 +401,9 @@ def main(argv):
         soak.stop()
     checks = Checks(soak.ledger, os.path.join(soak.ledger.data, "Log"), drained)
     checks.run()
+    if soak.inotify.overflowed:
+        checks.find("the soak missed events of the phone's folders (the inotify queue "
+                    "overflowed): the checks above saw only part of what happened")
     for report in soak.console.sanitizer_reports():
         checks.find("a sanitizer or the JVM's JNI check reported an error", [report])
     soak.report(checks)
