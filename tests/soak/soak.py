@@ -234,6 +234,8 @@ class Soak:
                         len(self.ledger.calls)))
                     return "killed"
             if not self.console.alive():
+                if armed is not None:
+                    pending.insert(0, armed[0])  # the next run takes the kill that never fired
                 status = self.console.finish(0)
                 return "status %s" % status
             if len(self.ledger.calls) >= self.args.calls and self.ledger.open_call() is None:
@@ -245,6 +247,8 @@ class Soak:
                 if written or now - calls_done_at > RECORD_WAIT:
                     return "done"
             if now - last_event > RUN_STALL:
+                if armed is not None:
+                    pending.insert(0, armed[0])
                 self.console.kill()
                 return "no event for %.0f s: killed" % RUN_STALL
 
