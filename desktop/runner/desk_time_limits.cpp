@@ -75,26 +75,26 @@ bool ParseWhole(const std::string& text, int min, int max, int* value) {
 
 }  // namespace
 
-bool ApplyTimeLimits(const std::vector<std::string>& specs, std::string* message) {
+bool ApplyTimeLimits(const std::vector<std::string>& texts, std::string* message) {
     // Every text is checked before any value changes: a refused run keeps the defaults.
     std::vector<std::pair<const CTimeLimitName*, int>> values;
-    for (const std::string& spec : specs) {
-        const size_t eq = spec.find('=');
+    for (const std::string& text : texts) {
+        const size_t eq = text.find('=');
         if (eq == std::string::npos) {
-            *message = "--time-limit takes NAME=VALUE, got '" + spec + "'";
+            *message = "--time-limit takes NAME=VALUE, got '" + text + "'";
             return false;
         }
-        const CTimeLimitName* n = Find(spec.substr(0, eq));
+        const CTimeLimitName* n = Find(text.substr(0, eq));
         if (n == nullptr) {
             *message =
-                "--time-limit: unknown name '" + spec.substr(0, eq) + "' (one of: " + Names() + ")";
+                "--time-limit: unknown name '" + text.substr(0, eq) + "' (one of: " + Names() + ")";
             return false;
         }
         int value = 0;
-        if (!ParseWhole(spec.substr(eq + 1), n->min, n->max, &value)) {
+        if (!ParseWhole(text.substr(eq + 1), n->min, n->max, &value)) {
             *message = std::string("--time-limit: ") + n->name + " must be a whole number " +
                        std::to_string(n->min) + "-" + std::to_string(n->max) + ", got '" +
-                       spec.substr(eq + 1) + "'";
+                       text.substr(eq + 1) + "'";
             return false;
         }
         values.emplace_back(n, value);

@@ -12,7 +12,7 @@ namespace kavro::desk {
 // Applies each "NAME=VALUE" in order (a name given twice takes its later value). A name that
 // is not known, or a value that is not a whole number in the name's range, refuses the whole
 // list before anything changes; message names the option, the text at fault and what is allowed.
-bool ApplyTimeLimits(const std::vector<std::string>& specs, std::string* message);
+bool ApplyTimeLimits(const std::vector<std::string>& texts, std::string* message);
 
 // The names ApplyTimeLimits takes.
 std::vector<std::string> TimeLimitNames();
