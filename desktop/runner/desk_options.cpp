@@ -244,6 +244,14 @@ void DefineOptions(CLI::App& app, CDeskOptions* o, CDeskCommandLine* line,
         ->type_name("OPT")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
+    app.add_option("--time-limit", o->vtTimeLimits,
+                   "a shorter wait for this run (repeatable; soaks and demonstrations): "
+                   "sweep_first_pass_ms, sweep_pass_interval_ms, sweep_upload_pause_ms, "
+                   "sweep_recent_call_s, sftp_connect_s, sftp_session_ms, auto_call_pause_ms, "
+                   "no_answer_grace_ms (see desktop/runner/README.md)")
+        ->type_name("NAME=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
     app.add_flag_function("--verbose", flag("verbose", "true"),
                           "show the engine's debug channel on stderr");
 }

@@ -46,6 +46,9 @@ struct CDeskOptions {
     // Diagnostics: the engine's debug channel to stderr, extra JVM options.
     bool bVerbose = false;
     std::vector<std::string> vtJvmOptions;
+    // --time-limit NAME=VALUE texts, in order: shorter waits for this run, checked and applied
+    // by PrepareDesk (desk_time_limits.h). Empty: the production values.
+    std::vector<std::string> vtTimeLimits;
 
     // The Java side of the build.
     std::string strJar;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "desktop/runner/desk_run.h"
+#include "desktop/runner/desk_time_limits.h"
 #include "foundation/config_file.h"
 #include "foundation/update_endpoints.h"
 #include "protocol/protocol_config.h"
@@ -24,6 +25,10 @@ int PrepareDesk(const std::vector<std::string>& args, const CDeskEnvironment& en
             break;
     }
     const CDeskOptions& o = run->options;
+    if (!ApplyTimeLimits(o.vtTimeLimits, &message)) {
+        std::fprintf(stderr, "kavro-desk: %s\n", message.c_str());
+        return kExitBadInput;
+    }
 
     if (!o.strScenario.empty()) {
         CScenario scenario;

@@ -8,11 +8,14 @@ later starts reuse them. Once listening it prints one line on stdout,
 and writes STATE/state ("key = value" lines: port, fingerprint, user, password_file, root,
 log, pid) under a temporary name renamed into place.
 
-Fault modes for tests (--fault, or the first line of --fault-file read at every connection):
+Fault modes for tests (--fault, the first line of --fault-file read at every connection, or
+the control port's "fault" command while it runs):
+    reject            the TCP connection is closed at once, before the SSH greeting
     refuse-password   every password is refused
     other-host-key    a second host key is presented (the pinned fingerprint no longer matches)
     drop-after:N      the connection is cut once more than N bytes of file data arrived
-    disk-full[:N]     every write (after N bytes of file data) fails as a full disk would
+    disk-full[:N]     writes fail as a full disk would, once N bytes of file data arrived
+                      (default 0: every write)
     wrong-size        stat reports one byte more than the file holds
     stat-fails        stat is refused
     stall[:N]         after N bytes of file data (default 0) the server stops answering writes
@@ -23,6 +26,12 @@ cipher, mac, host-key), for example --offer kex=diffie-hellman-group1-sha1: a se
 broken algorithms, for tests of clients that must refuse it. host-key=ssh-dss or ssh-rsa makes
 the server present a DSA or RSA key of its own (state/host_key_dss, state/host_key_rsa), and the
 state file names that key's fingerprint.
+
+With --control-port the fault can be switched while the server runs: a line-based text interface
+on 127.0.0.1 (see CONTROL_HELP); the port is printed on a second line,
+    kavro-sftpd control 127.0.0.1:PORT
+and written to the state file as control_port. A fault applies to the connections that arrive
+after it was set; a connection keeps the fault it arrived with.
 
 The log (STATE/sftpd.log) has one line per connection, authentication attempt, open, write
 failure and fault, so a test can prove what a client did or did not send. Passwords never
@@ -50,8 +59,15 @@ except ImportError:
 
 import asyncssh  # noqa: E402
 
-FAULTS = ("refuse-password", "other-host-key", "drop-after", "disk-full", "wrong-size", "stat-fails",
-          "stall", "stall-auth")
+FAULTS = ("reject", "refuse-password", "other-host-key", "drop-after", "disk-full", "wrong-size",
+          "stat-fails", "stall", "stall-auth")
+# Modes that take a number of bytes: drop-after needs one, the others default to 0.
+BYTE_FAULTS = ("drop-after", "disk-full", "stall")
+CONTROL_HELP = ("commands: help | ping | fault [MODE[:N] | none | default] | stats | quit"
+                " -- fault sets the fault of the connections that arrive from now on (default:"
+                " back to --fault or --fault-file); stats counts connections and the faults that"
+                " acted, by mode")
+CONTROL_LINE_LIMIT = 4096
 OFFER_CLASSES = {"kex": "kex_algs", "cipher": "encryption_algs", "mac": "mac_algs",
                  "host-key": None}
 PASSWORD_LENGTH = 14
@@ -71,7 +87,7 @@ def parse_fault(text):
     if mode not in FAULTS:
         raise ValueError("unknown fault mode %r (one of: %s)" % (mode, ", ".join(FAULTS)))
     number = 0
-    if mode in ("drop-after", "stall", "disk-full") and arg:
+    if mode in BYTE_FAULTS and arg:
         if not arg.isdigit():
             raise ValueError("%s takes a whole number of bytes" % mode)
         number = int(arg)
@@ -161,9 +177,13 @@ class Server:
         self.password_file = os.path.join(self.state, "password")
         self.password = load_or_make_password(self.password_file)
         self.fixed_fault = parse_fault(args.fault)
+        self.control_fault = None  # (mode, number) set through the control port, else None
         self.connections = 0
+        self.hits = {}  # fault mode: connections on which it acted
 
     def current_fault(self):
+        if self.control_fault is not None:
+            return self.control_fault
         if self.args.fault_file:
             try:
                 with open(self.args.fault_file, encoding="utf-8") as f:
@@ -176,6 +196,22 @@ class Server:
         return self.fixed_fault
 
 
+    def hit(self, mode):
+        self.hits[mode] = self.hits.get(mode, 0) + 1
+
+    def stats(self):
+        faulted = sum(self.hits.values())
+        modes = "".join(" %s=%d" % (m, self.hits[m]) for m in FAULTS if m in self.hits)
+        return "connections=%d faulted=%d%s" % (self.connections, faulted, modes)
+
+
+def fault_text(fault):
+    mode, number = fault
+    if mode is None:
+        return "none"
+    return "%s:%d" % (mode, number) if mode in BYTE_FAULTS else mode
+
+
 class Connection(asyncssh.SSHServer):
     """One client connection: authentication and its fault mode."""
 
@@ -184,8 +220,17 @@ class Connection(asyncssh.SSHServer):
         self.fault, self.fault_arg = fault
         self.received = 0
         self.conn = None
+        self.acted = False
         server.connections += 1
         self.number = server.connections
+        if self.fault == "other-host-key":
+            self.fault_acted()
+
+    def fault_acted(self):
+        """Counts the connection's fault once, the first time it acts."""
+        if not self.acted:
+            self.acted = True
+            self.server.hit(self.fault)
 
     def log(self, text):
         self.server.log.line("conn %d: %s" % (self.number, text))
@@ -221,6 +266,8 @@ class Connection(asyncssh.SSHServer):
             and hmac.compare_digest(password.encode(), self.server.password.encode())
         )
         self.log("auth password user=%s %s" % (username, "accepted" if ok else "refused"))
+        if self.fault == "refuse-password":
+            self.fault_acted()
         return ok
 
 
@@ -240,22 +287,27 @@ class FileServer(asyncssh.SFTPServer):
         link.received += len(data)
         if link.fault == "disk-full" and link.received > link.fault_arg:
             link.log("write refused: disk full")
+            link.fault_acted()
             raise asyncssh.SFTPFailure("No space left on device")
         if link.fault == "drop-after" and link.received > link.fault_arg:
             link.log("dropping the connection after %d bytes" % link.received)
+            link.fault_acted()
             link.conn.abort()
             raise asyncssh.SFTPConnectionLost("dropped")
         if link.fault == "stall" and link.received > link.fault_arg:
             link.log("stalling after %d bytes" % link.received)
+            link.fault_acted()
             await asyncio.sleep(3600)
         return super().write(file_obj, offset, data)
 
     def stat(self, path):
         if self.link.fault == "stat-fails":
             self.link.log("stat refused")
+            self.link.fault_acted()
             raise asyncssh.SFTPFailure("stat refused")
         attrs = asyncssh.SFTPAttrs.from_local(super().stat(path))
         if self.link.fault == "wrong-size" and attrs.size is not None:
+            self.link.fault_acted()
             attrs.size += 1
         return attrs
 
@@ -282,30 +334,114 @@ def connection_options(server, fault):
     return options
 
 
+class Rejected(asyncio.Protocol):
+    """A connection of the reject fault: closed as soon as it arrives."""
+
+    def __init__(self, server):
+        server.connections += 1
+        self.number = server.connections
+        self.server = server
+
+    def connection_made(self, transport):
+        self.server.log.line("conn %d: rejected at once (fault reject)" % self.number)
+        self.server.hit("reject")
+        transport.abort()
+
+
+def control_reply(server, line):
+    """One control command's reply line."""
+    words = line.split()
+    if not words:
+        return "error empty command (try help)"
+    command, rest = words[0], words[1:]
+    if command == "help" and not rest:
+        return "ok " + CONTROL_HELP
+    if command == "ping" and not rest:
+        return "ok pong"
+    if command == "stats" and not rest:
+        return "ok " + server.stats()
+    if command == "fault" and not rest:
+        return "ok fault " + fault_text(server.current_fault())
+    if command == "fault" and len(rest) == 1:
+        if rest[0] == "default":
+            server.control_fault = None
+        else:
+            try:
+                server.control_fault = parse_fault(rest[0])
+            except ValueError as e:
+                return "error %s" % e
+        text = fault_text(server.current_fault())
+        server.log.line("control: fault %s" % text)
+        return "ok fault " + text
+    return "error unknown command %r (try help)" % line.strip()
+
+
+async def serve_control(server, reader, writer):
+    """One control connection: a reply line for every command line, until quit or EOF."""
+    try:
+        while True:
+            try:
+                raw = await reader.readuntil(b"\n")
+            except asyncio.IncompleteReadError as e:
+                raw = e.partial
+                if not raw:
+                    break
+            except asyncio.LimitOverrunError:
+                writer.write(b"error line longer than %d bytes\n" % CONTROL_LINE_LIMIT)
+                break
+            line = raw.decode("utf-8", errors="replace").strip()
+            if line == "quit":
+                writer.write(b"ok bye\n")
+                break
+            writer.write((control_reply(server, line) + "\n").encode())
+            await writer.drain()
+            if not raw.endswith(b"\n"):
+                break
+    except (ConnectionError, OSError):
+        pass
+    finally:
+        writer.close()
+
+
 async def serve(server):
     loop = asyncio.get_running_loop()
 
     def make_connection():
         # The fault (and with it the host key) is chosen when the TCP connection arrives.
-        options = connection_options(server, server.current_fault())
+        fault = server.current_fault()
+        if fault[0] == "reject":
+            return Rejected(server)
+        options = connection_options(server, fault)
         return asyncssh.SSHServerConnection(loop, options, None, None)
 
     listener = await loop.create_server(make_connection, "127.0.0.1", server.args.port)
     port = listener.sockets[0].getsockname()[1]
+    control = None
+    control_line = ""
+    if server.args.control_port is not None:
+        control = await asyncio.start_server(
+            lambda r, w: serve_control(server, r, w), "127.0.0.1", server.args.control_port,
+            limit=CONTROL_LINE_LIMIT)
+        control_port = control.sockets[0].getsockname()[1]
+        control_line = "control_port = %d\n" % control_port
     fingerprint = server.key.get_fingerprint("sha256")
     write_atomic(
         os.path.join(server.state, "state"),
-        "port = %d\nfingerprint = %s\nuser = %s\npassword_file = %s\nroot = %s\nlog = %s\npid = %d\n"
+        "port = %d\nfingerprint = %s\nuser = %s\npassword_file = %s\nroot = %s\nlog = %s\npid = %d\n%s"
         % (port, fingerprint, server.args.user, server.password_file, server.root,
-           os.path.join(server.state, "sftpd.log"), os.getpid()),
+           os.path.join(server.state, "sftpd.log"), os.getpid(), control_line),
     )
     server.log.line("listening 127.0.0.1:%d fingerprint %s" % (port, fingerprint))
     print("kavro-sftpd listening 127.0.0.1:%d" % port, flush=True)
+    if control is not None:
+        print("kavro-sftpd control 127.0.0.1:%d" % control_port, flush=True)
     stop = asyncio.Event()
     for sig in (signal.SIGINT, signal.SIGTERM):
         loop.add_signal_handler(sig, stop.set)
     await stop.wait()
     listener.close()
+    if control is not None:
+        control.close()
     server.log.line("stopped")
 
 
@@ -313,7 +449,7 @@ def main(argv):
     parser = argparse.ArgumentParser(
         prog="kavro-sftpd",
         description="Embedded SFTP server of the KAVRO recording uploads, on 127.0.0.1.",
-        epilog="Fault modes: refuse-password, other-host-key, drop-after:N, disk-full[:N], "
+        epilog="Fault modes: reject, refuse-password, other-host-key, drop-after:N, disk-full[:N], "
         "wrong-size, stat-fails, stall[:N], stall-auth. Stops cleanly on SIGINT or SIGTERM.",
     )
     parser.add_argument("--state-dir", default=default_state_dir(),
@@ -326,9 +462,13 @@ def main(argv):
     parser.add_argument("--offer", action="append", default=[], metavar="CLASS=ALG[,ALG...]",
                         help="offer only these algorithms of one class: kex, cipher, mac or host-key "
                         "(repeatable)")
+    parser.add_argument("--control-port", type=int, default=None, metavar="N",
+                        help="control port on 127.0.0.1 to switch the fault while running (0: a free one)")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port must be 0-65535")
+    if args.control_port is not None and not 0 <= args.control_port <= 65535:
+        parser.error("--control-port must be 0-65535")
     try:
         parse_fault(args.fault)
         parse_offer(args.offer)
