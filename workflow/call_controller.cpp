@@ -304,6 +304,10 @@ void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
     call.strType = "8";
     call.strCustomerKey = customer.GetSelectKey();
     call.bAutomatic = automatic;
+    m_beforeDial.reset();
+    if (m_call.bRegistrable) {
+        m_beforeDial = m_call;
+    }
     m_call = std::move(call);
     Enter(CallEvent::kDial, CallStage::kRequestingId);
     g_strStateIcon.Set("Textures/Img_Calling.png");
@@ -328,6 +332,17 @@ void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
     }
 }
 
+void CCallController::GiveBackCallBeforeDial() {
+    if (!m_beforeDial) {
+        return;
+    }
+    AddLog("Call %llu is current again: the dial of call %llu placed no call",
+           static_cast<unsigned long long>(m_beforeDial->nSerial),
+           static_cast<unsigned long long>(m_call.nSerial));
+    m_call = std::move(*m_beforeDial);
+    m_beforeDial.reset();
+}
+
 void CCallController::HangUp() {
     AddLog("Press disconnect");
     if (!Allowed(CallEvent::kHangUp)) {
@@ -343,6 +358,7 @@ void CCallController::HangUp() {
         // Nothing is dialled yet: the dial is cancelled, the call ID's reply will be ignored.
         AddLog("Outbound MakeCall cancelled: hang-up while the call ID was requested");
         Enter(CallEvent::kHangUp, CallStage::kIdle);
+        GiveBackCallBeforeDial();
         ShowWaitingState();
         return;
     }
@@ -364,6 +380,9 @@ void CCallController::HangUp() {
 void CCallController::CustomerChanged() {
     KAVRO_CHECK_UI_THREAD();
     m_call.bRegistrable = false;
+    if (m_beforeDial) {
+        m_beforeDial->bRegistrable = false;
+    }
 }
 
 std::string CCallController::RegistrationCallId() const {
@@ -375,6 +394,11 @@ uint64_t CCallController::RegistrationStarted() {
     KAVRO_CHECK_UI_THREAD();
     m_nRegistration = ++m_nLastToken;
     return m_nRegistration;
+}
+
+bool CCallController::RegistrationUnderWay() const {
+    KAVRO_CHECK_UI_THREAD();
+    return m_nRegistration != 0;
 }
 
 void CCallController::RegistrationEnded(kavro::ui::CResultView& results, uint64_t token, bool bOk,
@@ -482,6 +506,7 @@ void CCallController::EndSession(const char* why) {
     }
     Enter(CallEvent::kSessionEnd, CallStage::kIdle);
     m_call = CCall{};
+    m_beforeDial.reset();
     m_nRegistration = 0;
     PublishFlags();
 }
@@ -544,6 +569,7 @@ void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
         ShowWaitingState();
         EndRun("the call ID request failed or was refused");
         Enter(CallEvent::kCallIdReply, CallStage::kIdle);
+        GiveBackCallBeforeDial();
         PublishFlags();
         return;
     }
@@ -569,6 +595,7 @@ void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
         AddLog("Outbound MakeCall no phone in this build");
         EndRun("no phone");
         Enter(CallEvent::kCallIdReply, CallStage::kIdle);
+        GiveBackCallBeforeDial();
         PublishFlags();
         return;
     }
@@ -581,6 +608,7 @@ void CCallController::OnCallIdReply(CMessageView& messages, uint64_t serial,
         m_call.strHostText = record;
     }
     Enter(CallEvent::kCallIdReply, CallStage::kRinging);
+    m_beforeDial.reset();
     PublishFlags();
     port->SendCall(m_call.strHostText, dial);
 }
@@ -621,6 +649,7 @@ void CCallController::OnIncomingNumber(const std::string& number) {
     call.eDirection = CallDirection::kInbound;
     call.strNumber = number;
     call.strType = "6";
+    m_beforeDial.reset();
     m_call = std::move(call);
     Enter(CallEvent::kIncoming, CallStage::kRinging);
     // The status goes with the call, not with the caller's screen: that screen may wait for the
@@ -646,6 +675,7 @@ void CCallController::OnInboundAnswered(const CInboundAnswer& answer) {
         CCall call;
         call.nSerial = ++m_nLastSerial;
         call.eDirection = CallDirection::kInbound;
+        m_beforeDial.reset();
         m_call = std::move(call);
     }
     m_call.strNumber = answer.strNumber;

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,8 @@ class CCallController {
     std::string RegistrationCallId() const;
     // A registration of the call screen starts; its token names its reply.
     uint64_t RegistrationStarted();
+    // A registration was started and its reply has not come back.
+    bool RegistrationUnderWay() const;
     // Its reply: bOk when the server accepted it with callId.
     void RegistrationEnded(kavro::ui::CResultView& results, uint64_t token, bool bOk,
                            const std::string& callId);
@@ -226,8 +229,13 @@ class CCallController {
     void StartWatcher(const std::string& recordNumber, const std::string& contactName);
     void StopWatcher();
     void StartRun(bool bAutomatic, RunStep step);
+    void GiveBackCallBeforeDial();
 
     CCall m_call;
+    // The call a dial replaced while that dial has placed nothing on the phone: a dial that
+    // places no call (its ID refused or failed, a hang-up during the request) gives it back, so
+    // that its result still names it.
+    std::optional<CCall> m_beforeDial;
     CRun m_run;
     uint64_t m_nLastSerial = 0;
     uint64_t m_nLastToken = 0;

@@ -189,6 +189,21 @@ void RegisterNoAnswer(CChainScreens screens) {
     PreAddCallResult(screens);
 }
 
+namespace {
+
+// One registration at a time: a second tap of the register button (or a confirm box's yes)
+// before the first registration's reply came back would register the same call twice.
+bool RegistrationUnderWay() {
+    const CCallController* calls = CallController();
+    if (calls == nullptr || !calls->RegistrationUnderWay()) {
+        return false;
+    }
+    AddLog("AddCallResult ignored: a registration is under way");
+    return true;
+}
+
+}  // namespace
+
 void PreAddCallResult(CChainScreens screens) {
     KAVRO_CHECK_UI_THREAD();
     kavro::ui::CCustomerView& customer = screens;
@@ -196,6 +211,9 @@ void PreAddCallResult(CChainScreens screens) {
     kavro::ui::CHistoryView& history = screens;
     kavro::ui::CMessageView& messages = screens;
     AddLog("Add Result");
+    if (RegistrationUnderWay()) {
+        return;
+    }
     if (GetOnlyNumber(customer.GetCallInfoText(0)).empty()) {
         // Nothing can be registered: automatic work stops here.
         results.SetNextAfterResult(false);
@@ -242,6 +260,9 @@ void PreAddCallResult(CChainScreens screens) {
 
 void AddCallResult(CChainScreens screens) {
     KAVRO_CHECK_UI_THREAD();
+    if (RegistrationUnderWay()) {
+        return;
+    }
     const kavro::ui::CCustomerView& customer = screens;
     const kavro::ui::CResultView& results = screens;
     const kavro::ui::CHistoryView& history = screens;

@@ -248,6 +248,69 @@ INSTANTIATE_TEST_SUITE_P(Resets, PanelResetTest,
                                                     : "TheClearButtonAndATypedNumber");
                          });
 
+// A second tap of the register button before the first registration's reply registers nothing
+// more: the server sees the call's result once.
+TEST_F(CallOrderTest, ADoubleTapOfRegisterRegistersOnce) {
+    ASSERT_EQ(m_Sim.Control("fault 1014 delay 300").back().substr(0, 2), "ok");
+    PickPreviewCustomer("A반", "A001");
+    CallAndWaitForDial(1);
+    EndCall(m_Phone.Dials().back().text);
+    const size_t sent = m_Sim.Journal("1014").size();
+    Touch(Button(1104));
+    Touch(Button(1104));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(m_Sim.Journal("1014").size(), sent + 1);
+    EXPECT_EQ(MessageText(), "등록되었습니다.");
+    CloseMessage();
+    // Once the reply is in, the button is heard again (the reset panel has no number now).
+    TouchAndSettle(Button(1104));
+    EXPECT_EQ(MessageText(), "전화번호가 입력되지 않았습니다.");
+}
+
+// A dial that places no call leaves the call before it the one a result names: the inbound
+// call just ended is registered under its ID after a redial whose ID was refused or that the
+// agent hung up while the ID was asked for.
+enum class NoCallPlaced { kIdRefused, kHungUpDuringTheRequest };
+
+class NoCallPlacedTest : public CallOrderTest,
+                         public ::testing::WithParamInterface<NoCallPlaced> {};
+
+TEST_P(NoCallPlacedTest, TheCallBeforeItKeepsItsRegistration) {
+    g_bInbound = true;
+    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+    ASSERT_TRUE(Settle());
+    OnHostThread([] { kavro::host::RunInboundOffhook(); });
+    ASSERT_TRUE(Settle());
+    const std::string text = m_Phone.InboundFiles().back();
+    const std::string callId = Split(text).at(5);
+    EndCall(text);
+    TouchAndSettle(FindTag(SceneWidgets(*m_pScene).m_InformationQuery.pRoot, 7102));
+    if (GetParam() == NoCallPlaced::kIdRefused) {
+        ASSERT_EQ(m_Sim.Control("fault 1013 result 9925").back().substr(0, 2), "ok");
+        TouchAndSettle(Button(1101));
+        CloseMessage();
+    } else {
+        ASSERT_EQ(m_Sim.Control("fault 1013 delay 500").back().substr(0, 2), "ok");
+        Touch(Button(1101));
+        TouchAndSettle(Button(1101));
+    }
+    ASSERT_TRUE(m_Phone.Dials().empty());
+    TouchAndSettle(Button(1104));
+    TouchAndSettle(SceneWidgets(*m_pScene).m_pMsgConfirm);  // a new customer: the caller
+    const auto reg = LastParams(m_Sim, "1014");
+    EXPECT_EQ(reg.at(6), "01011110002");
+    EXPECT_EQ(reg.at(16), callId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dials, NoCallPlacedTest,
+                         ::testing::Values(NoCallPlaced::kIdRefused,
+                                           NoCallPlaced::kHungUpDuringTheRequest),
+                         [](const ::testing::TestParamInfo<NoCallPlaced>& param) {
+                             return std::string(param.param == NoCallPlaced::kIdRefused
+                                                    ? "ItsIdRefused"
+                                                    : "HungUpDuringTheIdRequest");
+                         });
+
 // A customer row of a customer list is another customer: the last call's ID does not go with
 // its registration.
 TEST_F(CallOrderTest, ACustomerFromTheListRegistersWithoutTheLastCallsId) {
