@@ -282,16 +282,17 @@ std::vector<CViolation> CheckNoAnswerOnlyForUnansweredCalls(const CDayRecord& da
 
 std::vector<CViolation> CheckNoDialWithoutTheAgent(const CDayRecord& day) {
     // One timeline of what gives and takes away the right to dial; at equal times the agent's
-    // act comes first (a tap that happened in the same millisecond as the dial it caused).
+    // act comes first (a tap that happened in the same millisecond as the dial it caused), but
+    // a hang-up tapped while a call was on the phone comes after that call's dial.
     struct CMark {
         int64_t ms;
-        int order;  // 0 agent, 1 call end, 2 dial
+        int order;  // 0 agent, 1 call end, 2 dial, 3 a hang-up of a call on the phone
         const CAgentNote* note;
         const CPhoneCall* call;
     };
     std::vector<CMark> marks;
     for (const CAgentNote& n : day.notes) {
-        marks.push_back({n.ms, 0, &n, nullptr});
+        marks.push_back({n.ms, n.act == EAgentAct::kHangUp && n.phoneBusy ? 3 : 0, &n, nullptr});
     }
     for (const CPhoneCall& c : day.phone.calls) {
         if (c.outbound) {

@@ -240,6 +240,13 @@ TEST(DayChecks, NoAnswerIsRegisteredOnlyForUnansweredCallsUnlessTheAgentChoseIt)
     }
 }
 
+// A hang-up tapped while a call was on the phone.
+CAgentNote BusyHangUp(int64_t ms) {
+    CAgentNote n = Act(ms, EAgentAct::kHangUp);
+    n.phoneBusy = true;
+    return n;
+}
+
 TEST(DayChecks, NoCallIsDialledThatTheAgentDidNotAskFor) {
     struct CCase {
         const char* what;
@@ -283,6 +290,18 @@ TEST(DayChecks, NoCallIsDialledThatTheAgentDidNotAskFor) {
          false,
          true,
          1},
+        {"a hang-up in the millisecond of the dial, no call on the phone yet",
+         {Act(kT - 500, EAgentAct::kDial), Act(kT, EAgentAct::kHangUp)},
+         true,
+         false,
+         false,
+         1},
+        {"a hang-up in the millisecond of the dial, of the call it dialled",
+         {Act(kT - 500, EAgentAct::kDial), BusyHangUp(kT)},
+         true,
+         false,
+         false,
+         0},
         {"a quick result's next customer",
          {Act(kT - 10, EAgentAct::kDial), Act(kT + 6000, EAgentAct::kQuickResult)},
          true,

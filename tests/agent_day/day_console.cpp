@@ -585,6 +585,8 @@ std::string CDayConsole::Tap(const std::string& name) {
         const std::string label = TextOf(w.m_pCallButtonText);
         if (name == "call") {
             note.act = label == kCallLabelHangUp ? EAgentAct::kHangUp : EAgentAct::kDial;
+            note.phoneBusy = note.act == EAgentAct::kHangUp &&
+                             StatusValue(CDayHost::Control("status"), "state") != "IDLE";
             Note(note);
         } else if (name == "register" || (name == "msg-ok" && Shown(w.m_pMsgCancel) &&
                                           IsRegistrationConfirm(TextOf(w.m_pMsgText)))) {

@@ -103,6 +103,9 @@ struct CAgentNote {
     std::string consult;               // and the consult result field
     std::string memo;                  // kMemo
     std::vector<std::string> filters;  // kRecallSearch: from, to, number, fields 1-4
+    // kHangUp: a call was on the phone (not idle) when the agent tapped: the tap came after
+    // its dial, also when both fall in the same millisecond.
+    bool phoneBusy = false;
 };
 
 const char* ActName(EAgentAct act);
