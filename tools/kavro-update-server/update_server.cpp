@@ -155,6 +155,11 @@ std::string Sign(EVP_PKEY* key, const std::string& data) {
     return std::string(reinterpret_cast<const char*>(signature), length);
 }
 
+// The package file the server offers, in its folder.
+std::string PackageFileOf(const UpdateServerOptions& o) {
+    return o.strFolder + "/" + LastPart(o.strPackagePath);
+}
+
 }  // namespace
 
 bool ParseFault(const std::string& text, Target target, Fault* fault) {
@@ -224,6 +229,116 @@ struct UpdateServer::Impl {
         std::unique_lock<std::mutex> lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return bStopping; });
     }
+
+    // One answer of body under fault.
+    void Answer(httplib::Response& res, const std::string& body, Fault fault, const char* type,
+                const UpdateServerOptions& options, int64_t hugeLength) {
+        auto data = std::make_shared<std::string>(body);
+        switch (fault) {
+            case Fault::kNotFound:
+                res.status = 404;
+                res.set_content("not found", "text/plain");
+                return;
+            case Fault::kServerError:
+                res.status = 500;
+                res.set_content("server error", "text/plain");
+                return;
+            case Fault::kDrop:
+                res.set_content_provider(data->size(), type,
+                                         [](size_t, size_t, httplib::DataSink&) { return false; });
+                return;
+            case Fault::kStall:
+                // Held until the server stops: the client has to give up on its own.
+                while (!Pause(1000)) {
+                }
+                res.status = 503;
+                return;
+            case Fault::kCutBody:
+                res.set_content_provider(
+                    data->size(), type, [data](size_t offset, size_t, httplib::DataSink& sink) {
+                        const size_t half = data->size() / 2;
+                        if (offset >= half) {
+                            return false;  // the connection closes short of the length
+                        }
+                        sink.write(data->data() + offset, half - offset);
+                        return true;
+                    });
+                return;
+            case Fault::kCutNoLength:
+                // Without a length the body runs to the end of the connection: half of it then
+                // looks like all of it.
+                res.set_content_provider(type, [data](size_t offset, httplib::DataSink& sink) {
+                    const size_t half = data->size() / 2;
+                    if (offset >= half) {
+                        sink.done();
+                        return true;
+                    }
+                    sink.write(data->data() + offset, half - offset);
+                    return true;
+                });
+                return;
+            case Fault::kTrickle:
+            case Fault::kSlow: {
+                const bool slow = fault == Fault::kSlow;
+                const size_t piece = slow ? 4 : options.nTrickleBytes;
+                const int pauseMs = slow ? 1000 : options.nTrickleMs;
+                res.set_content_provider(
+                    data->size(), type,
+                    [data, this, piece, pauseMs](size_t offset, size_t length,
+                                                 httplib::DataSink& sink) {
+                        // The first piece comes at once, each further one after the pause.
+                        if (offset > 0 && Pause(pauseMs)) {
+                            return false;
+                        }
+                        const size_t n = std::min({piece, length, data->size() - offset});
+                        sink.write(data->data() + offset, n);
+                        return true;
+                    });
+                return;
+            }
+            case Fault::kNoLength:
+                res.set_chunked_content_provider(
+                    type, [data](size_t offset, httplib::DataSink& sink) {
+                        if (offset >= data->size()) {
+                            sink.done();
+                            return true;
+                        }
+                        const size_t n = std::min<size_t>(64 * 1024, data->size() - offset);
+                        sink.write(data->data() + offset, n);
+                        return true;
+                    });
+                return;
+            case Fault::kHugeLength: {
+                const auto huge = static_cast<size_t>(std::max<int64_t>(hugeLength, 1));
+                res.set_content_provider(
+                    huge, type,
+                    [data, this](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (offset >= data->size()) {
+                            // Nothing more comes: the client has to give up on its own.
+                            while (!Pause(1000)) {
+                            }
+                            return false;
+                        }
+                        sink.write(data->data() + offset, std::min(length, data->size() - offset));
+                        return true;
+                    });
+                return;
+            }
+            case Fault::kNone:
+            case Fault::kRedirectHost:
+            case Fault::kRedirectPort:
+            case Fault::kRedirectSame:
+            case Fault::kWrong:
+            case Fault::kUppercase:
+                res.set_content(body, type);
+                return;
+        }
+    }
+
+    void Note(const httplib::Request& req) {
+        std::lock_guard<std::mutex> lock(mutex);
+        vtRequests.push_back(req.path);
+    }
 };
 
 UpdateServer::UpdateServer(UpdateServerOptions options)
@@ -255,195 +370,113 @@ std::vector<std::string> UpdateServer::Requests() const {
 }
 
 bool UpdateServer::Start(std::string* error) {
-    Impl& impl = *m_pImpl;
     const UpdateServerOptions& o = m_options;
     if (!o.strSigningKeyFile.empty() &&
-        !LoadSigningKey(o.strSigningKeyFile, &impl.pSigningKey, error)) {
+        !LoadSigningKey(o.strSigningKeyFile, &m_pImpl->pSigningKey, error)) {
         return false;
     }
-    impl.nUnusedPort = UnusedLoopbackPort();
+    m_pImpl->nUnusedPort = UnusedLoopbackPort();
+    RouteVersionList();
+    RoutePackage();
+    RouteDigest();
+    RouteSignature();
+    return Listen(error);
+}
 
-    // One answer of body under fault.
-    auto answer = [this, &impl, &o](httplib::Response& res, const std::string& body, Fault fault,
-                                    const char* type) {
-        auto data = std::make_shared<std::string>(body);
-        switch (fault) {
-            case Fault::kNotFound:
+void UpdateServer::RouteVersionList() {
+    Impl& impl = *m_pImpl;
+    const UpdateServerOptions& o = m_options;
+    impl.server.Get(
+        o.strVersionPath, [this, &impl, &o](const httplib::Request& req, httplib::Response& res) {
+            impl.Note(req);
+            std::string body;
+            if (!ReadFile(o.strFolder + "/version.htm", &body)) {
                 res.status = 404;
-                res.set_content("not found", "text/plain");
-                return;
-            case Fault::kServerError:
-                res.status = 500;
-                res.set_content("server error", "text/plain");
-                return;
-            case Fault::kDrop:
-                res.set_content_provider(data->size(), type,
-                                         [](size_t, size_t, httplib::DataSink&) { return false; });
-                return;
-            case Fault::kStall:
-                // Held until the server stops: the client has to give up on its own.
-                while (!impl.Pause(1000)) {
-                }
-                res.status = 503;
-                return;
-            case Fault::kCutBody:
-                res.set_content_provider(
-                    data->size(), type, [data](size_t offset, size_t, httplib::DataSink& sink) {
-                        const size_t half = data->size() / 2;
-                        if (offset >= half) {
-                            return false;  // the connection closes short of the length
-                        }
-                        sink.write(data->data() + offset, half - offset);
-                        return true;
-                    });
-                return;
-            case Fault::kCutNoLength:
-                // Without a length the body runs to the end of the connection: half of it then
-                // looks like all of it.
-                res.set_content_provider(type, [data](size_t offset, httplib::DataSink& sink) {
-                    const size_t half = data->size() / 2;
-                    if (offset >= half) {
-                        sink.done();
-                        return true;
-                    }
-                    sink.write(data->data() + offset, half - offset);
-                    return true;
-                });
-                return;
-            case Fault::kTrickle:
-            case Fault::kSlow: {
-                const bool slow = fault == Fault::kSlow;
-                const size_t piece = slow ? 4 : o.nTrickleBytes;
-                const int pauseMs = slow ? 1000 : o.nTrickleMs;
-                res.set_content_provider(
-                    data->size(), type,
-                    [data, &impl, piece, pauseMs](size_t offset, size_t length,
-                                                  httplib::DataSink& sink) {
-                        // The first piece comes at once, each further one after the pause.
-                        if (offset > 0 && impl.Pause(pauseMs)) {
-                            return false;
-                        }
-                        const size_t n = std::min({piece, length, data->size() - offset});
-                        sink.write(data->data() + offset, n);
-                        return true;
-                    });
                 return;
             }
-            case Fault::kNoLength:
-                res.set_chunked_content_provider(
-                    type, [data](size_t offset, httplib::DataSink& sink) {
-                        if (offset >= data->size()) {
-                            sink.done();
-                            return true;
-                        }
-                        const size_t n = std::min<size_t>(64 * 1024, data->size() - offset);
-                        sink.write(data->data() + offset, n);
-                        return true;
-                    });
-                return;
-            case Fault::kHugeLength: {
-                const auto huge = static_cast<size_t>(std::max<int64_t>(m_nHugeLength.load(), 1));
-                res.set_content_provider(
-                    huge, type,
-                    [data, &impl](size_t offset, size_t length, httplib::DataSink& sink) {
-                        if (offset >= data->size()) {
-                            // Nothing more comes: the client has to give up on its own.
-                            while (!impl.Pause(1000)) {
-                            }
-                            return false;
-                        }
-                        sink.write(data->data() + offset, std::min(length, data->size() - offset));
-                        return true;
-                    });
-                return;
-            }
-            case Fault::kNone:
-            case Fault::kRedirectHost:
-            case Fault::kRedirectPort:
-            case Fault::kRedirectSame:
-            case Fault::kWrong:
-            case Fault::kUppercase:
-                res.set_content(body, type);
-                return;
-        }
-    };
-    auto note = [&impl](const httplib::Request& req) {
-        std::lock_guard<std::mutex> lock(impl.mutex);
-        impl.vtRequests.push_back(req.path);
-    };
-    const std::string packageFile = o.strFolder + "/" + LastPart(o.strPackagePath);
+            impl.Answer(res, body, m_versionFault.load(), "text/html", o, m_nHugeLength.load());
+        });
+}
 
-    impl.server.Get(o.strVersionPath,
-                    [this, answer, note, &o](const httplib::Request& req, httplib::Response& res) {
-                        note(req);
+void UpdateServer::RoutePackage() {
+    Impl& impl = *m_pImpl;
+    const UpdateServerOptions& o = m_options;
+    impl.server.Get(
+        o.strPackagePath, [this, &impl, &o](const httplib::Request& req, httplib::Response& res) {
+            impl.Note(req);
+            std::string body;
+            if (!ReadFile(PackageFileOf(o), &body)) {
+                res.status = 404;
+                return;
+            }
+            const Fault fault = m_packageFault.load();
+            // The redirected request itself is answered with the package.
+            const bool redirected =
+                req.has_param("moved") || req.get_header_value("Host").rfind("localhost", 0) == 0;
+            std::string location;
+            if (fault == Fault::kRedirectHost) {
+                location = "http://localhost:" + std::to_string(m_nPort) + o.strPackagePath;
+            } else if (fault == Fault::kRedirectPort) {
+                location = "http://" + o.strHost + ":" + std::to_string(impl.nUnusedPort) +
+                           o.strPackagePath;
+            } else if (fault == Fault::kRedirectSame) {
+                location = o.strPackagePath + "?moved=1";
+            }
+            if (!location.empty() && !redirected) {
+                res.status = 302;
+                res.set_header("Location", location);
+                return;
+            }
+            impl.Answer(res, body, fault, "application/vnd.android.package-archive", o,
+                        m_nHugeLength.load());
+        });
+}
+
+void UpdateServer::RouteDigest() {
+    Impl& impl = *m_pImpl;
+    const UpdateServerOptions& o = m_options;
+    impl.server.Get(o.strPackagePath + ".sha256",
+                    [this, &impl, &o](const httplib::Request& req, httplib::Response& res) {
+                        impl.Note(req);
                         std::string body;
-                        if (!ReadFile(o.strFolder + "/version.htm", &body)) {
+                        if (!ReadFile(PackageFileOf(o), &body)) {
                             res.status = 404;
                             return;
                         }
-                        answer(res, body, m_versionFault.load(), "text/html");
+                        const Fault fault = m_digestFault.load();
+                        if (fault == Fault::kWrong) {
+                            body += "tampered";
+                        }
+                        impl.Answer(res,
+                                    Sha256Hex(body, fault == Fault::kUppercase) + "  " +
+                                        LastPart(PackageFileOf(o)) + "\n",
+                                    fault, "text/plain", o, m_nHugeLength.load());
                     });
-    impl.server.Get(o.strPackagePath, [this, answer, note, packageFile, &impl, &o](
-                                          const httplib::Request& req, httplib::Response& res) {
-        note(req);
-        std::string body;
-        if (!ReadFile(packageFile, &body)) {
-            res.status = 404;
-            return;
-        }
-        const Fault fault = m_packageFault.load();
-        // The redirected request itself is answered with the package.
-        const bool redirected =
-            req.has_param("moved") || req.get_header_value("Host").rfind("localhost", 0) == 0;
-        std::string location;
-        if (fault == Fault::kRedirectHost) {
-            location = "http://localhost:" + std::to_string(m_nPort) + o.strPackagePath;
-        } else if (fault == Fault::kRedirectPort) {
-            location =
-                "http://" + o.strHost + ":" + std::to_string(impl.nUnusedPort) + o.strPackagePath;
-        } else if (fault == Fault::kRedirectSame) {
-            location = o.strPackagePath + "?moved=1";
-        }
-        if (!location.empty() && !redirected) {
-            res.status = 302;
-            res.set_header("Location", location);
-            return;
-        }
-        answer(res, body, fault, "application/vnd.android.package-archive");
-    });
-    impl.server.Get(o.strPackagePath + ".sha256", [this, answer, note, packageFile](
-                                                      const httplib::Request& req,
-                                                      httplib::Response& res) {
-        note(req);
-        std::string body;
-        if (!ReadFile(packageFile, &body)) {
-            res.status = 404;
-            return;
-        }
-        const Fault fault = m_digestFault.load();
-        if (fault == Fault::kWrong) {
-            body += "tampered";
-        }
-        answer(res,
-               Sha256Hex(body, fault == Fault::kUppercase) + "  " + LastPart(packageFile) + "\n",
-               fault, "text/plain");
-    });
-    impl.server.Get(
-        o.strPackagePath + ".sig", [this, answer, note, packageFile, &impl](
-                                       const httplib::Request& req, httplib::Response& res) {
-            note(req);
-            std::string body;
-            if (!impl.pSigningKey || !ReadFile(packageFile, &body)) {
-                res.status = 404;
-                return;
-            }
-            const Fault fault = m_signatureFault.load();
-            if (fault == Fault::kWrong) {
-                body += "tampered";
-            }
-            answer(res, Sign(impl.pSigningKey.get(), body), fault, "application/octet-stream");
-        });
+}
 
+void UpdateServer::RouteSignature() {
+    Impl& impl = *m_pImpl;
+    const UpdateServerOptions& o = m_options;
+    impl.server.Get(o.strPackagePath + ".sig",
+                    [this, &impl, &o](const httplib::Request& req, httplib::Response& res) {
+                        impl.Note(req);
+                        std::string body;
+                        if (!impl.pSigningKey || !ReadFile(PackageFileOf(o), &body)) {
+                            res.status = 404;
+                            return;
+                        }
+                        const Fault fault = m_signatureFault.load();
+                        if (fault == Fault::kWrong) {
+                            body += "tampered";
+                        }
+                        impl.Answer(res, Sign(impl.pSigningKey.get(), body), fault,
+                                    "application/octet-stream", o, m_nHugeLength.load());
+                    });
+}
+
+bool UpdateServer::Listen(std::string* error) {
+    Impl& impl = *m_pImpl;
+    const UpdateServerOptions& o = m_options;
     impl.server.set_keep_alive_max_count(1);
     if (o.nPort == 0) {
         m_nPort = impl.server.bind_to_any_port(o.strHost);

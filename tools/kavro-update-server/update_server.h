@@ -104,6 +104,13 @@ class UpdateServer {
     struct Impl;
 
   private:
+    // The routes Start sets up, one per file the server offers, then the listening thread.
+    void RouteVersionList();
+    void RoutePackage();
+    void RouteDigest();
+    void RouteSignature();
+    bool Listen(std::string* error);
+
     UpdateServerOptions m_options;
     int m_nPort = 0;
     std::atomic<Fault> m_versionFault;

@@ -233,66 +233,84 @@ bool KeyTheCipher(const CGlobalOptions& o, const CConfigFile& config, const CCon
     return keyed;
 }
 
-}  // namespace
-
-}  // namespace kavro::ctl
-
-int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                std::ostream& err, const kavro::ctl::CCtlEnvironment& env) {
-    using namespace kavro::ctl;
-    namespace tools = kavro::tools;
-
-    CLI::App app(kDescription, "kavroctl");
-    app.allow_extras();  // reported by ParseCommandLine, naming what is left over
-    app.fallthrough();   // the options above may also follow the command
-    tools::UseToolFormatter(app);
-    CGlobalOptions o;
-    DefineGlobalOptions(app, &o);
-    std::vector<std::unique_ptr<CCtlCommand>> commands = MakeCommands();
-    std::vector<std::pair<CLI::App*, CCtlCommand*>> defined;
-    for (const auto& command : commands) {
-        defined.emplace_back(command->Define(app), command.get());
+// kavroctl's command line: the global options and every command, defined once.
+struct CCtlCli {
+    CCtlCli() : app(kDescription, "kavroctl") {
+        app.allow_extras();  // reported by ParseCommandLine, naming what is left over
+        app.fallthrough();   // the global options may also follow the command
+        tools::UseToolFormatter(app);
+        DefineGlobalOptions(app, &o);
+        commands = MakeCommands();
+        for (const auto& each : commands) {
+            defined.emplace_back(each->Define(app), each.get());
+        }
+        // "help [TOPIC]" is read before the rest: its topic may be the name of a command.
+        app.add_subcommand("help", "the usage of kavroctl, of COMMAND or of TYPE (a request type)");
+        // Set once the commands exist: a subcommand takes the footer its parent has when it is
+        // made, and this one is kavroctl's own.
+        app.footer(kFooter);
     }
-    // "help [TOPIC]" is read before the rest: its topic may be the name of a command.
-    app.add_subcommand("help", "the usage of kavroctl, of COMMAND or of TYPE (a request type)");
-    // Set once the commands exist: a subcommand takes the footer its parent has when it is made,
-    // and this one is kavroctl's own.
-    app.footer(kFooter);
-    const size_t word = tools::CommandWordIndex(app, args);
-    for (const auto& [sub, command] : defined) {
-        if (word < args.size() && command->TakesOwnArguments() && args[word] == sub->get_name()) {
+
+    CLI::App app;
+    CGlobalOptions o;
+    std::vector<std::unique_ptr<CCtlCommand>> commands;
+    std::vector<std::pair<CLI::App*, CCtlCommand*>> defined;
+    CLI::App* sub = nullptr;  // the command the line names, once parsed
+    CCtlCommand* command = nullptr;
+};
+
+// What runs before the line is parsed: a command that reads its own arguments, and "help".
+// Its exit status, or -1 when the line is for the parser.
+int RunBeforeParsing(CCtlCli& cli, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
+    const size_t word = tools::CommandWordIndex(cli.app, args);
+    if (word >= args.size()) {
+        return -1;
+    }
+    for (const auto& [sub, command] : cli.defined) {
+        if (command->TakesOwnArguments() && args[word] == sub->get_name()) {
             return command->RunOwnArguments(
                 {args.begin() + static_cast<std::ptrdiff_t>(word) + 1, args.end()}, out, err);
         }
     }
-    if (word < args.size() && args[word] == "help") {
+    if (args[word] == "help") {
         if (args.size() > word + 2) {
-            return tools::UsageError(app, "help takes one COMMAND or TYPE", err);
+            return tools::UsageError(cli.app, "help takes one COMMAND or TYPE", err);
         }
-        return RunHelp(app, defined, args.size() > word + 1 ? args[word + 1] : "", out, err);
+        return RunHelp(cli.app, cli.defined, args.size() > word + 1 ? args[word + 1] : "", out,
+                       err);
     }
+    return -1;
+}
 
-    const int parsed = tools::ParseCommandLine(app, args, out, err);
+// Parses the line and finds its command. Its exit status, or -1 to go on.
+int ParseCommand(CCtlCli& cli, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err) {
+    const int parsed = tools::ParseCommandLine(cli.app, args, out, err);
     if (parsed >= 0) {
         return parsed;
     }
-    CLI::App* sub = nullptr;
-    CCtlCommand* command = nullptr;
-    for (const auto& [s, c] : defined) {
-        if (s->parsed()) {
-            sub = s;
-            command = c;
+    for (const auto& [sub, command] : cli.defined) {
+        if (sub->parsed()) {
+            cli.sub = sub;
+            cli.command = command;
         }
     }
-    if (command == nullptr) {
-        std::string names;
-        for (const auto& [s, c] : defined) {
-            names += s->get_name() + ", ";
-        }
-        return tools::UsageError(app, "a command is needed: " + names + "help", err);
+    if (cli.command != nullptr) {
+        return -1;
     }
+    std::string names;
+    for (const auto& [sub, command] : cli.defined) {
+        names += sub->get_name() + ", ";
+    }
+    return tools::UsageError(cli.app, "a command is needed: " + names + "help", err);
+}
 
-    // The configuration file, then the secrets file it (or the command line) names.
+// The configuration file, the secrets file it (or the command line) names, the protocol key and
+// the server, into context. Its exit status, or -1 to go on.
+int LoadSettings(const CCtlCli& cli, const CCtlEnvironment& env, std::ostream& err,
+                 CCtlContext* context) {
+    const CGlobalOptions& o = cli.o;
     std::string error;
     tools::CToolConfig config;
     CConfigFile configValues;
@@ -304,9 +322,6 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
             return tools::kExitUsage;
         }
     }
-    CCtlContext context;
-    context.pIn = &in;
-    context.bShowToken = o.bShowToken;
     std::string secretsFile = !o.strSecretsFile.empty() ? o.strSecretsFile : config.strSecretsFile;
     // Who named the secrets file, for an error about it.
     const std::string namedBy = !o.strSecretsFile.empty() ? "--secrets-file: "
@@ -316,31 +331,34 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     if (secretsFile.empty()) {
         secretsFile = DefaultSecretsFile(env);
     }
-    if (!secretsFile.empty() && !tools::LoadSecrets(secretsFile, &context.secrets, &error)) {
+    if (!secretsFile.empty() && !tools::LoadSecrets(secretsFile, &context->secrets, &error)) {
         err << "kavroctl: " << namedBy << error << "\n";
         return tools::kExitUsage;
     }
-    if (command->NeedsProtocolKey() &&
-        !KeyTheCipher(o, configValues, context.secrets, secretsFile, &error)) {
+    if (cli.command->NeedsProtocolKey() &&
+        !KeyTheCipher(o, configValues, context->secrets, secretsFile, &error)) {
         err << "kavroctl: " << error << "\n";
         return tools::kExitUsage;
     }
-
-    context.strServer = !o.strServer.empty() ? o.strServer : config.strServer;
-    context.nPort = o.nPort != 0 ? o.nPort : (config.nPort != 0 ? config.nPort : 7108);
-    context.strLogDir = o.strLogDir;
-    if (command->NeedsServer() && context.strServer.empty()) {
-        return tools::UsageError(app,
-                                 sub->get_name() +
+    context->strServer = !o.strServer.empty() ? o.strServer : config.strServer;
+    context->nPort = o.nPort != 0 ? o.nPort : (config.nPort != 0 ? config.nPort : 7108);
+    context->strLogDir = o.strLogDir;
+    if (cli.command->NeedsServer() && context->strServer.empty()) {
+        return tools::UsageError(cli.app,
+                                 cli.sub->get_name() +
                                      " needs the server: --server ADDR (or server_address in "
                                      "--config FILE)",
                                  err);
     }
+    return -1;
+}
 
-    CRunState state;
+// The process-wide settings of one exchange: where the log goes, the server, the time limits.
+void ApplyRunSettings(const CGlobalOptions& o, const CCtlContext& context, std::ostream& err,
+                      CRunState* state) {
     kavro::engine::SetDebugToStderr(false);
     if (o.bVerbose) {
-        state.SinkTo(err, context.strLogDir.empty());
+        state->SinkTo(err, context.strLogDir.empty());
     }
     g_strLogDir.Set(context.strLogDir);
     g_SrvEnv.SetAddress(context.strServer);
@@ -354,5 +372,29 @@ int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ost
     }
     // A single command-line exchange has no other request to wait for.
     TimeLimits().nBusyReleaseSleepMs = 0;
-    return command->Run(context, out, err);
+}
+
+}  // namespace
+
+}  // namespace kavro::ctl
+
+int RunKavroctl(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err, const kavro::ctl::CCtlEnvironment& env) {
+    using namespace kavro::ctl;
+    CCtlCli cli;
+    if (const int status = RunBeforeParsing(cli, args, out, err); status >= 0) {
+        return status;
+    }
+    if (const int status = ParseCommand(cli, args, out, err); status >= 0) {
+        return status;
+    }
+    CCtlContext context;
+    context.pIn = &in;
+    context.bShowToken = cli.o.bShowToken;
+    if (const int status = LoadSettings(cli, env, err, &context); status >= 0) {
+        return status;
+    }
+    CRunState state;
+    ApplyRunSettings(cli.o, context, err, &state);
+    return cli.command->Run(context, out, err);
 }
