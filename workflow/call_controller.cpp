@@ -304,6 +304,7 @@ void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
     call.strType = "8";
     call.strCustomerKey = customer.GetSelectKey();
     call.bAutomatic = automatic;
+    m_strWaitingCaller.clear();  // the phone is idle: no call waits
     m_beforeDial.reset();
     if (m_call.bRegistrable) {
         m_beforeDial = m_call;
@@ -330,6 +331,17 @@ void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
         Enter(CallEvent::kDial, CallStage::kIdle);
         ShowWaitingState();
     }
+}
+
+void CCallController::TakeWaitingCaller() {
+    if (m_strWaitingCaller.empty() || !CallEventAllowed(CallEvent::kIncoming, m_call.eStage)) {
+        return;
+    }
+    const std::string number = std::move(m_strWaitingCaller);
+    m_strWaitingCaller.clear();
+    AddLog("Call %llu is done with: the incoming call (%s) that waited rings now",
+           static_cast<unsigned long long>(m_call.nSerial), number.c_str());
+    OnIncomingNumber(number);
 }
 
 void CCallController::GiveBackCallBeforeDial() {
@@ -387,6 +399,10 @@ void CCallController::CustomerChanged() {
 
 std::string CCallController::RegistrationCallId() const {
     KAVRO_CHECK_UI_THREAD();
+    if (m_call.eStage == CallStage::kRequestingId && m_beforeDial) {
+        // The new call has no ID yet: a result registered now is still the last call's.
+        return m_beforeDial->bRegistrable ? m_beforeDial->strCallId : std::string();
+    }
     return m_call.bRegistrable ? m_call.strCallId : std::string();
 }
 
@@ -419,6 +435,9 @@ void CCallController::RegistrationEnded(kavro::ui::CResultView& results, uint64_
     // The registered call is done with: its ID goes with no further registration.
     if (!callId.empty() && m_call.strCallId == callId) {
         m_call.bRegistrable = false;
+    }
+    if (!callId.empty() && m_beforeDial && m_beforeDial->strCallId == callId) {
+        m_beforeDial->bRegistrable = false;
     }
     PublishFlags();
 }
@@ -507,6 +526,7 @@ void CCallController::EndSession(const char* why) {
     Enter(CallEvent::kSessionEnd, CallStage::kIdle);
     m_call = CCall{};
     m_beforeDial.reset();
+    m_strWaitingCaller.clear();
     m_nRegistration = 0;
     PublishFlags();
 }
@@ -637,8 +657,14 @@ void CCallController::OnNoAnswerLimit(uint64_t serial) {
 void CCallController::OnIncomingNumber(const std::string& number) {
     KAVRO_CHECK_UI_THREAD();
     if (!Allowed(CallEvent::kIncoming)) {
+        if (m_call.eDirection == CallDirection::kOutbound && OnPhone(m_call.eStage)) {
+            AddLog("Call %llu: the incoming call (%s) waits for the end of this call",
+                   static_cast<unsigned long long>(m_call.nSerial), number.c_str());
+            m_strWaitingCaller = number;
+        }
         return;
     }
+    m_strWaitingCaller.clear();
     if (m_call.eStage == CallStage::kRequestingId) {
         AddLog("Outbound MakeCall abandoned: an incoming call rings");
     }
@@ -707,6 +733,12 @@ void CCallController::OnCallEnded(CMessageView& messages, const CCallEnd& end) {
                          !m_call.bEndHandled && !m_call.strHostText.empty();
     if (!(onPhone || lateEnd) || !matches || !Allowed(CallEvent::kCallEnded)) {
         AddLog("%s end of no call of this console ignored(%s)", kEntry, text.c_str());
+        if (!m_strWaitingCaller.empty() &&
+            kavro::calls::CallEndNumber(text, false, g_strSimOperator.Get()) ==
+                m_strWaitingCaller) {
+            // The call that waited has ended before it was taken.
+            m_strWaitingCaller.clear();
+        }
         PublishFlags();
         return;
     }
@@ -728,6 +760,7 @@ void CCallController::OnCallEnded(CMessageView& messages, const CCallEnd& end) {
         Enter(CallEvent::kCallEnded, CallStage::kIdle);
         PublishFlags();
         ShowWaitingState();
+        TakeWaitingCaller();
         return;
     }
     Enter(CallEvent::kCallEnded, CallStage::kEnded);
@@ -745,6 +778,7 @@ void CCallController::OnCallEnded(CMessageView& messages, const CCallEnd& end) {
         Enter(CallEvent::kCallEnded, CallStage::kIdle);
         PublishFlags();
         ShowWaitingState();
+        TakeWaitingCaller();
     }
 }
 
@@ -757,6 +791,15 @@ void CCallController::OnDropReply(CChainScreens screens, uint64_t serial, const 
     }
     m_tmLastCall = CMyTime();
     ShowWaitingState();
+    if (!m_strWaitingCaller.empty()) {
+        // The incoming call is taken next: nothing of the run follows this call.
+        EndRun("an incoming call waits");
+    }
+    HandleDropReply(screens, reply);
+    TakeWaitingCaller();
+}
+
+void CCallController::HandleDropReply(CChainScreens screens, const CWorkReply& reply) {
     CReplyTail tail;
     tail.connectLog = "CallbackDropCall (Connect error)";
     tail.failedText = kDropFailed;

@@ -230,12 +230,20 @@ class CCallController {
     void StopWatcher();
     void StartRun(bool bAutomatic, RunStep step);
     void GiveBackCallBeforeDial();
+    void TakeWaitingCaller();
+    // OnDropReply's reading of the reply of the current call's notice.
+    void HandleDropReply(kavro::ui::CChainScreens screens,
+                         const kavro::protocol::CWorkReply& reply);
 
     CCall m_call;
     // The call a dial replaced while that dial has placed nothing on the phone: a dial that
     // places no call (its ID refused or failed, a hang-up during the request) gives it back, so
     // that its result still names it.
     std::optional<CCall> m_beforeDial;
+    // The number of an incoming call that rang while an outbound call was on the phone (the
+    // phone's call waiting, or a ring that crossed the dial): it becomes the current call once
+    // the outbound call is done with, unless its own end came first.
+    std::string m_strWaitingCaller;
     CRun m_run;
     uint64_t m_nLastSerial = 0;
     uint64_t m_nLastToken = 0;
