@@ -51,11 +51,12 @@ const CPhoneCall* CallWithId(const CDayRecord& day, const std::string& id) {
     return nullptr;
 }
 
-// The call that started last before ms.
+// The call that started last before ms; a dial the phone refused (another call rang) was never
+// on the phone.
 const CPhoneCall* LastCallBefore(const CDayRecord& day, int64_t ms) {
     const CPhoneCall* last = nullptr;
     for (const CPhoneCall& c : day.phone.calls) {
-        if (c.startMs <= ms) {
+        if (c.startMs <= ms && !c.rejected) {
             last = &c;
         }
     }
@@ -393,10 +394,13 @@ std::vector<CViolation> CheckRegistrationsCarryTheirCustomer(const CDayRecord& d
         if (memo.empty()) {
             continue;
         }
+        // Written for this customer's number, or on a panel that held no number yet (the agent
+        // takes notes first and finds the customer afterwards: the memo is for whoever the panel
+        // then shows).
         bool written = false;
         for (const CAgentNote& n : day.notes) {
             written = written || (n.act == EAgentAct::kMemo && n.ms <= r.ms && n.memo == memo &&
-                                  n.number == number);
+                                  (n.number == number || n.number.empty()));
         }
         if (!written) {
             found.push_back({kMemo, "the 1014 of " + At(r.ms) + " for " + Q(key) + "/" + number +

@@ -162,6 +162,17 @@ TEST(DayChecks, RegistrationsNameTheLastCallWithTheirCustomer) {
         day.notes.push_back(Act(kT + 1000, EAgentAct::kPickCustomer));
         EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
     }
+    // A dial the phone refused (an incoming call rang) was never on the phone: the incoming call
+    // is the last one.
+    {
+        CDayRecord day;
+        day.phone.calls.push_back(Inbound(0, "01011110002", kIn1, kT, kT + 5000));
+        CPhoneCall refused = Outbound(1, "01011110001", kOut1, "A001", kT + 1, false, kT + 2);
+        refused.rejected = true;
+        day.phone.calls.push_back(refused);
+        day.requests.push_back(Req(kT + 6000, "1014", Reg("A002", "01011110002", kIn1)));
+        EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
+    }
     // An accepted registration takes its call: the next one of the customer names none.
     CDayRecord day;
     day.phone.calls.push_back(Outbound(0, "*28101011110001", kOut1, "A001", kT, true, kT + 5000));
@@ -345,6 +356,10 @@ TEST(DayChecks, ARegistrationCarriesItsCustomersFieldsAndOnlyItsOwnMemo) {
     EXPECT_EQ(CheckRegistrationsCarryTheirCustomer(day).size(), 1u) << "the last customer's memo";
     day.notes[0].number = "01011110001";
     EXPECT_TRUE(CheckRegistrationsCarryTheirCustomer(day).empty());
+    day.notes[0].number = "";
+    EXPECT_TRUE(CheckRegistrationsCarryTheirCustomer(day).empty())
+        << "a memo written before the customer was on the panel";
+    day.notes[0].number = "01011110001";
 
     params[8] = "부산";
     params[6] = "01011110002";

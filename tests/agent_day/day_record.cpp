@@ -129,8 +129,18 @@ bool ConsoleKnowsThePhone(const CPhoneDay& day) {
     if (day.calls.empty()) {
         return true;
     }
-    const CPhoneCall& last = day.calls.back();
-    return last.endMs < 0 ? last.heardStart : !last.reports.empty();
+    // The phone's state is that of its last call that it did not reject (a dial refused while
+    // another call rang leaves that call on the phone).
+    const CPhoneCall* last = nullptr;
+    for (const CPhoneCall& c : day.calls) {
+        if (!c.rejected) {
+            last = &c;
+        }
+    }
+    if (last == nullptr) {
+        return true;
+    }
+    return last->endMs < 0 ? last->heardStart : !last->reports.empty();
 }
 
 const char* ActName(EAgentAct act) {

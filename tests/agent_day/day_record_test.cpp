@@ -69,6 +69,14 @@ TEST(DayRecord, TheConsoleKnowsACallItWasToldOf) {
          "2025-01-31 09:00:02.000\tcall-end\tno-answer\t0101\t0\t\n"
          "2025-01-31 09:00:02.001\tend-report\tt\n",
          true},
+        // A dial refused while a call rang: that call is on the phone, and its missed end was
+        // never told.
+        {"2025-01-31 09:00:00.000\tphone-state\ton\n"
+         "2025-01-31 09:00:01.000\tincoming\t0102\n"
+         "2025-01-31 09:00:01.001\tcall-rejected\t0101\tt\n"
+         "2025-01-31 09:00:01.002\tend-report\tt\n"
+         "2025-01-31 09:00:03.000\tcall-end\tmissed\t0102\t0\t\n",
+         false},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.journal);
