@@ -263,6 +263,9 @@ void CCallController::Dial(kavro::ui::CCallScreens screens, bool bFromChain) {
     CMessageView& messages = screens;
     AddLog("Press send call");
     if (!Allowed(CallEvent::kDial)) {
+        if (bFromChain) {
+            EndRun("the next call cannot be dialled now");
+        }
         return;
     }
     if (!PhoneIdle()) {
@@ -446,6 +449,13 @@ bool CCallController::ContinueAfterRegistration(const kavro::ui::CResultView& re
     KAVRO_CHECK_UI_THREAD();
     const bool quick = results.NextAfterResult();
     const bool automatic = m_run.eStep != RunStep::kOff && m_run.bAutomatic;
+    if ((quick || automatic) &&
+        (OnPhone(m_call.eStage) || m_call.eStage == CallStage::kRequestingId)) {
+        // The agent registered while a call is still on the phone: nobody is dialled over it,
+        // and the run does not register that call again when it ends.
+        EndRun("the result was registered during a call");
+        return false;
+    }
     if (!quick && !automatic) {
         if (m_run.eStep != RunStep::kOff) {
             EndRun("nothing follows the registration");
@@ -704,6 +714,7 @@ void CCallController::OnInboundAnswered(const CInboundAnswer& answer) {
         m_beforeDial.reset();
         m_call = std::move(call);
     }
+    m_strWaitingCaller.clear();  // the answered call is the one on the phone now
     m_call.strNumber = answer.strNumber;
     m_call.strType = "6";
     m_call.strCallId = answer.strCallId;

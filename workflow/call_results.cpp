@@ -102,6 +102,7 @@ void CompleteRegistration(CChainScreens screens, const CRegistration& reg,
     }
     const bool goOn = calls != nullptr && calls->ContinueAfterRegistration(results);
     if (!goOn) {
+        results.SetNextAfterResult(false);
         ShowCallMessageNow(messages, "등록되었습니다.");
     }
     results.ShowResultCounts(reply.vtItems);

@@ -311,6 +311,72 @@ INSTANTIATE_TEST_SUITE_P(Dials, NoCallPlacedTest,
                                                     : "HungUpDuringTheIdRequest");
                          });
 
+// An incoming call that rings while the console's outbound call is on the phone (call waiting,
+// or a ring that crossed the dial) becomes the current call when the outbound call ends: its
+// status and button follow it, and its answer and end are the console's.
+TEST_F(CallOrderTest, AnIncomingCallThatWaitedIsTakenAtTheEndOfTheOutboundCall) {
+    g_bInbound = true;
+    PickPreviewCustomer("A반", "A001");
+    CallAndWaitForDial(1);
+    const std::string outbound = m_Phone.Dials().back().text;
+    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CallController()->Call().eDirection, CallDirection::kOutbound);
+    EndCall(outbound);
+    EXPECT_EQ(LastParams(m_Sim, "1015").at(15), "8");
+    EXPECT_EQ(CallController()->Call().eDirection, CallDirection::kInbound);
+    EXPECT_EQ(g_strNowState.Get(), "Inbound");
+    EXPECT_TRUE(g_bIsCalling.load());
+    OnHostThread([] { kavro::host::RunInboundOffhook(); });
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(m_Phone.InboundFiles().size(), 1u);
+    const std::string inbound = m_Phone.InboundFiles().back();
+    EndCall(inbound);
+    const auto drop = LastParams(m_Sim, "1015");
+    EXPECT_EQ(drop.at(15), "6");
+    EXPECT_EQ(drop.at(16), Split(inbound).at(5));
+    EXPECT_FALSE(g_bIsCalling.load());
+}
+
+// A result the agent registers while the automatic run's call is still on the phone ends the
+// run: nobody is dialled over the call, and its end registers nothing more.
+TEST_F(CallOrderTest, ARegistrationDuringTheRunsCallEndsTheRun) {
+    TimeLimits().nNoAnswerGraceMs = 50;
+    AutoCallPauseMs() = 50;
+    g_bIsAutoCall = true;
+    PickPreviewCustomer("A반", "A002");
+    CallAndWaitForDial(1);
+    TouchAndSettle(Button(1104));
+    EXPECT_EQ(MessageText(), "등록되었습니다.");
+    CloseMessage();
+    ASSERT_EQ(m_Sim.Journal("1014").size(), 1u);
+    EXPECT_EQ(CallController()->Run().eStep, RunStep::kOff);
+    EXPECT_FALSE(g_bIsNowAutoCall.load());
+    EndCall(m_Phone.Dials().back().text);
+    EXPECT_FALSE(StepUntil([this] { return m_Phone.Dials().size() > 1; }, 300));
+    EXPECT_EQ(m_Sim.Journal("1014").size(), 1u);
+    EXPECT_FALSE(g_bIsCalling.load());
+}
+
+// A result registered while a redial still asks for its call ID is the last call's.
+TEST_F(CallOrderTest, ARegistrationDuringARedialsIdRequestNamesTheLastCall) {
+    g_bInbound = true;
+    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+    ASSERT_TRUE(Settle());
+    OnHostThread([] { kavro::host::RunInboundOffhook(); });
+    ASSERT_TRUE(Settle());
+    const std::string text = m_Phone.InboundFiles().back();
+    EndCall(text);
+    TouchAndSettle(FindTag(SceneWidgets(*m_pScene).m_InformationQuery.pRoot, 7102));
+    ASSERT_EQ(m_Sim.Control("fault 1013 delay 300").back().substr(0, 2), "ok");
+    Touch(Button(1101));
+    ASSERT_EQ(CallController()->Call().eStage, CallStage::kRequestingId);
+    Touch(Button(1104));
+    TouchAndSettle(SceneWidgets(*m_pScene).m_pMsgConfirm);  // a new customer: the caller
+    ASSERT_TRUE(StepUntil([this] { return !m_Sim.Journal("1014").empty(); }, 2000));
+    EXPECT_EQ(LastParams(m_Sim, "1014").at(16), Split(text).at(5));
+}
+
 // A customer row of a customer list is another customer: the last call's ID does not go with
 // its registration.
 TEST_F(CallOrderTest, ACustomerFromTheListRegistersWithoutTheLastCallsId) {
