@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -316,10 +317,13 @@ bool CDayConsole::Start(bool slowVersion, std::string* error) {
         return StatusValue(CDayHost::Control("status"), "reports") == "0" &&
                engine::UiThreadQueue::Instance().Size() == 0;
     };
-    while (m_bAlive && !answered() && std::chrono::steady_clock::now() < deadline) {
+    // Looked at once a round: a post that comes after a round found all answered (the version
+    // check's own work) is the day's, not a missing answer.
+    bool ok = false;
+    while (m_bAlive && !(ok = answered()) && std::chrono::steady_clock::now() < deadline) {
         Pump(2);
     }
-    if (!answered()) {
+    if (!ok) {
         *error = "the host did not answer the permission check (" + CDayHost::Control("status") +
                  ", " + std::to_string(engine::UiThreadQueue::Instance().Size()) +
                  " posts waiting" + (m_bAlive ? "" : ", the console ended the program") + ")";
