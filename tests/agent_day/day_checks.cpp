@@ -63,6 +63,17 @@ const CPhoneCall* LastCallBefore(const CDayRecord& day, int64_t ms) {
     return last;
 }
 
+// An inbound call ID ("YYYYMMDDhhmmss" and six digits of microseconds, the console's clock when
+// it heard of the answer) made after the moment ms of the same day.
+bool IdMadeAfter(const std::string& id, int64_t ms) {
+    const std::string at = FormatIdClock(ms);
+    if (id.size() != 20 || id.find_first_not_of("0123456789") != std::string::npos ||
+        id.compare(0, 8, at, 0, 8) != 0) {
+        return false;
+    }
+    return id.substr(0, 17) > at;
+}
+
 bool IsRegistration(const CSimRequest& r) {
     return r.code == "1014";
 }
@@ -128,6 +139,12 @@ std::vector<CViolation> CheckRegistrationsNameTheirCall(const CDayRecord& day) {
                 return std::make_pair(std::string(),
                                       std::string("no call with this customer was the last on "
                                                   "the phone"));
+            }
+            if (!last->outbound && (last->answeredMs < 0 || last->answeredMs > ms ||
+                                    IdMadeAfter(last->CallId(), ms))) {
+                // The console makes an inbound call's ID when it hears of the answer.
+                return std::make_pair(std::string(),
+                                      "the incoming call, " + Describe(*last) + ", had no ID yet");
             }
             if (registered.count(last->CallId()) > 0) {
                 return std::make_pair(std::string(), "the last call on the phone, " +
@@ -397,10 +414,20 @@ std::vector<CViolation> CheckRegistrationsCarryTheirCustomer(const CDayRecord& d
         // Written for this customer's number, or on a panel that held no number yet (the agent
         // takes notes first and finds the customer afterwards: the memo is for whoever the panel
         // then shows).
+        // A row of the information query picked after the memo was written names the customer
+        // the agent is talking to, and the memo with it (the row takes the panel's texts but
+        // the memo).
         bool written = false;
         for (const CAgentNote& n : day.notes) {
-            written = written || (n.act == EAgentAct::kMemo && n.ms <= r.ms && n.memo == memo &&
-                                  (n.number == number || n.number.empty()));
+            if (n.act != EAgentAct::kMemo || n.ms > r.ms || n.memo != memo) {
+                continue;
+            }
+            bool infoRowSince = false;
+            for (const CAgentNote& p : day.notes) {
+                infoRowSince = infoRowSince || (p.act == EAgentAct::kPickInformation &&
+                                                p.ms >= n.ms && p.ms <= r.ms);
+            }
+            written = written || n.number == number || n.number.empty() || infoRowSince;
         }
         if (!written) {
             found.push_back({kMemo, "the 1014 of " + At(r.ms) + " for " + Q(key) + "/" + number +

@@ -162,6 +162,22 @@ TEST(DayChecks, RegistrationsNameTheLastCallWithTheirCustomer) {
         day.notes.push_back(Act(kT + 1000, EAgentAct::kPickCustomer));
         EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
     }
+    // A registration before the console heard of the inbound call's answer has no ID to name:
+    // before the phone's answer, or between it and the moment the console made the ID.
+    {
+        const std::string id = FormatIdClock(kT + 300) + "000";
+        for (const int64_t at : {kT + 100, kT + 250}) {
+            SCOPED_TRACE(at);
+            CDayRecord day;
+            day.phone.calls.push_back(Inbound(0, "01011110002", id, kT, kT + 5000));
+            day.requests.push_back(Req(at, "1014", Reg("A002", "01011110002", "")));
+            EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
+        }
+        CDayRecord day;
+        day.phone.calls.push_back(Inbound(0, "01011110002", id, kT, kT + 5000));
+        day.requests.push_back(Req(kT + 400, "1014", Reg("A002", "01011110002", "")));
+        EXPECT_EQ(CheckRegistrationsNameTheirCall(day).size(), 1u) << "the ID was made by then";
+    }
     // A dial the phone refused (an incoming call rang) was never on the phone: the incoming call
     // is the last one.
     {
@@ -359,6 +375,11 @@ TEST(DayChecks, ARegistrationCarriesItsCustomersFieldsAndOnlyItsOwnMemo) {
     day.notes[0].number = "";
     EXPECT_TRUE(CheckRegistrationsCarryTheirCustomer(day).empty())
         << "a memo written before the customer was on the panel";
+    day.notes[0].number = "01011110002";
+    day.notes.push_back(Act(kT - 200, EAgentAct::kPickInformation));
+    EXPECT_TRUE(CheckRegistrationsCarryTheirCustomer(day).empty())
+        << "an information row picked after the memo names its customer";
+    day.notes.pop_back();
     day.notes[0].number = "01011110001";
 
     params[8] = "부산";

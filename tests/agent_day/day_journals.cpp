@@ -111,6 +111,14 @@ std::string FormatClock(int64_t ms) {
     return text;
 }
 
+std::string FormatIdClock(int64_t ms) {
+    const CCivil c = ToCivil(ms);
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", c.y, c.mo, c.d, c.h, c.mi, c.s,
+                  c.ms);
+    return text;
+}
+
 std::string FormatFileStamp(int64_t ms) {
     const CCivil c = ToCivil(ms);
     char text[20];

@@ -22,6 +22,8 @@ int64_t LocalNowMs();
 int64_t ParseStampMs(const std::string& text);
 // "10:15:02.118" for a message.
 std::string FormatClock(int64_t ms);
+// YYYYMMDDhhmmss and the milliseconds (17 digits): the leading digits of a call ID made then.
+std::string FormatIdClock(int64_t ms);
 // The whole seconds of ms as "YYYYMMDD_HHMMSS" (the record file name's parts).
 std::string FormatFileStamp(int64_t ms);
 
