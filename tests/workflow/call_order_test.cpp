@@ -36,6 +36,17 @@ class CallOrderTest : public CallsTest {
         })) << LogText();
         g_nNoAnswerTimeLimit = 60;
     }
+    // An incoming call from 01011110002 (inbound handling on) that the agent answered; *text is
+    // the record information text the host was given.
+    void AnswerIncomingCall(std::string* text) {
+        g_bInbound = true;
+        OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+        ASSERT_TRUE(Settle());
+        OnHostThread([] { kavro::host::RunInboundOffhook(); });
+        ASSERT_TRUE(Settle());
+        ASSERT_FALSE(m_Phone.InboundFiles().empty());
+        *text = m_Phone.InboundFiles().back();
+    }
     void UntickAutomaticCalling() {
         CheckBox* box = SceneWidgets(*m_pScene).m_pChkAutoCall;
         if (g_bIsAutoCall.load()) {
@@ -172,12 +183,8 @@ TEST_F(CallOrderTest, AHangUpDuringTheCallIdRequestDialsNobody) {
 // The caller's row of the information query only names the customer: the inbound call keeps
 // its ID for its dropped-call notice and its result.
 TEST_F(CallOrderTest, AnInboundCallKeepsItsIdWhenTheAgentPicksTheCallersRow) {
-    g_bInbound = true;
-    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
-    ASSERT_TRUE(Settle());
-    OnHostThread([] { kavro::host::RunInboundOffhook(); });
-    ASSERT_TRUE(Settle());
-    const std::string text = m_Phone.InboundFiles().back();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(AnswerIncomingCall(&text));
     const std::string callId = Split(text).at(5);
     ASSERT_EQ(callId.size(), 20u);
     const std::vector<Node*>& rows = SceneWidgets(*m_pScene).m_pInfoQueryScroll->GetChildren();
@@ -276,12 +283,8 @@ class NoCallPlacedTest : public CallOrderTest,
                          public ::testing::WithParamInterface<NoCallPlaced> {};
 
 TEST_P(NoCallPlacedTest, TheCallBeforeItKeepsItsRegistration) {
-    g_bInbound = true;
-    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
-    ASSERT_TRUE(Settle());
-    OnHostThread([] { kavro::host::RunInboundOffhook(); });
-    ASSERT_TRUE(Settle());
-    const std::string text = m_Phone.InboundFiles().back();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(AnswerIncomingCall(&text));
     const std::string callId = Split(text).at(5);
     EndCall(text);
     TouchAndSettle(FindTag(SceneWidgets(*m_pScene).m_InformationQuery.pRoot, 7102));
@@ -360,12 +363,8 @@ TEST_F(CallOrderTest, ARegistrationDuringTheRunsCallEndsTheRun) {
 
 // A result registered while a redial still asks for its call ID is the last call's.
 TEST_F(CallOrderTest, ARegistrationDuringARedialsIdRequestNamesTheLastCall) {
-    g_bInbound = true;
-    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
-    ASSERT_TRUE(Settle());
-    OnHostThread([] { kavro::host::RunInboundOffhook(); });
-    ASSERT_TRUE(Settle());
-    const std::string text = m_Phone.InboundFiles().back();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(AnswerIncomingCall(&text));
     EndCall(text);
     TouchAndSettle(FindTag(SceneWidgets(*m_pScene).m_InformationQuery.pRoot, 7102));
     ASSERT_EQ(m_Sim.Control("fault 1013 delay 300").back().substr(0, 2), "ok");
