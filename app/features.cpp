@@ -28,20 +28,25 @@
 //   storage housekeeping       CSceneHooks                        RemoveOldLogs,
 //   (recording/)                                                  StartFreeDiskWatch,
 //                                                                 StartLogUpload
+//   the log's write failures   CAppLogHooks                       WriteFailed (a toast through
+//                              (foundation/app_log.h)             CHostPort's ShowToastMsg)
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
 #include "app/features.h"
 
+#include <cerrno>
 #include <string>
 
 #include "app/update_download.h"
 #include "app/version_check.h"
+#include "foundation/app_log.h"
 #include "host/entry_handlers.h"
 #include "recording/check_storage.h"
 #include "recording/disk_watch.h"
 #include "recording/log_files.h"
 #include "recording/result_count_poll.h"
+#include "ui/host_port.h"
 #include "ui/scene_hooks.h"
 #include "ui/scene_operations.h"
 #include "workflow/calls.h"
@@ -121,6 +126,20 @@ void InstallHousekeeping(kavro::ui::CSceneHooks& hooks) {
     hooks.StartLogUpload = &kavro::recording::StartLogUpload;
 }
 
+// The toasts of a day's log that cannot be written; the log says it once per run of failures.
+constexpr const char* kLogDiskFull = "저장 공간이 부족하여 로그를 기록할 수 없습니다.";
+constexpr const char* kLogWriteFailed = "로그 파일을 기록할 수 없습니다.";
+constexpr int kLongToast = 1;
+
+void InstallLogWarning() {
+    kavro::foundation::AppLogHooks().Install({[](const std::string& /*path*/, int error) {
+        const bool full = error == ENOSPC || error == EDQUOT;
+        const auto port = kavro::ui::HostPort().Get();
+        kavro::foundation::CallIfSet(
+            port->ShowToastMsg, std::string(full ? kLogDiskFull : kLogWriteFailed), kLongToast);
+    }});
+}
+
 }  // namespace
 
 void InstallFeatures() {
@@ -133,10 +152,12 @@ void InstallFeatures() {
     });
     InstallCallEntries();
     kavro::workflow::WorkflowSeams().Amend(&InstallRecording);
+    InstallLogWarning();
 }
 
 void RemoveFeatures() {
     StopUpdateDownload();
+    kavro::foundation::AppLogHooks().Uninstall();
     kavro::ui::SceneHooks().Uninstall();
     kavro::host::EntryHandlers().Amend([](kavro::host::CEntryHandlers& handlers) {
         handlers.IncomingNumber = nullptr;
