@@ -63,19 +63,6 @@ TEST_F(ListenerTest, ASecondSimulatorCannotJoinThePortInUse) {
     }
 }
 
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Many more connections than a worker takes in one go, opened before any sends: each is
 // accepted and answered, none waits for a later connection to be noticed.
 TEST_F(ListenerTest, ConnectionsArrivingTogetherAreAllAnswered) {
@@ -83,7 +70,7 @@ TEST_F(ListenerTest, ConnectionsArrivingTogetherAreAllAnswered) {
     const std::string wire = Wire("1001", kLoginPlain);
     std::vector<int> fds;
     for (int i = 0; i < kConnections; ++i) {
-        const int fd = Connect(sim.Port());
+        const int fd = ConnectClient(sim.Port());
         ASSERT_GE(fd, 0) << i;
         fds.push_back(fd);
     }
