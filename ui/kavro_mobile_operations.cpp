@@ -40,6 +40,7 @@ void kavro_mobile::FocusLoginField(LoginField field) {
 void kavro_mobile::ShowMainScreen() {
     m_Login.pRoot->SetVisible(false);
     m_Lobby.pRoot->SetVisible(true);
+    RefreshLoginMirror();
 }
 
 void kavro_mobile::SetLogout() {
@@ -69,6 +70,7 @@ void kavro_mobile::SetLogout() {
     m_Lobby.pPanel->SetVisible(true);
     m_pSidePanel->SetVisible(true);
     m_Login.pRoot->SetVisible(true);
+    RefreshLoginMirror();
     ClearLoginScreen();
 }
 
