@@ -118,7 +118,7 @@ start_bare_jvm() {
   printf 'public class Idle { public static void main(String[] a) throws Exception {\n  System.out.println("idle"); Thread.sleep(Long.MAX_VALUE); } }\n' \
     >"$tmp/idle/Idle.java"
   javac -d "$tmp/idle" "$tmp/idle/Idle.java"
-  java -Xrs -Xmx256m -cp "$tmp/idle" Idle >"$tmp/jvm.out" 2>"$tmp/jvm.out.err" &
+  java -Xrs -Xmx256m -Xms16m -cp "$tmp/idle" Idle >"$tmp/jvm.out" 2>"$tmp/jvm.out.err" &
   pids+=($!)
   jvm_pid=$!
   wait_for_line "$tmp/jvm.out" '^idle' "$jvm_pid" "the bare JVM"

@@ -350,6 +350,10 @@ std::vector<std::string> JvmOptions(const CDeskOptions& o) {
         // The runner handles SIGINT and SIGTERM itself (the console ends cleanly).
         "-Xrs",
         "-Xmx256m",
+        // The host keeps little (a megabyte after a collection): a small heap to start with,
+        // grown only when it must. Committed whole from the start, the heap's young objects
+        // would spread over ever new pages of it through a working day.
+        "-Xms16m",
     };
     for (const auto& [property, value] : o.mapHostProperties) {
         jvm.push_back("-D" + property + "=" + value);
