@@ -37,6 +37,18 @@ TEST(SharedValueTest, OnlyARealChangeCallsTheChangeFunction) {
     counter.store(counter.load() - 1);
     EXPECT_EQ(3, g_nChanges.load());
     EXPECT_EQ(6, static_cast<int32_t>(counter));
+    // The other operations of std::atomic its writers may use.
+    ++counter;
+    counter--;
+    counter.fetch_add(0);
+    EXPECT_EQ(5, g_nChanges.load());
+    EXPECT_EQ(6, counter.exchange(6));
+    int32_t expected = 5;
+    EXPECT_FALSE(counter.compare_exchange_strong(expected, 9));
+    EXPECT_EQ(6, expected);
+    EXPECT_TRUE(counter.compare_exchange_strong(expected, 9));
+    EXPECT_EQ(6, g_nChanges.load());
+    EXPECT_EQ(9, counter.load());
 
     // Threads that store at once: one call per store that changed the value, so the value
     // ends where as many flips from false leave it.
