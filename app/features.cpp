@@ -33,11 +33,14 @@
 //   (recording/)                                                  StartFreeDiskWatch,
 //                                                                 StartLogUpload
 //                              CEntryHandlers                     ConfigDelivered
+//   the log's write failures   CAppLogHooks                       WriteFailed (a toast through
+//                              (foundation/app_log.h)             CHostPort's ShowToastMsg)
 //   the main scene itself      CEntryHandlers, CPopupMessageHooks ReturnNative, the login-panel
 //                              (installed by the scene's init,    question and the logout mark;
 //                              removed when it is destroyed)      they live as long as the scene
 #include "app/features.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -51,6 +54,7 @@
 #include "recording/disk_watch.h"
 #include "recording/log_files.h"
 #include "recording/result_count_poll.h"
+#include "ui/host_port.h"
 #include "ui/scene_hooks.h"
 #include "ui/session_flag.h"
 #include "workflow/call_controller.h"
@@ -192,6 +196,23 @@ CPlug& Features() {
     return *features;
 }
 
+// The toasts of a day's log that cannot be written; the log says it once per run of failures.
+constexpr const char* kLogDiskFull = "저장 공간이 부족하여 로그를 기록할 수 없습니다.";
+constexpr const char* kLogWriteFailed = "로그 파일을 기록할 수 없습니다.";
+constexpr int kLongToast = 1;
+
+CPlug PlugLogWarning() {
+    return Plug(kavro::foundation::AppLogHooks(),
+                Set(&kavro::foundation::CAppLogHooks::WriteFailed,
+                    [](const std::string& /*path*/, int error) {
+                        const bool full = error == ENOSPC || error == EDQUOT;
+                        const auto port = kavro::ui::HostPort().Get();
+                        kavro::foundation::CallIfSet(
+                            port->ShowToastMsg,
+                            std::string(full ? kLogDiskFull : kLogWriteFailed), kLongToast);
+                    }));
+}
+
 }  // namespace
 
 void InstallFeatures() {
@@ -206,6 +227,7 @@ void InstallFeatures() {
     features.Add(PlugUpdate());
     features.Add(PlugHousekeeping());
     features.Add(PlugRecording());
+    features.Add(PlugLogWarning());
 }
 
 void RemoveFeatures() {

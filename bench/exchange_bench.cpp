@@ -2,6 +2,10 @@
 // encryption, exchange, decryption, reading) and CSocketProcess::SendAndRecv alone, against a
 // bare connect/send/receive/close with the same request and reply bytes to the same listener.
 //
+// The same request to kavro-sim (in this process, port 0, its log lines to /dev/null), as the
+// console sends it: Query with the day's log written (six lines a request) and with the log
+// off (no log folder yet), against a bare exchange of the same bytes with the simulator.
+//
 // Every iteration starts after the busy flag's spacing has passed, outside the measured time,
 // so the figures are the caller's latency: the spacing is what the server sees between two
 // exchanges, not what the agent waits for (a test checks the spacing itself). The spacing is
@@ -16,22 +20,34 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "engine/debug_log.h"
+#include "foundation/host_config.h"
 #include "foundation/session_globals.h"
 #include "foundation/time_limits.h"
+#include "protocol/login_process.h"
 #include "protocol/request_process.h"
 #include "protocol/server_env.h"
 #include "protocol/socket_process.h"
+#include "tools/kavro-sim/block_cipher.h"
+#include "tools/kavro-sim/server.h"
+#include "tools/kavro-sim/sim_data.h"
+#include "tools/kavro-sim/sim_log.h"
+#include "tools/kavro-sim/sim_options.h"
+#include "tools/kavro-sim/sim_state.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSpacingMs = 1;
+constexpr const char* kBenchKey = "KavroBenchKey001";
 
 struct Wire {
     std::string request;
@@ -42,7 +58,7 @@ struct Wire {
 const Wire& Texts() {
     static const Wire wire = [] {
         kavro::engine::SetDebugToStderr(false);
-        g_SrvEnv.SetProtocolKey("KavroBenchKey001", nullptr);
+        g_SrvEnv.SetProtocolKey(kBenchKey, nullptr);
         g_strUserID.Set("agent01");
         g_strSVCID.Set("svc01");
         g_strAgentNm.Set("kim");
@@ -112,12 +128,130 @@ Listener& SharedListener() {
     return listener;
 }
 
-// Runs one measured exchange per iteration, each after the busy flag's spacing.
+// kavro-sim serving in this process with the bench key, and a session of the demo agent on it
+// (the token its requests carry).
+class SimPeer {
+  public:
+    SimPeer() {
+        Texts();
+        kavro::sim::SetSimLogFile(std::fopen("/dev/null", "w"));  // as in use, a line a request
+        kavro::sim::SimData data;
+        std::string error;
+        if (!kavro::sim::LoadDataFile(kavro::sim::DefaultDataFile(), &data, &error)) {
+            Die(error);
+        }
+        m_cipher.Initialize(kBenchKey);
+        m_wrongCipher.Initialize("Other-Key-987654");
+        m_state = std::make_unique<kavro::sim::SimState>(std::move(data), "");
+        kavro::sim::ServerConfig config;
+        config.port = 0;
+        config.workers = 2;
+        m_server = std::make_unique<kavro::sim::SimServer>(
+            config, m_state.get(), &m_faults, &m_journal, &m_cipher, &m_wrongCipher, &m_blocks);
+        if (!m_server->Start(&error)) {
+            Die(error);
+        }
+        m_thread = std::thread([this] { m_server->Run(); });
+        g_SrvEnv.SetAddress("127.0.0.1");
+        g_SrvEnv.SetPort(m_server->Port());
+        CLoginProcess login;
+        login.m_LoginInfo.m_strUserID = "agent01";
+        login.m_LoginInfo.m_strSvcID = "svc01";
+        login.m_LoginInfo.m_strAgentNm = "김상담";
+        login.m_LoginInfo.m_strPhoneNumber = "01012345678";
+        login.m_LoginInfo.m_strPassword = "demo0101";
+        login.m_LoginInfo.m_strIgnore = "Ignore";
+        if (!login.Query(true) || login.m_strResult != "0000") {
+            Die("the demo login was refused: " + login.m_strResult + " " + login.m_strError);
+        }
+        m_strToken = login.m_strToken;
+    }
+    ~SimPeer() {
+        m_server->RequestStop();
+        m_thread.join();
+    }
+    int Port() const { return m_server->Port(); }
+    // The session of the demo agent, for the requests to the simulator.
+    void UseSession() const {
+        g_strUserID.Set("agent01");
+        g_strSVCID.Set("svc01");
+        g_strAgentNm.Set("김상담");
+        g_strToken.Set(m_strToken);
+    }
+
+  private:
+    [[noreturn]] static void Die(const std::string& why) {
+        std::fprintf(stderr, "exchange_bench: kavro-sim: %s\n", why.c_str());
+        std::exit(1);
+    }
+    CAESEncrypt m_cipher;
+    CAESEncrypt m_wrongCipher;
+    const kavro::sim::BlockCipher m_blocks{kBenchKey};
+    kavro::sim::FaultTable m_faults;
+    kavro::sim::Journal m_journal;
+    std::unique_ptr<kavro::sim::SimState> m_state;
+    std::unique_ptr<kavro::sim::SimServer> m_server;
+    std::thread m_thread;
+    std::string m_strToken;
+};
+
+SimPeer& SharedSim() {
+    static SimPeer sim;
+    return sim;
+}
+
+// The session of the canned listener's texts.
+void UseListenerSession() {
+    g_strUserID.Set("agent01");
+    g_strSVCID.Set("svc01");
+    g_strAgentNm.Set("kim");
+    g_strToken.Set("TOKEN42");
+}
+
+// A folder for the day's log of the benchmarks that write it, under the system's temporary
+// folder (as a phone's app storage, a local file system).
+const std::string& LogFolder() {
+    static const std::string folder = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "kavro-bench-log-XXXXXX");
+        if (::mkdtemp(dir.data()) == nullptr) {
+            std::perror("exchange_bench: log folder");
+            std::exit(1);
+        }
+        g_strPhoneNumber.Set("01099998888");
+        std::atexit([] { std::filesystem::remove_all(LogFolder()); });
+        return dir;
+    }();
+    return folder;
+}
+
+// Connects to the port, sends request, reads to the end; the bytes of the reply, -1 when the
+// connection failed.
+long BareExchange(int port, const std::string& request) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    static char buf[49152];
+    size_t got = 0;
+    ssize_t n;
+    while ((n = ::recv(fd, buf + got, sizeof buf - got, 0)) > 0) {
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return static_cast<long>(got);
+}
+
+// Runs one measured exchange per iteration against port, each after the busy flag's spacing.
 template <typename Exchange>
-void Measure(benchmark::State& state, Exchange exchange) {
-    Texts();
+void MeasureAt(benchmark::State& state, int port, Exchange exchange) {
     g_SrvEnv.SetAddress("127.0.0.1");
-    g_SrvEnv.SetPort(SharedListener().Port());
+    g_SrvEnv.SetPort(port);
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::microseconds(kSpacingMs * 1000 + 100));
         const auto start = Clock::now();
@@ -128,6 +262,15 @@ void Measure(benchmark::State& state, Exchange exchange) {
             break;
         }
     }
+}
+
+// The same, against the canned listener with its session.
+template <typename Exchange>
+void Measure(benchmark::State& state, Exchange exchange) {
+    Texts();
+    UseListenerSession();
+    g_strLogDir.Set("");
+    MeasureAt(state, SharedListener().Port(), exchange);
 }
 
 void BM_Query(benchmark::State& state) {
@@ -150,28 +293,45 @@ BENCHMARK(BM_SendAndRecv)->UseManualTime();
 
 void BM_BareExchange(benchmark::State& state) {
     Measure(state, [] {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(SharedListener().Port()));
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            return false;
-        }
-        const std::string& request = Texts().request;
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        static char buf[49152];
-        size_t got = 0;
-        ssize_t n;
-        while ((n = ::recv(fd, buf + got, sizeof buf - got, 0)) > 0) {
-            got += static_cast<size_t>(n);
-        }
-        ::close(fd);
-        return got == Texts().reply.size();
+        return BareExchange(SharedListener().Port(), Texts().request) ==
+               static_cast<long>(Texts().reply.size());
     });
 }
 BENCHMARK(BM_BareExchange)->UseManualTime();
+
+// A result-count request ("1016") to kavro-sim through Query, the day's log written or not.
+void SimQuery(benchmark::State& state, bool logged) {
+    const SimPeer& sim = SharedSim();
+    sim.UseSession();
+    g_strLogDir.Set(logged ? LogFolder() : "");
+    MeasureAt(state, sim.Port(), [] {
+        CRequestProcess req;
+        req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+        return req.Query() && req.m_strResult == "0000";
+    });
+    g_strLogDir.Set("");
+}
+
+void BM_SimQueryLogOn(benchmark::State& state) {
+    SimQuery(state, true);
+}
+BENCHMARK(BM_SimQueryLogOn)->UseManualTime();
+
+void BM_SimQueryLogOff(benchmark::State& state) {
+    SimQuery(state, false);
+}
+BENCHMARK(BM_SimQueryLogOff)->UseManualTime();
+
+// The bytes Query sends, exchanged bare with kavro-sim: the peer of both.
+void BM_SimBareExchange(benchmark::State& state) {
+    const SimPeer& sim = SharedSim();
+    sim.UseSession();
+    CRequestProcess req;
+    req.m_eReq = CRequestProcess::REQ_RESULT_COUNT;
+    const std::string request = req.SerializeResult();
+    MeasureAt(state, sim.Port(), [&] { return BareExchange(sim.Port(), request) > 32; });
+}
+BENCHMARK(BM_SimBareExchange)->UseManualTime();
 
 }  // namespace
 

@@ -1,15 +1,20 @@
 // kavro-sim under load and under abuse, measured in one run:
-//  - requests per second at 64 clients (one request per connection, as the console sends
-//    them), beside a minimal thread-per-connection peer server that does the same framing
-//    and cipher work with a canned reply of the same size;
+//  - requests per second and the 99th percentile of a request's time (connect to close) at
+//    1, 8, 64 and 256 clients (one request per connection, as the console sends them), beside
+//    a minimal epoll server as the peer: as many worker threads as the simulator, each with its
+//    own listening socket (SO_REUSEPORT) and event loop, accepting non-blocking, doing the same
+//    framing (RequestFramer) and cipher work and answering a canned reply of the same size,
+//    with no timers, caps, journal or log; medians of interleaved rounds;
 //  - with 1000 idle and 100 slowloris connections held open (each reopened as soon as the
 //    simulator closes it), how many of 35 normal requests are answered, and how fast.
 // The simulator runs in this process on port 0; its log lines go to /dev/null.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,10 +26,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/aes_encrypt.h"
@@ -41,6 +49,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const std::string kKey = "Bench-Key-012345";
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 int Connect(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -73,15 +87,68 @@ std::string Exchange(int port, const std::string& wire) {
     return reply;
 }
 
+struct LoadResult {
+    double perSecond = 0;  // requests answered with the expected reply, per second
+    double p99Us = 0;      // 99th percentile of a request's time, connect to close
+    double cpuUs = 0;      // processor time of the server's threads per request answered
+    long failed = 0;
+};
+
+// Processor seconds used so far by this process's threads named `name` (the server's workers;
+// the simulator's first loop runs on the thread that called Run, named after the program).
+double ThreadCpuSeconds(const char* name, const char* alsoName = nullptr) {
+    static const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (struct dirent* entry = dir != nullptr ? ::readdir(dir) : nullptr) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string base = std::string("/proc/self/task/") + entry->d_name;
+        char comm[64] = "";
+        if (FILE* f = std::fopen((base + "/comm").c_str(), "r")) {
+            if (std::fgets(comm, sizeof comm, f) == nullptr) {
+                comm[0] = '\0';
+            }
+            std::fclose(f);
+        }
+        comm[std::strcspn(comm, "\n")] = '\0';
+        if (std::strcmp(comm, name) != 0 &&
+            (alsoName == nullptr || std::strcmp(comm, alsoName) != 0)) {
+            continue;
+        }
+        if (FILE* f = std::fopen((base + "/stat").c_str(), "r")) {
+            char line[1024] = "";
+            if (std::fgets(line, sizeof line, f) != nullptr) {
+                const char* rest = std::strrchr(line, ')');
+                unsigned long utime = 0;
+                unsigned long stime = 0;
+                if (rest != nullptr &&
+                    std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                                &utime, &stime) == 2) {
+                    seconds += static_cast<double>(utime + stime) / tick;
+                }
+            }
+            std::fclose(f);
+        }
+    }
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    return seconds;
+}
+
 // Requests per second answered with `expected` when `clients` requests are kept in flight at
 // all times, each on a connection of its own (connect, send, read to the end, close), by a few
 // client threads with an event loop each: the clients cost little, so the server is measured.
-double Throughput(int port, const std::string& wire, const std::string& expected, int clients,
-                  double seconds, long* failed) {
+LoadResult Throughput(int port, const std::string& wire, const std::string& expected, int clients,
+                      double seconds) {
     constexpr int kThreads = 8;
     std::atomic<long> ok{0};
     std::atomic<long> bad{0};
     std::atomic<bool> stop{false};
+    std::mutex latencyMutex;
+    std::vector<double> latencies;  // guarded by latencyMutex
     struct sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
@@ -91,11 +158,14 @@ double Throughput(int port, const std::string& wire, const std::string& expected
     for (int t = 0; t < kThreads; ++t) {
         const int slots = clients / kThreads + (t < clients % kThreads ? 1 : 0);
         threads.emplace_back([&, slots] {
+            ::pthread_setname_np(::pthread_self(), "bench-client");
             struct Slot {
                 int fd = -1;
                 bool sent = false;
                 std::string reply;
+                Clock::time_point opened;
             };
+            std::vector<double> mine;
             const int ep = ::epoll_create1(EPOLL_CLOEXEC);
             std::vector<Slot> slot(static_cast<size_t>(slots));
             long good = 0;
@@ -103,6 +173,7 @@ double Throughput(int port, const std::string& wire, const std::string& expected
             auto open = [&](size_t i) {
                 Slot& s = slot[i];
                 s = Slot{};
+                s.opened = Clock::now();
                 s.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
                 if (::connect(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 &&
                     errno != EINPROGRESS) {
@@ -116,6 +187,11 @@ double Throughput(int port, const std::string& wire, const std::string& expected
             auto finish = [&](size_t i, bool success) {
                 ::close(slot[i].fd);  // also leaves the epoll set
                 (success ? good : wrong)++;
+                if (success) {
+                    mine.push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - slot[i].opened)
+                            .count());
+                }
                 if (!stop.load(std::memory_order_relaxed)) {
                     open(i);
                 } else {
@@ -167,6 +243,8 @@ double Throughput(int port, const std::string& wire, const std::string& expected
             ::close(ep);
             ok += good;
             bad += wrong;
+            std::lock_guard<std::mutex> lock(latencyMutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
         });
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -175,91 +253,144 @@ double Throughput(int port, const std::string& wire, const std::string& expected
         t.join();
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    *failed = bad.load();
-    return static_cast<double>(ok.load()) / elapsed;
+    LoadResult result;
+    result.failed = bad.load();
+    result.perSecond = static_cast<double>(ok.load()) / elapsed;
+    if (!latencies.empty()) {
+        const size_t at = latencies.size() * 99 / 100;
+        std::nth_element(latencies.begin(), latencies.begin() + static_cast<long>(at),
+                         latencies.end());
+        result.p99Us = latencies[at];
+    }
+    return result;
 }
 
-// The peer: one thread per connection, the same framing and cipher work, a canned reply.
-class PeerServer {
+// The peer: a minimal epoll server. Each worker has its own listening socket on the port
+// (SO_REUSEPORT) and its own level-triggered epoll set; it accepts non-blocking, reads what has
+// come, frames the request block by block as the simulator does, and answers a complete one
+// with the canned reply encrypted, then ends the connection (FIN, close).
+class EpollPeer {
   public:
-    explicit PeerServer(std::string replyPlain) : m_replyPlain(std::move(replyPlain)) {
+    EpollPeer(std::string replyPlain, int workers, const BlockCipher* blocks)
+        : m_replyPlain(std::move(replyPlain)), m_pBlocks(blocks) {
         m_cipher.Initialize(kKey);
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_in sa {};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            ::listen(m_fd, 1024) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-            std::perror("peer server");
-            std::exit(1);
+        for (int i = 0; i < workers; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            const int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+            struct sockaddr_in sa {};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sa.sin_port = htons(static_cast<uint16_t>(m_nPort));
+            socklen_t len = sizeof sa;
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+                ::listen(fd, 1024) != 0 ||
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+                std::perror("epoll peer");
+                std::exit(1);
+            }
+            m_nPort = ntohs(sa.sin_port);
+            m_listeners.push_back(fd);
         }
-        m_nPort = ntohs(sa.sin_port);
-        m_acceptor = std::thread([this] { AcceptLoop(); });
+        for (int fd : m_listeners) {
+            m_workers.emplace_back([this, fd] {
+                ::pthread_setname_np(::pthread_self(), "epoll-peer");  // apart in perf and top
+                Serve(fd);
+            });
+        }
     }
-    ~PeerServer() {
+    ~EpollPeer() {
         m_bStop = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        m_acceptor.join();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_nActive == 0; });
-        ::close(m_fd);
+        for (std::thread& t : m_workers) {
+            t.join();
+        }
+        for (int fd : m_listeners) {
+            ::close(fd);
+        }
     }
     int Port() const { return m_nPort; }
 
   private:
-    void AcceptLoop() {
-        while (!m_bStop) {
-            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ++m_nActive;
-            }
-            std::thread([this, fd] {
-                Serve(fd);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (--m_nActive == 0) {
-                    m_cv.notify_all();
+    static constexpr uint64_t kListenerTag = ~0ull;  // the other entries are connections' fds
+    struct Conn {
+        explicit Conn(const BlockCipher* blocks) : framer(blocks) {}
+        RequestFramer framer;
+    };
+
+    void Serve(int listenFd) {
+        const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+        struct epoll_event e {};
+        e.events = EPOLLIN;
+        e.data.u64 = kListenerTag;
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &e);
+        std::unordered_map<int, std::unique_ptr<Conn>> conns;
+        struct epoll_event events[64];
+        while (!m_bStop.load(std::memory_order_relaxed)) {
+            const int n = ::epoll_wait(ep, events, 64, 100);
+            for (int k = 0; k < n; ++k) {
+                if (events[k].data.u64 == kListenerTag) {
+                    const int fd =
+                        ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (fd < 0) {
+                        continue;
+                    }
+                    auto conn = std::make_unique<Conn>(m_pBlocks);
+                    if (!ReadAndAnswer(fd, *conn)) {
+                        struct epoll_event ce {};
+                        ce.events = EPOLLIN;
+                        ce.data.u64 = static_cast<uint64_t>(fd);
+                        ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ce);
+                        conns.emplace(fd, std::move(conn));
+                    }
+                    continue;
                 }
-            }).detach();
+                const int fd = static_cast<int>(events[k].data.u64);
+                auto it = conns.find(fd);
+                if (it != conns.end() && ReadAndAnswer(fd, *it->second)) {
+                    conns.erase(it);  // closed, which also left the epoll set
+                }
+            }
         }
+        for (auto& [fd, conn] : conns) {
+            ::close(fd);
+        }
+        ::close(ep);
     }
-    void Serve(int fd) {
-        std::string wire;
+
+    // Reads what is there; true when the connection was answered (or failed) and closed.
+    bool ReadAndAnswer(int fd, Conn& conn) {
         char buffer[16384];
-        Frame frame;
         while (true) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return false;
+            }
             if (n <= 0) {
-                break;
+                ::close(fd);
+                return true;
             }
-            wire.append(buffer, static_cast<size_t>(n));
-            frame = EvaluateFrame(wire, m_cipher, false);
-            if (frame.state != FrameState::kNeedMore) {
-                break;
+            const FrameState state =
+                conn.framer.Append(std::string_view(buffer, static_cast<size_t>(n)));
+            if (state == FrameState::kNeedMore) {
+                continue;
             }
+            if (state == FrameState::kComplete) {
+                const std::string hex = m_cipher.Encrypt(m_replyPlain);
+                [[maybe_unused]] const ssize_t w = ::send(fd, hex.data(), hex.size(), MSG_NOSIGNAL);
+            }
+            ::shutdown(fd, SHUT_WR);
+            ::close(fd);
+            return true;
         }
-        if (frame.state == FrameState::kComplete) {
-            const std::string hex = m_cipher.Encrypt(m_replyPlain);
-            [[maybe_unused]] const ssize_t n = ::send(fd, hex.data(), hex.size(), MSG_NOSIGNAL);
-        }
-        ::shutdown(fd, SHUT_WR);
-        ::close(fd);
     }
 
     const std::string m_replyPlain;
-    CAESEncrypt m_cipher;
-    int m_fd = -1;
+    const BlockCipher* m_pBlocks;
+    CAESEncrypt m_cipher;  // Encrypt is const and thread-safe (a context per thread)
     int m_nPort = 0;
+    std::vector<int> m_listeners;
     std::atomic<bool> m_bStop{false};
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_nActive = 0;  // guarded by m_mutex
+    std::vector<std::thread> m_workers;
 };
 
 // Holds idle and slowloris connections open, reopening each one the simulator closes.
@@ -361,7 +492,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim_bench: %s\n", error.c_str());
         return 1;
     }
-    std::thread serving([&] { server.Run(); });
+    std::thread serving([&] {
+        ::pthread_setname_np(::pthread_self(), "kavro-sim-work");  // its first loop
+        server.Run();
+    });
     const int port = server.Port();
 
     const std::string login =
@@ -381,31 +515,50 @@ int main(int argc, char** argv) {
     const std::string replyHex = Exchange(port, request);
     const std::string replyPlain = cipher.Decrypt(replyHex);
 
-    constexpr int kClients = 64;
-    constexpr double kSeconds = 2.0;
-    long simFailed = 0;
-    long peerFailed = 0;
-    double sim = 0;
-    double peer = 0;
+    // Interleaved rounds, the order of the two servers alternating: the machine is shared.
+    const int workers = server.Workers();
+    constexpr int kRounds = 5;
+    constexpr double kSeconds = 1.0;
+    bool loadGoal = true;
     {
-        PeerServer peerServer(replyPlain);
-        // Interleaved, best of two rounds each: the machine is shared.
-        for (int round = 0; round < 2; ++round) {
-            long f = 0;
-            sim = std::max(sim, Throughput(port, request, replyHex, kClients, kSeconds, &f));
-            simFailed += f;
-            peer = std::max(
-                peer, Throughput(peerServer.Port(), request, replyHex, kClients, kSeconds, &f));
-            peerFailed += f;
+        EpollPeer peerServer(replyPlain, workers, &blocks);
+        std::printf(
+            "sim: requests/s and p99 of a request (connect to close), kavro-sim and a "
+            "minimal epoll peer, %d workers each, median of %d interleaved rounds of "
+            "%.0f s\n",
+            workers, kRounds, kSeconds);
+        for (const int clients : {1, 8, 64, 256}) {
+            std::vector<double> simRate, peerRate, simP99, peerP99, simCpu, peerCpu;
+            long failed = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                for (int turn = 0; turn < 2; ++turn) {
+                    const bool simTurn = (round + turn) % 2 == 0;
+                    const char* threads = simTurn ? "kavro-sim-work" : "epoll-peer";
+                    const double cpu0 = ThreadCpuSeconds(threads);
+                    const LoadResult r = Throughput(simTurn ? port : peerServer.Port(), request,
+                                                    replyHex, clients, kSeconds);
+                    const double cpu = ThreadCpuSeconds(threads) - cpu0;
+                    (simTurn ? simRate : peerRate).push_back(r.perSecond);
+                    (simTurn ? simP99 : peerP99).push_back(r.p99Us);
+                    (simTurn ? simCpu : peerCpu)
+                        .push_back(1e6 * cpu / std::max(1.0, r.perSecond * kSeconds));
+                    failed += r.failed;
+                }
+            }
+            const double rate = Median(simRate) / Median(peerRate);
+            const double p99 = Median(simP99) / Median(peerP99);
+            const bool met = rate >= 0.95 && p99 <= 1.1;
+            loadGoal = loadGoal && met;
+            std::printf(
+                "sim: %3d clients  kavro-sim %7.0f/s p99 %6.0f us cpu %5.1f us/req   "
+                "epoll peer %7.0f/s p99 %6.0f us cpu %5.1f us/req   ratio %.3f, p99 "
+                "ratio %.3f (goal >= 0.95, <= 1.1: %s)%s\n",
+                clients, Median(simRate), Median(simP99), Median(simCpu), Median(peerRate),
+                Median(peerP99), Median(peerCpu), rate, p99, met ? "met" : "NOT met",
+                failed > 0 ? (" " + std::to_string(failed) + " failed").c_str() : "");
+            std::fflush(stdout);
         }
     }
-    std::printf("sim: kavro-sim, %d clients                %9.0f requests/s (%ld failed)\n",
-                kClients, sim, simFailed);
-    std::printf("sim: thread-per-connection peer, %d clients %7.0f requests/s (%ld failed)\n",
-                kClients, peer, peerFailed);
-    std::printf("ratio  kavro-sim / peer                 %8.3f (goal: kavro-sim >= 50000/s)\n",
-                sim / peer);
-    std::fflush(stdout);
 
     // Reading one long request that arrives in 64-byte pieces: the simulator's reader decrypts
     // each block once; the peer (the framing as it was) classifies everything so far again on
@@ -472,5 +625,5 @@ int main(int argc, char** argv) {
     server.RequestStop();
     serving.join();
     ::dup2(savedErr, STDERR_FILENO);
-    return sim >= 50000 && inTime == kNormal ? 0 : 3;
+    return loadGoal && inTime == kNormal ? 0 : 3;
 }

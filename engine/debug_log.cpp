@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace kavro::engine {
 namespace {
@@ -74,16 +73,23 @@ void DebugLogText(const std::string& text) {
 }
 
 std::string FormatTextV(const char* format, va_list args) {
+    // Most lines fit a small buffer: formatted once there; a longer one is formatted again
+    // into a text of its exact length.
+    char small[512];
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    const int needed = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     std::string text;
-    if (needed > 0) {
-        std::vector<char> buffer(static_cast<size_t>(needed) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        text.assign(buffer.data(), static_cast<size_t>(needed));
+    if (needed <= 0) {
+        return text;
     }
+    if (static_cast<size_t>(needed) < sizeof small) {
+        text.assign(small, static_cast<size_t>(needed));
+        return text;
+    }
+    text.resize(static_cast<size_t>(needed));
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
     return text;
 }
 

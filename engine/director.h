@@ -9,9 +9,10 @@
 // The loop sleeps while nothing is going on (LoopMode::kIdle, the default): after a frame in
 // which nothing happened (no closure ran, nothing was scheduled or unscheduled, no action runs,
 // no widget write was counted, nobody asked for a frame at once), it blocks until the UI-thread
-// queue gets a post, End() is called, the next scheduled callback is due (the 0.1-second screen
-// refresh) or a frame was asked for within some time (RequestFrameWithin: a blinking caret), at
-// most kMaxIdleWait. Busy, it runs a frame per animation interval. LoopMode::kFixedRate is the
+// queue gets a post or a wake-up (a ChangeSignal: the status the lobby shows), End() is called,
+// the next scheduled callback is due or a frame was asked for within some time
+// (RequestFrameWithin: a blinking caret, a scenario's sleep), at most kMaxIdleWait. Busy, it
+// runs a frame per animation interval. LoopMode::kFixedRate is the
 // plain loop that runs a frame per animation interval always (the environment variable
 // KAVRO_FRAME_LOOP=fixed chooses it for a comparison).
 //
@@ -56,9 +57,10 @@ class Director {
     Scene* GetRunningScene() const { return m_pRunningScene; }
 
     enum class LoopMode { kIdle, kFixedRate };
-    // Longest sleep of the idle loop: flags polled by the frame callback (a signal, a script's
-    // time-out) are seen within this time.
-    static constexpr double kMaxIdleWait = 0.25;
+    // Longest sleep of the idle loop. Whatever the loop is to act on wakes it or asks for its
+    // frame (a post, a wake-up, End, RequestFrameWithin); this bound only keeps a flag that
+    // nobody wakes the loop for from being missed for good.
+    static constexpr double kMaxIdleWait = 10.0;
     void SetLoopMode(LoopMode mode) {
         m_eLoopMode = mode;
         m_bLoopModeSet = true;

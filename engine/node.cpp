@@ -310,6 +310,11 @@ void Node::Schedule(std::function<void(float)> callback, const std::string& key,
                                                  delay);
 }
 
+void Node::ScheduleOnChange(std::function<void(float)> callback, const std::string& key,
+                            const ChangeSignal& signal) {
+    Director::Instance().GetScheduler().ScheduleOnChange(std::move(callback), this, key, signal);
+}
+
 void Node::Unschedule(const std::string& key) {
     Director::Instance().GetScheduler().Unschedule(key, this);
 }

@@ -26,6 +26,7 @@
 namespace kavro::engine {
 
 class Action;
+class ChangeSignal;
 
 class Node : public Ref {
   public:
@@ -146,6 +147,10 @@ class Node : public Ref {
     // node; scheduling a key again replaces it.
     void Schedule(std::function<void(float)> callback, const std::string& key,
                   float interval = 0.0f, unsigned repeat = kRepeatForever, float delay = 0.0f);
+    // Calls callback(elapsed) at the next step and then at every step that finds signal moved
+    // (Scheduler::ScheduleOnChange), until unscheduled; signal outlives the node.
+    void ScheduleOnChange(std::function<void(float)> callback, const std::string& key,
+                          const ChangeSignal& signal);
     void Unschedule(const std::string& key);
     void UnscheduleAll();
     bool IsScheduled(const std::string& key) const;

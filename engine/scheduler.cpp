@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/change_signal.h"
+
 namespace kavro::engine {
 
-void Scheduler::Schedule(Callback callback, const void* target, const std::string& key,
-                         float interval, unsigned repeat, float delay) {
-    if (!callback) {
-        return;
-    }
+Scheduler::Entry& Scheduler::Place(Callback callback, const void* target, const std::string& key) {
     Entry* entry = Find(key, target);
     if (entry == nullptr) {
         m_entries.push_back(Entry());
@@ -18,6 +16,36 @@ void Scheduler::Schedule(Callback callback, const void* target, const std::strin
         entry->key = key;
     }
     entry->callback = std::move(callback);
+    entry->signal = nullptr;
+    entry->seen = 0;
+    return *entry;
+}
+
+void Scheduler::ScheduleOnChange(Callback callback, const void* target, const std::string& key,
+                                 const ChangeSignal& signal) {
+    if (!callback) {
+        return;
+    }
+    Entry* entry = &Place(std::move(callback), target, key);
+    entry->interval = 0.0f;
+    entry->delay = 0.0f;
+    entry->repeat = kRepeatForever;
+    entry->calls = 0;
+    entry->elapsed = 0.0f;
+    entry->sinceLast = 0.0f;
+    entry->delayDone = true;
+    entry->removed = false;
+    entry->fresh = m_bUpdating;
+    entry->id = m_nNextId++;
+    entry->signal = &signal;
+}
+
+void Scheduler::Schedule(Callback callback, const void* target, const std::string& key,
+                         float interval, unsigned repeat, float delay) {
+    if (!callback) {
+        return;
+    }
+    Entry* entry = &Place(std::move(callback), target, key);
     entry->interval = std::max(0.0f, interval);
     entry->delay = std::max(0.0f, delay);
     entry->repeat = repeat;
@@ -77,6 +105,12 @@ double Scheduler::SecondsUntilNextCall() const {
         if (entry.removed) {
             continue;
         }
+        if (entry.signal != nullptr) {
+            if (entry.signal->Version() != entry.seen) {
+                return 0.0;
+            }
+            continue;
+        }
         const float due = entry.delayDone ? entry.interval : entry.delay;
         next = std::min(next, std::max(0.0, static_cast<double>(due) - entry.elapsed));
     }
@@ -129,6 +163,21 @@ void Scheduler::Update(float dt) {
         }
         it->elapsed += dt;
         it->sinceLast += dt;
+        if (it->signal != nullptr) {
+            const uint64_t version = it->signal->Version();
+            if (version == it->seen) {
+                continue;
+            }
+            // Taken before the call: a change the callback itself makes, or one made while it
+            // runs, moves the version again and is shown by the next call.
+            it->seen = version;
+            const float passed = it->sinceLast;
+            it->sinceLast = 0.0f;
+            ++it->calls;
+            Callback callback = it->callback;
+            callback(passed);
+            continue;
+        }
         const float due = it->delayDone ? it->interval : it->delay;
         if (it->elapsed + 1e-6f < due) {
             continue;

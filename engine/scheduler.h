@@ -1,10 +1,16 @@
-// Repeating callbacks stepped by the Director (the console's 0.1-second screen refresh).
+// Repeating callbacks stepped by the Director, and callbacks that run when a ChangeSignal
+// moved (the console's status refresh).
 //
 // An entry is identified by (target, key). Each Update(dt) adds dt to every entry's clock; an
 // entry fires once its delay has passed and then every `interval` seconds, with the time since
 // its previous call as the argument. It fires at most once per Update: a long frame (or a
 // return from the background) gives one call with the whole elapsed time, not a burst. After
 // 1 + repeat calls it removes itself (repeat kRepeatForever: never).
+//
+// An entry made with ScheduleOnChange has no interval: it fires in the first Update after it was
+// scheduled and then in every Update that finds its signal's version moved since its last
+// call (once however often the signal moved in between), until it is unscheduled. It is not
+// due while the version stays, so the frame loop sleeps through it.
 //
 // Callbacks may schedule and unschedule, themselves included; an entry added during an Update
 // starts counting from the next Update. UI thread only.
@@ -17,6 +23,8 @@
 
 namespace kavro::engine {
 
+class ChangeSignal;
+
 class Scheduler {
   public:
     using Callback = std::function<void(float elapsed)>;
@@ -24,6 +32,9 @@ class Scheduler {
 
     void Schedule(Callback callback, const void* target, const std::string& key, float interval,
                   unsigned repeat = kRepeatForever, float delay = 0.0f);
+    // callback runs when signal (which outlives the entry) has moved; see above.
+    void ScheduleOnChange(Callback callback, const void* target, const std::string& key,
+                          const ChangeSignal& signal);
     void Unschedule(const std::string& key, const void* target);
     void UnscheduleAllForTarget(const void* target);
     void UnscheduleAll();
@@ -50,7 +61,10 @@ class Scheduler {
         bool removed = false;  // unscheduled while an Update runs
         bool fresh = true;     // added during the current Update
         uint64_t id = 0;
+        const ChangeSignal* signal = nullptr;  // set: fires when its version moves
+        uint64_t seen = 0;                     // the version of its last call (0: none yet)
     };
+    Entry& Place(Callback callback, const void* target, const std::string& key);
     Entry* Find(const std::string& key, const void* target);
     const Entry* Find(const std::string& key, const void* target) const;
     void Purge();

@@ -1,5 +1,7 @@
 #include "foundation/session_globals.h"
 
+#include "foundation/status_signal.h"
+
 CSharedText g_strUserID;
 CSharedText g_strSVCID;
 CSharedText g_strAgentNm;
@@ -34,20 +36,20 @@ std::atomic<bool> g_bStorageThread{false};
 std::atomic<bool> g_bFirstThread{false};
 std::atomic<bool> g_bAutoCallDisconnectThread{false};
 std::atomic<bool> g_bIsNowAutoCall{false};
-std::atomic<bool> g_bIsCalling{false};
+CWatchedAtomic<bool> g_bIsCalling{false, &NotifyStatusChanged};
 CSharedText g_strOriginalSendNum;
-CSharedText g_strNowState;
-CSharedText g_strStateIcon;
+CSharedText g_strNowState{"", &NotifyStatusChanged};
+CSharedText g_strStateIcon{"", &NotifyStatusChanged};
 CSharedTime g_CallTime;
 CSharedTime g_InCallTime;
 
-std::atomic<int32_t> g_nRecordRemainCount{0};
-std::atomic<int32_t> g_nRecordSendCount{0};
+CWatchedAtomic<int32_t> g_nRecordRemainCount{0, &NotifyStatusChanged};
+CWatchedAtomic<int32_t> g_nRecordSendCount{0, &NotifyStatusChanged};
 std::atomic<int32_t> g_nTotal{0};
 std::atomic<int32_t> g_nIn{0};
 std::atomic<int32_t> g_nOut{0};
 std::atomic<int32_t> g_nNoConnect{0};
 
 std::atomic<float> g_fLoopTime{180.0f};
-std::atomic<bool> g_bResImage{false};
+CWatchedAtomic<bool> g_bResImage{false, &NotifyStatusChanged};
 CSharedTime g_ResCountTime;

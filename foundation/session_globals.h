@@ -1,8 +1,11 @@
 // Process-wide session identity, upload account and state variables.
 //
 // Texts that workers read while another thread may replace them are CSharedText; flags and
-// counters shared between threads are atomics. The owner of each variable (the part of the
-// console that writes it) is named beside it.
+// counters shared between threads are atomics. What the lobby's status strip shows (the state
+// text and picture, the record counters, the new-result indicator, the call flag) tells the
+// status refresh itself when it changes (NotifyStatusChanged, status_signal.h): a CSharedText
+// made with the change function, or a CWatchedAtomic. The owner of each variable (the part of
+// the console that writes it) is named beside it.
 #pragma once
 
 #include <atomic>
@@ -13,6 +16,7 @@
 
 #include "foundation/shared_text.h"
 #include "foundation/shared_time.h"
+#include "foundation/watched_atomic.h"
 
 // Session identity (written by the login completion on the UI thread; read by workers).
 extern CSharedText g_strUserID;
@@ -66,7 +70,7 @@ extern std::atomic<bool> g_bFirstThread;
 //   g_bIsCalling                 a call is asked for, on the phone, or due after the run's pause
 extern std::atomic<bool> g_bAutoCallDisconnectThread;
 extern std::atomic<bool> g_bIsNowAutoCall;
-extern std::atomic<bool> g_bIsCalling;
+extern CWatchedAtomic<bool> g_bIsCalling;
 extern CSharedText g_strOriginalSendNum;  // outbound: number of the current call
 extern CSharedText g_strNowState;         // agent status text
 extern CSharedText g_strStateIcon;        // its icon picture path
@@ -77,16 +81,16 @@ extern CSharedTime g_CallTime;
 extern CSharedTime g_InCallTime;
 
 // Recording upload counts (recording sweep).
-extern std::atomic<int32_t> g_nRecordRemainCount;
-extern std::atomic<int32_t> g_nRecordSendCount;
+extern CWatchedAtomic<int32_t> g_nRecordRemainCount;
+extern CWatchedAtomic<int32_t> g_nRecordSendCount;
 extern std::atomic<int32_t> g_nTotal;
 extern std::atomic<int32_t> g_nIn;
 extern std::atomic<int32_t> g_nOut;
 extern std::atomic<int32_t> g_nNoConnect;
 
 // Result-count poll.
-extern std::atomic<float> g_fLoopTime;  // interval in seconds, initially 180
-extern std::atomic<bool> g_bResImage;   // "changed" marker for the screen
+extern std::atomic<float> g_fLoopTime;    // interval in seconds, initially 180
+extern CWatchedAtomic<bool> g_bResImage;  // "changed" marker for the screen
 // Time of the last result-count poll; the call workers put it back by one interval so that the
 // poll runs at its next check.
 extern CSharedTime g_ResCountTime;

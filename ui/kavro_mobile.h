@@ -100,6 +100,9 @@ class kavro_mobile : public kavro::engine::Scene,
     static constexpr float kChoiceHeight = 84.0f;
     static constexpr const char* kFont = "Fonts/System_Medium.ttf";
     static constexpr const char* kRefreshKey = "UpdateUITimer";
+    // The refresh again after a look at the record counters found the sweep holding them.
+    static constexpr const char* kRefreshRetryKey = "UpdateUITimer.retry";
+    static constexpr float kRefreshRetrySeconds = 0.1f;
 
     // ---- creation and engine callbacks (kavro_mobile_init.cpp) ---------------------------
     // A scene built from the layouts under the current resource root, or, with resourceRoot,

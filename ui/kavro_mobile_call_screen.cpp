@@ -3,19 +3,27 @@
 // screen of an inbound call.
 #include "engine/thread_check.h"
 #include "foundation/my_format.h"
+#include "foundation/status_signal.h"
 #include "ui/kavro_mobile.h"
 
 void kavro_mobile::ShowResultCounts(const std::vector<std::string>& items) {
-    std::lock_guard<std::mutex> lock(m_ModelMutex);
-    for (size_t i = 0; i < items.size(); ++i) {
-        const size_t row = i + 1;
-        if (row >= m_vtCountValue.size()) {
-            break;  // no row shows this item
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_ModelMutex);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const size_t row = i + 1;
+            if (row >= m_vtCountValue.size()) {
+                break;  // no row shows this item
+            }
+            if (GetOnlyNumber(items[i]).empty() || m_vtCountValue[row] == items[i]) {
+                continue;  // an item without digits leaves its row as it is
+            }
+            m_vtCountValue[row] = items[i];
+            changed = true;
         }
-        if (GetOnlyNumber(items[i]).empty() || m_vtCountValue[row] == items[i]) {
-            continue;  // an item without digits leaves its row as it is
-        }
-        m_vtCountValue[row] = items[i];
+    }
+    if (changed) {
+        NotifyStatusChanged();  // the status refresh shows the rows
     }
 }
 

@@ -67,6 +67,7 @@ void kavro_mobile::ShowMainScreen() {
     KAVRO_CHECK_UI_THREAD();
     m_Login.pRoot->SetVisible(false);
     m_Lobby.pRoot->SetVisible(true);
+    RefreshLoginMirror();
 }
 
 void kavro_mobile::SetLogout() {
@@ -97,6 +98,7 @@ void kavro_mobile::SetLogout() {
     m_Lobby.pPanel->SetVisible(true);
     m_pSidePanel->SetVisible(true);
     m_Login.pRoot->SetVisible(true);
+    RefreshLoginMirror();
     ClearLoginScreen();
 }
 

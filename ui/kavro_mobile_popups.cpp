@@ -7,6 +7,7 @@
 #include "engine/ui_thread_queue.h"
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
+#include "foundation/status_signal.h"
 #include "protocol/popup_message.h"
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
@@ -162,7 +163,7 @@ bool ConsultFits(const std::string& prefix, const std::string& consult) {
 void kavro_mobile::SetConsultResultList(bool bAuto) {
     std::vector<std::string> matches;
     {
-        std::lock_guard<std::mutex> lock(m_ModelMutex);
+        std::unique_lock<std::mutex> lock(m_ModelMutex);
         if (m_vtResultValue.size() < 2) {
             return;
         }
@@ -179,8 +180,10 @@ void kavro_mobile::SetConsultResultList(bool bAuto) {
         }
         if (bAuto) {
             // The label follows at the next refresh.
-            if (!matches.empty()) {
+            if (!matches.empty() && m_vtResultValue[1] != matches.front()) {
                 m_vtResultValue[1] = matches.front();
+                lock.unlock();
+                NotifyStatusChanged();
             }
             return;
         }

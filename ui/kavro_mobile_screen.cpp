@@ -7,6 +7,7 @@
 #include "foundation/app_log.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
+#include "foundation/status_signal.h"
 #include "ui/deferred_actions.h"
 #include "ui/kavro_mobile.h"
 
@@ -73,6 +74,7 @@ void kavro_mobile::ClearScreen(bool bAll) {
             text.clear();
         }
     }
+    NotifyStatusChanged();  // in the background the refresh shows it on the return
     if (!background) {
         for (EditBox* box : m_vtCallInfoEdit) {
             box->SetText("");
@@ -160,6 +162,8 @@ void kavro_mobile::SetRecordUIAction(bool bShow) {
         return;
     }
     SetVisibleIfDiffers(m_pImgRecord, true);
+    // The refresh stops it again at once when no record file remains.
+    NotifyStatusChanged();
     if (m_pImgRecord->GetNumberOfRunningActions() > 0) {
         return;
     }

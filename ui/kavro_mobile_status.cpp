@@ -9,6 +9,7 @@
 #include "foundation/my_format.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
+#include "foundation/status_signal.h"
 #include "ui/kavro_mobile.h"
 
 using namespace kavro::engine;
@@ -56,10 +57,14 @@ std::string kavro_mobile::GetCallInfoText(size_t i) const {
 }
 
 void kavro_mobile::SetCallInfoText(size_t i, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_ModelMutex);
-    if (i < m_vtCallInfoText.size()) {
+    {
+        std::lock_guard<std::mutex> lock(m_ModelMutex);
+        if (i >= m_vtCallInfoText.size() || m_vtCallInfoText[i] == text) {
+            return;
+        }
         m_vtCallInfoText[i] = text;
     }
+    NotifyStatusChanged();
 }
 
 std::string kavro_mobile::GetResultValue(size_t i) const {
@@ -68,10 +73,14 @@ std::string kavro_mobile::GetResultValue(size_t i) const {
 }
 
 void kavro_mobile::SetResultValue(size_t i, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_ModelMutex);
-    if (i < m_vtResultValue.size()) {
+    {
+        std::lock_guard<std::mutex> lock(m_ModelMutex);
+        if (i >= m_vtResultValue.size() || m_vtResultValue[i] == text) {
+            return;
+        }
         m_vtResultValue[i] = text;
     }
+    NotifyStatusChanged();
 }
 
 std::string kavro_mobile::GetCountValue(size_t i) const {
@@ -80,13 +89,17 @@ std::string kavro_mobile::GetCountValue(size_t i) const {
 }
 
 void kavro_mobile::SetCountValue(size_t i, const std::string& text) {
-    std::lock_guard<std::mutex> lock(m_ModelMutex);
-    if (i < m_vtCountValue.size()) {
+    {
+        std::lock_guard<std::mutex> lock(m_ModelMutex);
+        if (i >= m_vtCountValue.size() || m_vtCountValue[i] == text) {
+            return;
+        }
         m_vtCountValue[i] = text;
         if (i == 0) {
             kavro::ui::SharedResultCount().Set(text);
         }
     }
+    NotifyStatusChanged();
 }
 
 size_t kavro_mobile::CountRows() const {
@@ -106,14 +119,18 @@ std::vector<std::string> kavro_mobile::GetConsultResults() const {
 
 // ---- refresh -------------------------------------------------------------------------------
 
+// The refresh runs when what it shows has changed: every model setter, every write of a model
+// in the scene and every status global tells StatusSignal(), so the widgets follow in the next
+// frame and a lobby at rest costs no wake-up at all. It also runs once at the start.
 void kavro_mobile::StartUITimer() {
     KAVRO_CHECK_UI_THREAD();
-    Schedule([this](float delta) { UpdateUITimer(delta); }, kRefreshKey, 0.1f);
+    ScheduleOnChange([this](float delta) { UpdateUITimer(delta); }, kRefreshKey, StatusSignal());
 }
 
 void kavro_mobile::StopUITimer() {
     KAVRO_CHECK_UI_THREAD();
     Unschedule(kRefreshKey);
+    Unschedule(kRefreshRetryKey);
 }
 
 void kavro_mobile::UpdateUITimer(float /*delta*/) {
@@ -139,8 +156,9 @@ void kavro_mobile::UpdateUITimer(float /*delta*/) {
         SetTextIfDiffers(m_vtCallInfoEdit[i], customer[i]);
     }
 
-    // The sweep changes the two counters under g_Mutex. The UI thread never waits for it: when
-    // the sweep holds the lock the counter is shown at the next tick.
+    // The sweep changes the two counters under g_Mutex (and the change wakes this refresh
+    // while the sweep still holds it). The UI thread never waits for it: when the sweep holds
+    // the lock the counter is shown by a refresh a tick later, while the refresh is on.
     int32_t remain = 0;
     bool haveCounts = false;
     {
@@ -152,6 +170,9 @@ void kavro_mobile::UpdateUITimer(float /*delta*/) {
             lock.unlock();
             SetTextIfDiffers(m_pTxtRecord, CMyFormat::FormatComma(remain) + "/" +
                                                CMyFormat::FormatComma(sent) + "건");
+        } else if (IsScheduled(kRefreshKey)) {
+            Schedule([this](float delta) { UpdateUITimer(delta); }, kRefreshRetryKey, 0.0f, 0,
+                     kRefreshRetrySeconds);
         }
     }
 

@@ -22,8 +22,8 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Configuration file keys: server_address, server_port, data_dir, secrets_file, key_file,\n"
-    "mode, window_size, scenario, output_dir, control_port, verbose and the simulated phone's\n"
-    "phone_number, device_name, os_version, version_name, version_code, sim_operator,\n"
+    "mode, window_size, scenario, stay, output_dir, control_port, verbose and the simulated\n"
+    "phone's phone_number, device_name, os_version, version_name, version_code, sim_operator,\n"
     "device_company, device_ip, host_script. The command line overrides the file.\n"
     "exit status: 0 done, 1 a scenario step failed, 2 bad options or script, 3 start-up failed\n";
 
@@ -41,8 +41,8 @@ const std::map<std::string, std::string> kHostKeys = {
     {"host_script", "kavro.control.script"},
 };
 
-const std::set<std::string> kOtherKeys = {"key_file",   "mode",         "window_size", "scenario",
-                                          "output_dir", "control_port", "verbose"};
+const std::set<std::string> kOtherKeys = {"key_file", "mode",       "window_size",  "scenario",
+                                          "stay",     "output_dir", "control_port", "verbose"};
 
 // The keys of kavro-desk beside the ones every tool takes (tools/common/tool_config.h).
 tools::CToolKeys DeskKeys() {
@@ -132,11 +132,11 @@ bool ApplyValues(const std::map<std::string, std::pair<std::string, std::string>
             if (!ParseInt(value, -1, 65535, &o->nControlPort)) {
                 return bad("must be -1 (none), 0 (any free port) or a port");
             }
-        } else if (key == "verbose") {
+        } else if (key == "verbose" || key == "stay") {
             if (value != "true" && value != "false") {
                 return bad("must be true or false");
             }
-            o->bVerbose = value == "true";
+            (key == "verbose" ? o->bVerbose : o->bStay) = value == "true";
         } else if (IsUpdateSettingKey(key)) {
             std::string why;
             if (!CheckUpdateSetting(key, value, &why)) {
@@ -209,6 +209,9 @@ void DefineOptions(CLI::App& app, CDeskOptions* o, CDeskCommandLine* line,
     app.add_option_function<std::string>("--scenario", setter("scenario"),
                                          "run a scenario script (see scenarios/README.md)")
         ->type_name("FILE");
+    app.add_flag_function("--stay", flag("stay", "true"),
+                          "after a scenario that passed, keep running (headless too) until the "
+                          "window closes or SIGINT/SIGTERM");
     app.add_option_function<std::string>("--output-dir", setter("output_dir"),
                                          "where relative screenshot paths of a scenario go "
                                          "(default: $KAVRO_HOME/screenshots)")
@@ -355,6 +358,10 @@ std::vector<std::string> JvmOptions(const CDeskOptions& o) {
         // The runner handles SIGINT and SIGTERM itself (the console ends cleanly).
         "-Xrs",
         "-Xmx256m",
+        // The host keeps little (a megabyte after a collection): a small heap to start with,
+        // grown only when it must. Committed whole from the start, the heap's young objects
+        // would spread over ever new pages of it through a working day.
+        "-Xms16m",
     };
     for (const auto& [property, value] : o.mapHostProperties) {
         jvm.push_back("-D" + property + "=" + value);

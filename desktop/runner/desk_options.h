@@ -33,7 +33,10 @@ struct CDeskOptions {
     bool bHeadless = false;
     int nWindowWidth = 450;
     int nWindowHeight = 800;
-    std::string strScenario;   // scenario script, empty for none
+    std::string strScenario;  // scenario script, empty for none
+    // After a scenario that passed, the console keeps running (also headless) until its window
+    // is closed or SIGINT/SIGTERM comes; without it a headless run ends with its scenario.
+    bool bStay = false;
     std::string strOutputDir;  // base of relative screenshot paths (default <home>/screenshots)
 
     // The simulated phone: the desktop host's system properties (kavro.*), by property name.

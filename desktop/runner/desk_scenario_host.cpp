@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "desktop/runner/private_paths.h"
+#include "engine/ui_thread_queue.h"
 #include "foundation/session_globals.h"
 #include "protocol/login_process.h"
 
@@ -83,8 +84,11 @@ bool CDeskScenarioHost::StartServerLogout(std::string* error) {
             result = {false, logout.m_strError.empty() ? "the reply could not be read"
                                                        : logout.m_strError};
         }
-        std::lock_guard<std::mutex> lock(m_LogoutMutex);
-        m_LogoutResult = result;
+        {
+            std::lock_guard<std::mutex> lock(m_LogoutMutex);
+            m_LogoutResult = result;
+        }
+        kavro::engine::UiThreadQueue::Instance().Wake();  // the scenario looks at once
     });
     return true;
 }

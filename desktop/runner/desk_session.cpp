@@ -1,10 +1,16 @@
 // The second half of a run: the console on the UI thread, in a window or headless.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/app_lifecycle.h"
 #include "app/version_check.h"
@@ -33,20 +39,63 @@ using engine::SettingsStore;
 constexpr const char* kSettingsFile = "settings.db";
 constexpr const char* kDefaultServer = "127.0.0.1";
 
-// Set by the signal handler, read by the frame callback (UI thread).
+// SIGINT and SIGTERM: the handler notes the signal and writes it into a pipe; a thread of the
+// run, asleep on the pipe, ends the frame loop (which may be asleep itself, for seconds). A
+// handler may not take the locks that waking the loop takes, a thread may.
 volatile std::sig_atomic_t g_nSignal = 0;
+int g_signalPipe[2] = {-1, -1};
 
 extern "C" void OnSignal(int signal) {
     g_nSignal = signal;
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
-void InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+// Installs the handlers and runs the thread that ends the loop when a signal came; the
+// destructor (end of the run) stops and joins it.
+class CSignalStop {
+  public:
+    CSignalStop() {
+        if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) {
+            g_signalPipe[0] = g_signalPipe[1] = -1;
+        }
+        m_thread = std::thread([] {
+            unsigned char byte = 0;
+            while (g_signalPipe[0] >= 0) {
+                const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n == 1 && byte != 0) {
+                    Director::Instance().End();  // any thread may end the loop
+                }
+                return;  // a signal, the stop byte, or no pipe
+            }
+        });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    // The pipe stays open: a signal that comes while the program ends still finds it.
+    ~CSignalStop() {
+        const unsigned char stop = 0;
+        if (g_signalPipe[1] >= 0) {
+            // Fails only when the thread has stopped already (a signal's byte is in the pipe).
+            [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &stop, 1);
+        }
+        m_thread.join();
+    }
+    CSignalStop(const CSignalStop&) = delete;
+    CSignalStop& operator=(const CSignalStop&) = delete;
+
+  private:
+    std::thread m_thread;
+};
 
 // The settings store lives in the data folder, like the phone's own preferences file.
 bool OpenSettings(const CDeskOptions& o) {
@@ -92,12 +141,18 @@ std::string ControlPortText(const CDeskOptions& o) {
 }
 
 // A scenario acts on the screens once the start-up version check has answered, as the agent
-// can; a console whose host never finishes the start-up handshake is given kStartupWait.
-bool StartupAnswered() {
-    constexpr auto kStartupWait = std::chrono::seconds(15);
+// can; a console whose host never finishes the start-up handshake is given kStartupWait. The
+// answer is posted to the UI thread (which wakes the loop); the seconds left of the wait, or 0
+// once the scenario may start.
+constexpr double kStartupWaitSeconds = 15.0;
+double StartupWaitLeft() {
     static const auto started = std::chrono::steady_clock::now();
-    return kavro::app::VersionCheckAnswered() ||
-           std::chrono::steady_clock::now() - started > kStartupWait;
+    if (kavro::app::VersionCheckAnswered()) {
+        return 0.0;
+    }
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return std::max(0.0, kStartupWaitSeconds - waited);
 }
 
 }  // namespace
@@ -158,7 +213,7 @@ int RunDesk(CDeskRun& run) {
         run.scenario.reset();
     }
 
-    InstallSignalHandlers();
+    CSignalStop signalStop;
     bool announced = false;
     director.SetFrameCallback([&] {
         renderer->Frame();
@@ -166,22 +221,29 @@ int RunDesk(CDeskRun& run) {
             director.End();
             return;
         }
-        if (player == nullptr || player->IsFinished() || !StartupAnswered()) {
+        if (player == nullptr || player->IsFinished()) {
             return;
         }
-        player->Tick(director.GetRunningScene());
+        if (const double startup = StartupWaitLeft(); startup > 0.0) {
+            director.RequestFrameWithin(startup);
+            return;
+        }
+        // The next turn when the script needs it: a step that acted goes on in the next frame,
+        // a sleep at its end, a wait at every frame the console runs anyway and at its
+        // deadline. The loop sleeps in between, as it does once the script is done.
+        PlayBetweenFrames(*player);
         if (!player->IsFinished()) {
-            // A running script checks its waits every frame, as a person watching would; the
-            // loop sleeps again once the script is done.
-            director.RequestFrame();
             return;
         }
-        if (o.bHeadless || player->QuitRequested() ||
+        const bool stay = !o.bHeadless || o.bStay;
+        if (!stay || player->QuitRequested() ||
             player->GetState() == CScenarioPlayer::EState::kFailed) {
             director.End();
         } else if (!announced) {
             announced = true;
-            scenarioHost.Print("kavro-desk: scenario finished; close the window to end");
+            scenarioHost.Print(o.bHeadless
+                                   ? "kavro-desk: scenario finished; SIGINT or SIGTERM ends it"
+                                   : "kavro-desk: scenario finished; close the window to end");
         }
     });
     director.MainLoop();

@@ -1,5 +1,7 @@
 #include "desktop/runner/host_channel.h"
 
+#include "engine/ui_thread_queue.h"
+
 #include "engine/jni/jni_class.h"
 #include "engine/jni/jni_env.h"
 #include "engine/jni/jni_exception.h"
@@ -125,11 +127,15 @@ void CHostChannel::Run(const std::shared_ptr<CState>& state) {
             state->command.reset();
         }
         std::string reply = Execute(line);
-        std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->bStop) {
-            return;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->bStop) {
+                return;
+            }
+            state->reply = std::move(reply);
         }
-        state->reply = std::move(reply);
+        // The scenario waiting for the reply looks at its next frame; the loop may be asleep.
+        kavro::engine::UiThreadQueue::Instance().Wake();
     }
 }
 

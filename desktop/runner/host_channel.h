@@ -27,7 +27,8 @@ class CHostChannel {
 
     // Hands line over; false when a command is still running.
     bool Submit(const std::string& line);
-    // The reply of the last command, once it has come (then the channel is free again).
+    // The reply of the last command, once it has come (then the channel is free again). Its
+    // arrival wakes the frame loop.
     std::optional<std::string> TakeReply();
 
   private:

@@ -26,13 +26,15 @@ class IScenarioHost {
     virtual bool IsInBackground() const = 0;
 
     // Hands one command line to the desktop host's control interface; false with the reason
-    // when there is no host to talk to. The reply arrives later through TakeHostReply.
+    // when there is no host to talk to. The reply arrives later through TakeHostReply; its
+    // arrival wakes the frame loop (as a post to the UI-thread queue does).
     virtual bool StartHostCommand(const std::string& line, std::string* error) = 0;
     virtual std::optional<std::string> TakeHostReply() = 0;
 
     // Ends the agent's session on the server, past the screens: the logout request with the
     // session's identity and token, as the console sends it. The outcome arrives later through
-    // TakeServerLogoutResult. False at once, with the reason, when it cannot be started.
+    // TakeServerLogoutResult (its arrival wakes the frame loop). False at once, with the
+    // reason, when it cannot be started.
     virtual bool StartServerLogout(std::string* error) = 0;
     struct CLogoutResult {
         bool bDone = false;   // the server answered, or no session was open

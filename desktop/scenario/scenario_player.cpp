@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "desktop/scenario/widget_query.h"
 #include "engine/director.h"
+#include "engine/scene.h"
 #include "engine/touch_dispatcher.h"
 #include "engine/widgets/edit_box.h"
 #include "engine/widgets/widget.h"
@@ -132,6 +134,50 @@ void CScenarioPlayer::Tick(Node* scene) {
         if (result == EResult::kYield) {
             return;
         }
+    }
+}
+
+double CScenarioPlayer::NextTurnWithin() const {
+    if (m_eState != EState::kRunning) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (!m_bStepStarted || m_nNext >= Steps().size()) {
+        return 0.0;  // the next step (or the end of the script) at once
+    }
+    const CScenarioStep& step = Steps()[m_nNext];
+    const double now = m_Host.NowSeconds();
+    const double elapsed = now - m_fStepStart;
+    auto left = [elapsed](double seconds) { return std::max(0.0, seconds - elapsed); };
+    const double timeout = step.nTimeoutMs / 1000.0;
+    constexpr double kReply = kHostReplyMs / 1000.0;
+    switch (step.eKind) {
+        case EStepKind::kSleep:
+        case EStepKind::kWaitVisible:
+        case EStepKind::kWaitHidden:
+        case EStepKind::kWaitScreen:
+        case EStepKind::kWaitText:
+            return left(timeout);
+        case EStepKind::kHost:
+        case EStepKind::kLogout:
+            return m_bHostAsked || m_bLogoutAsked ? left(kReply) : 0.0;
+        case EStepKind::kWaitReply:
+            if (m_bHostAsked) {
+                return left(timeout + kReply);
+            }
+            return std::min(left(timeout), std::max(0.0, kPollSeconds - (now - m_fLastPoll)));
+        case EStepKind::kBackground:
+        case EStepKind::kForeground:
+            return kLifecycleLookSeconds;
+        default:
+            return 0.0;  // a scroll moves its finger a step a frame
+    }
+}
+
+void PlayBetweenFrames(CScenarioPlayer& player) {
+    Director& director = Director::Instance();
+    player.Tick(director.GetRunningScene());
+    if (!player.IsFinished()) {
+        director.RequestFrameWithin(player.NextTurnWithin());
     }
 }
 

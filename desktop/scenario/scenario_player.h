@@ -32,6 +32,13 @@ class CScenarioPlayer {
 
     // One turn; scene is the running scene (nullptr fails the step in progress).
     void Tick(engine::Node* scene);
+    // Seconds until the player needs its next turn, as the step in progress stands after
+    // Tick: 0 when the next step runs at once (or a scroll moves on), what is left of a
+    // sleep, the deadline of a wait (which also looks again at every frame the console runs
+    // for something that happened: whatever changes the screen runs a frame), the next look of
+    // a repeated host command, the deadline of a host reply (whose arrival wakes the loop);
+    // infinity once finished. The frame loop sleeps that long when nothing else is going on.
+    double NextTurnWithin() const;
 
     EState GetState() const { return m_eState; }
     bool IsFinished() const { return m_eState != EState::kRunning; }
@@ -48,6 +55,8 @@ class CScenarioPlayer {
     static constexpr int kLifecycleMs = 5000;
     // Pause between two repetitions of the host command of "wait reply".
     static constexpr double kPollSeconds = 0.1;
+    // How often a switch to the background or back is looked for (it comes within frames).
+    static constexpr double kLifecycleLookSeconds = 0.05;
     // Touch id used for the script's taps (the mouse is touch 0).
     static constexpr int kTouchId = 9;
     // A scroll moves the finger in this many steps, one a frame.
@@ -110,5 +119,11 @@ class CScenarioPlayer {
     int m_nQuitStatus = 0;
     bool m_bQuit = false;
 };
+
+// One turn of the player between two frames of the Director's loop, as the desktop runner
+// plays a script: Tick on the running scene, then the next frame the player needs is asked for
+// (RequestFrameWithin(NextTurnWithin())); nothing is asked for once the script has ended. UI
+// thread.
+void PlayBetweenFrames(CScenarioPlayer& player);
 
 }  // namespace kavro::desk

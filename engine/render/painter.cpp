@@ -1,6 +1,7 @@
 #include "engine/render/painter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -71,7 +72,8 @@ bool Painter::ApplyClip(const ClipBox& clip) {
 void Painter::Paint(const DisplayList& list, float designHeight) {
     m_fDesignHeight = designHeight;
     m_nDrawCalls = 0;
-    m_texts.BeginFrame();
+    m_texts.BeginFrame(
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
     SDL_RenderSetClipRect(m_pRenderer, nullptr);
     m_bClipSet = false;
     SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);

@@ -16,6 +16,7 @@ const TextTexture* TextTextureCache::Get(TTF_Font* font, std::string_view fontKe
     if (found != m_entries.end()) {
         m_lru.splice(m_lru.begin(), m_lru, found->second);
         found->second->lastFrame = m_nFrame;
+        found->second->lastTime = m_fNow;
         return found->second->text.texture != nullptr ? &found->second->text : nullptr;
     }
 
@@ -23,6 +24,7 @@ const TextTexture* TextTextureCache::Get(TTF_Font* font, std::string_view fontKe
     Entry entry;
     entry.key = m_strKey;
     entry.lastFrame = m_nFrame;
+    entry.lastTime = m_fNow;
     const std::string terminated(line);
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255});
@@ -47,9 +49,23 @@ const TextTexture* TextTextureCache::Get(TTF_Font* font, std::string_view fontKe
     return stored.text.texture != nullptr ? &stored.text : nullptr;
 }
 
+bool TextTextureCache::OldestMustGo() const {
+    if (m_lru.empty()) {
+        return false;
+    }
+    const Entry& oldest = m_lru.back();
+    if (oldest.lastFrame == m_nFrame) {
+        return false;  // drawn in this frame: everything older is too
+    }
+    if (m_nBytes > m_nBudget || m_lru.size() > kMaxEntries) {
+        return true;
+    }
+    // Not drawn by the last frame either (so not on screen), and that long ago.
+    return oldest.lastFrame + 1 < m_nFrame && m_fNow - oldest.lastTime > kUnusedSeconds;
+}
+
 void TextTextureCache::Evict() {
-    while ((m_nBytes > m_nBudget || m_lru.size() > kMaxEntries) && !m_lru.empty() &&
-           m_lru.back().lastFrame != m_nFrame) {
+    while (OldestMustGo()) {
         Entry& oldest = m_lru.back();
         if (oldest.text.texture != nullptr) {
             SDL_DestroyTexture(oldest.text.texture);

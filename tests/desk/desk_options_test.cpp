@@ -64,6 +64,7 @@ TEST_F(DeskOptionsTest, WithoutAnythingTheEmbeddedSetupIsUsed) {
     EXPECT_EQ(m_options.strServer, "");  // the stored address is kept
     EXPECT_EQ(m_options.nPort, 7108);
     EXPECT_FALSE(m_options.bHeadless);
+    EXPECT_FALSE(m_options.bStay);  // a headless scenario run ends with its scenario
     EXPECT_TRUE(m_options.strConfigFile.empty());
 
     // Without KAVRO_HOME the home is ~/.kavro.
@@ -80,6 +81,7 @@ TEST_F(DeskOptionsTest, TheCommandLineOverridesTheConfigurationFile) {
                                      "key_file = keys/protocol.key\n"
                                      "data_dir = ~/phone\n"
                                      "mode = headless\n"
+                                     "stay = true\n"
                                      "phone_number = 01011112222\n"
                                      "device_company = lge\n");
     ASSERT_EQ(Parse({"--config", config}), EParseResult::kRun) << m_message;
@@ -90,7 +92,10 @@ TEST_F(DeskOptionsTest, TheCommandLineOverridesTheConfigurationFile) {
     EXPECT_EQ(m_options.strKeyFile, (m_dir / "conf/keys/protocol.key").string());
     EXPECT_EQ(m_options.strDataDir, m_env.strHomeDir + "/phone");
     EXPECT_TRUE(m_options.bHeadless);
+    EXPECT_TRUE(m_options.bStay);
     EXPECT_EQ(m_options.mapHostProperties.at("kavro.phone.number"), "01011112222");
+    ASSERT_EQ(Parse({"--stay"}), EParseResult::kRun) << m_message;
+    EXPECT_TRUE(m_options.bStay);
 
     ASSERT_EQ(Parse({"--config", config, "--server", "127.0.0.1", "--port", "7300", "--window",
                      "--set", "phone_number=01033334444", "--window-size", "300x500"}),
@@ -140,6 +145,7 @@ TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
         {{"--port"}, "--port needs a value"},
         {{"--window-size", "big"}, "window_size must be WIDTHxHEIGHT"},
         {{"--control-port", "-2"}, "control_port must be -1"},
+        {{"--set", "stay=yes"}, "command line: stay must be true or false"},
         {{"--set", "colour=red"}, "unknown configuration key 'colour'"},
         {{"--set", "novalue"}, "--set takes KEY=VALUE"},
         {{"--fast"}, "unknown argument '--fast'"},
@@ -198,7 +204,7 @@ TEST_F(DeskOptionsTest, TheHelpNamesEveryOption) {
     for (const char* option :
          {"--config FILE", "--home DIR", "--server ADDR", "--port N", "--key-file FILE",
           "--secrets-file FILE", "--data-dir DIR", "--window", "--headless", "--window-size WxH",
-          "--scenario FILE", "--output-dir DIR", "--control-port N", "--set KEY=VALUE",
+          "--scenario FILE", "--stay", "--output-dir DIR", "--control-port N", "--set KEY=VALUE",
           "--jvm-option OPT", "--verbose", "exit status:"}) {
         EXPECT_NE(m_message.find(option), std::string::npos) << option << "\n" << m_message;
     }

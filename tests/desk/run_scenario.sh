@@ -5,7 +5,7 @@
 #   run_scenario.sh --desk DESK --sim SIM --scenario FILE [--window] [--status N]
 #                   [--stderr TEXT]... [--not-started] [--screenshot CHECKER PNG] [--no-sim]
 #                   [--update-server SERVER [--versions TEXT] [--package]] [--journal TEXT]...
-#                   [--restart FIRST] [--then FILE]
+#                   [--restart FIRST] [--then FILE] [--stay-then-term]
 #
 # --stderr TEXT     TEXT must appear in kavro-desk's stderr (repeatable)
 # --not-started     nothing may have started: no start-up line, no data folder
@@ -17,6 +17,9 @@
 # --restart FIRST   FIRST runs (and must pass) before the checked scenario, in the same KAVRO_HOME:
 #                   the checked one meets the console restarted on FIRST's settings and data
 #                   (without --server: it keeps the address it stored)
+# --stay-then-term  the console stays after its scenario (--stay); once it has said so and had a
+#                   second to fall asleep, SIGTERM must end it within 5 s (its loop may sleep for
+#                   10 s: the signal has to wake it), with status 143
 # --then FILE       afterwards a second scenario against the same simulator and home, which must
 #                   pass (what the first run left behind on the server is met by the second)
 # --sim-data FILE   the simulator's data file (default: its bundled seed)
@@ -32,7 +35,7 @@
 set -uo pipefail
 desk="" sim="" scenario="" window=0 want_status=0 not_started=0 use_sim=1
 checker="" shot="" update_server="" versions="3.1.0" package=0 then="" first=""
-sim_data="" record_files="" sftp_uploads=""
+sim_data="" record_files="" sftp_uploads="" stay_then_term=0
 journal_texts=()
 stderr_texts=()
 sim_sets=()
@@ -58,6 +61,7 @@ while [[ $# -gt 0 ]]; do
     --journal) journal_texts+=("$2"); shift 2 ;;
     --then) then="$2"; shift 2 ;;
     --restart) first="$2"; shift 2 ;;
+    --stay-then-term) stay_then_term=1; want_status=143; shift ;;
     *) echo "run_scenario.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -171,8 +175,30 @@ if [[ -n "$first" ]]; then
   done
   cmd=("${next[@]}")
 fi
-timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt"
-status=$?
+if [[ $stay_then_term -eq 1 ]]; then
+  "${cmd[@]}" --stay >"$tmp/out.txt" 2>"$tmp/err.txt" &
+  desk_pid=$!
+  for _ in $(seq 1800); do
+    grep -q '^kavro-desk: scenario finished' "$tmp/out.txt" 2>/dev/null && break
+    kill -0 "$desk_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^kavro-desk: scenario finished' "$tmp/out.txt" ||
+    { kill -KILL "$desk_pid" 2>/dev/null; wait "$desk_pid"; fail "the console did not stay after its scenario"; }
+  sleep 1
+  kill -TERM "$desk_pid"
+  ended=0
+  for _ in $(seq 50); do
+    kill -0 "$desk_pid" 2>/dev/null || { ended=1; break; }
+    sleep 0.1
+  done
+  [[ $ended -eq 1 ]] || { kill -KILL "$desk_pid" 2>/dev/null; wait "$desk_pid"; fail "SIGTERM did not end the console within 5 s"; }
+  wait "$desk_pid"
+  status=$?
+else
+  timeout -k 5 180 "${cmd[@]}" >"$tmp/out.txt" 2>"$tmp/err.txt"
+  status=$?
+fi
 
 [[ $status -eq $want_status ]] || fail "exit status $status, expected $want_status"
 for text in "${stderr_texts[@]}"; do

@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <thread>
 
 #include "desktop/scenario/scenario_player.h"
 #include "engine/director.h"
@@ -460,6 +465,100 @@ TEST_F(ScenarioPlayerTest, BackgroundAndForegroundWaitUntilTheApplicationHasSwit
     EXPECT_NE(m_Host.strReport.find("the application did not go to the background"),
               std::string::npos)
         << m_Host.strReport;
+}
+
+// What the player asks of the frame loop after a turn: the next step at once, a sleep when it
+// ends, a wait at its deadline (and at whatever frame the console runs in between), a host
+// command at the deadline of its reply (whose arrival wakes the loop), a repeated command at
+// its next look, a background switch soon; nothing once the script has ended.
+TEST_F(ScenarioPlayerTest, EachStepAsksForItsNextTurnWhenItIsDue) {
+    struct CCase {
+        const char* script;
+        double expected;  // NextTurnWithin right after the first turn
+        double later;     // ... and after 0.5 s without a turn
+    };
+    const double kReply = CScenarioPlayer::kHostReplyMs / 1000.0;
+    const double kLook = CScenarioPlayer::kLifecycleLookSeconds;
+    const CCase cases[] = {
+        {"sleep 2s\n", 2.0, 1.5},
+        {"tap Login/#100\nsleep 1s\n", 0.0, 0.0},
+        {"wait text never 3s\n", 3.0, 2.5},
+        {"wait visible MessageBox/#1 800ms\n", 0.8, 0.3},
+        {"host status\n", kReply, kReply - 0.5},
+        {"background\n", kLook, kLook},
+        {"echo done\n", std::numeric_limits<double>::infinity(),
+         std::numeric_limits<double>::infinity()},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        CScenario scenario;
+        std::string error;
+        ASSERT_TRUE(ParseScenario(c.script, "test.scn", &scenario, &error)) << error;
+        m_Host.vtReplies = {"OK"};
+        CScenarioPlayer player(scenario, m_Host, "/out");
+        auto expectWithin = [](double within, double expected) {
+            if (std::isinf(expected)) {
+                EXPECT_TRUE(std::isinf(within)) << within;
+            } else {
+                EXPECT_NEAR(within, expected, 1e-9);
+            }
+        };
+        player.Tick(m_pScene);  // a host command is out now, its reply not yet taken
+        expectWithin(player.NextTurnWithin(), c.expected);
+        m_Host.fNow += 0.5;
+        expectWithin(player.NextTurnWithin(), c.later);
+        m_Host.bBackground = false;
+    }
+}
+
+// A host whose clock is the real one, for the frame loop itself.
+class CRealClockHost : public CFakeHost {
+  public:
+    double NowSeconds() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+// Played by the frame loop as the desktop runner plays it, a script costs frames only when it
+// needs them: a sleep none until it ends, a wait none until the screen changes (here a post
+// from another thread shows what it waits for) or its deadline comes. A loop that ran every
+// frame would run some 35 frames in these 0.6 s.
+TEST_F(ScenarioPlayerTest, ASleepAndAWaitRunNoFramesUntilTheyAreDue) {
+    CRealClockHost host;
+    CScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseScenario("sleep 300ms\nwait visible MessageBox/#1 5s\necho shown\n",
+                              "test.scn", &scenario, &error))
+        << error;
+    CScenarioPlayer player(scenario, host, "/out");
+    Director& director = Director::Instance();
+    director.SetLoopMode(Director::LoopMode::kIdle);
+    std::atomic<bool> shown{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        PerformInUiThread([&] {
+            m_pMessage->SetVisible(true);
+            shown = true;
+        });
+    });
+    uint64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    director.SetFrameCallback([&] {
+        ++frames;
+        PlayBetweenFrames(player);
+        if (player.IsFinished()) {
+            director.End();
+        }
+    });
+    director.MainLoop();
+    worker.join();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(player.GetState(), CScenarioPlayer::EState::kPassed) << host.strReport;
+    EXPECT_TRUE(shown.load());
+    EXPECT_GE(took, 0.6);
+    EXPECT_LE(frames, 10u) << "frames run while the script slept or waited";
 }
 
 TEST_F(ScenarioPlayerTest, ScreenshotsGoToTheOutputFolderUnlessTheirPathIsAbsolute) {

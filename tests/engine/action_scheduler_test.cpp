@@ -1,11 +1,14 @@
 // Actions and the scheduler, stepped deterministically by Director::Step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/action.h"
 #include "engine/action_timeline.h"
+#include "engine/change_signal.h"
 #include "engine/ui_thread_queue.h"
 #include "engine/widgets/image_view.h"
 #include "engine_test_env.h"
@@ -84,6 +87,51 @@ TEST_F(ActionSchedulerTest, RepeatedCallbackRunsEveryIntervalAndStopsWhenUnsched
     StepFrames(60, 1.0f / 60.0f);
     EXPECT_EQ(calls, 10);
     EXPECT_FALSE(m_pScene->IsScheduled("UpdateUITimer"));
+}
+
+// A callback scheduled on a change signal runs in the next step, then only in steps that find
+// the signal moved (once however often it moved, from whichever thread); while it stays, the
+// callback is not due, so the frame loop may sleep through it; unscheduled, it stops.
+TEST_F(ActionSchedulerTest, AChangeCallbackRunsOnlyWhenItsSignalMoved) {
+    ChangeSignal signal;
+    int calls = 0;
+    Scheduler& scheduler = Director::Instance().GetScheduler();
+    m_pScene->ScheduleOnChange([&](float) { ++calls; }, "refresh", signal);
+    EXPECT_EQ(scheduler.SecondsUntilNextCall(), 0.0);  // its first call is due
+    StepFrames(1, 0.0f);
+    EXPECT_EQ(calls, 1);
+    StepFrames(120, 0.1f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(std::isinf(scheduler.SecondsUntilNextCall()));
+
+    std::thread writer([&] {
+        for (int i = 0; i < 3; ++i) {
+            signal.Notify();
+        }
+    });
+    writer.join();
+    EXPECT_EQ(scheduler.SecondsUntilNextCall(), 0.0);
+    StepFrames(1, 0.0f);
+    EXPECT_EQ(calls, 2);
+    StepFrames(5, 0.0f);
+    EXPECT_EQ(calls, 2);
+
+    // A change the callback makes itself is shown by the next call, not lost.
+    m_pScene->ScheduleOnChange(
+        [&](float) {
+            if (++calls == 3) {
+                signal.Notify();
+            }
+        },
+        "refresh", signal);
+    StepFrames(3, 0.0f);
+    EXPECT_EQ(calls, 4);
+
+    m_pScene->Unschedule("refresh");
+    signal.Notify();
+    StepFrames(3, 0.0f);
+    EXPECT_EQ(calls, 4);
+    EXPECT_FALSE(m_pScene->IsScheduled("refresh"));
 }
 
 TEST_F(ActionSchedulerTest, RepeatCountAndDelayLimitTheCalls) {

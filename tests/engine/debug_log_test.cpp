@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,24 @@ TEST_F(DebugOutputTest, NoOutputRestoresStderr) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[debug] to stderr 3\n");
     EXPECT_TRUE(PlatformLines().empty());
+}
+
+// Lines are formatted into a small buffer when they fit and again at their exact length when
+// they do not: every length around that buffer's size comes out whole.
+TEST(FormatTextTest, EveryLengthComesOutWhole) {
+    auto format = [](const char* f, ...) {
+        va_list args;
+        va_start(args, f);
+        std::string text = FormatTextV(f, args);
+        va_end(args);
+        return text;
+    };
+    for (size_t n : {0u, 1u, 500u, 509u, 510u, 511u, 512u, 513u, 4096u, 70000u}) {
+        const std::string body(n, 'x');
+        EXPECT_EQ("[" + body + "]", format("[%s]", body.c_str())) << n;
+    }
+    EXPECT_EQ("", format("%s", ""));
+    EXPECT_EQ("7 % 100%", format("%d %% %s", 7, "100%"));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "foundation/app_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -38,8 +43,9 @@ class AppLogTest : public ::testing::Test {
         kavro::engine::SetDebugSink(nullptr);
         fs::remove_all(m_dir);
     }
-    std::vector<std::string> Lines() {
-        std::ifstream in(CurrentLogFilePath());
+    std::vector<std::string> Lines() { return LinesOf(CurrentLogFilePath()); }
+    static std::vector<std::string> LinesOf(const std::string& path) {
+        std::ifstream in(path);
         std::vector<std::string> lines;
         for (std::string l; std::getline(in, l);) {
             lines.push_back(l);
@@ -119,6 +125,182 @@ TEST_F(AppLogTest, MissingDirectoryLosesLineAndNamesPath) {
     EXPECT_EQ("(/" + name + ") is null", debug[0]);
     EXPECT_EQ("(" + (m_dir / "missing" / name).string() + ") is null", debug[1]);
     EXPECT_FALSE(std::filesystem::exists("/" + name));
+}
+
+// The day's file is held open between lines; whatever the log maintenance does to it under the
+// lock (deleting it, putting another file in its place, emptying the folder) the next line goes
+// to the file the path names then, created private as before.
+TEST_F(AppLogTest, TheNextLineGoesToTheFileThePathNamesNow) {
+    struct Case {
+        const char* name;
+        void (*change)(const fs::path& dir, const fs::path& file);
+        bool bKeepsOtherText;  // the file put in place keeps its own text before the line
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path&, const fs::path& file) { fs::remove(file); }, false},
+        {"replaced by another file",
+         [](const fs::path& dir, const fs::path& file) {
+             std::ofstream(dir / "other") << "other text\n";
+             fs::rename(dir / "other", file);
+         },
+         true},
+        {"folder deleted and made again",
+         [](const fs::path& dir, const fs::path&) {
+             fs::remove_all(dir);
+             fs::create_directories(dir);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddLog("before");
+        const fs::path file = CurrentLogFilePath();
+        {
+            std::lock_guard<std::mutex> lock(g_LogMutex);
+            c.change(m_dir, file);
+        }
+        AddLog("after");
+        const auto lines = Lines();
+        ASSERT_EQ(c.bKeepsOtherText ? 2u : 1u, lines.size());
+        EXPECT_EQ(" after", lines.back().substr(12));
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(file.c_str(), &st));
+        if (!c.bKeepsOtherText) {
+            EXPECT_EQ(0600u, st.st_mode & 07777);
+        }
+        fs::remove(file);
+    }
+}
+
+// A new local date names a new file: the next line after midnight starts the next day's log.
+// Two zones a day apart give the same instant two dates.
+TEST_F(AppLogTest, ANewDateStartsTheNextDaysFile) {
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved != nullptr ? saved : "";
+    auto useZone = [](const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    };
+    useZone("<+12>-12");
+    AddLog("late on the first day");
+    const std::string first = CurrentLogFilePath();
+    useZone("<-12>+12");
+    AddLog("early on the next day");
+    const std::string second = CurrentLogFilePath();
+    if (saved != nullptr) {
+        useZone(previous.c_str());
+    } else {
+        ::unsetenv("TZ");
+        ::tzset();
+    }
+    ASSERT_NE(first, second);
+    const auto a = LinesOf(first);
+    const auto b = LinesOf(second);
+    ASSERT_EQ(1u, a.size());
+    ASSERT_EQ(1u, b.size());
+    EXPECT_NE(std::string::npos, a[0].find("late on the first day"));
+    EXPECT_NE(std::string::npos, b[0].find("early on the next day"));
+}
+
+// A full disk (the day's file leads to /dev/full) loses the lines, and says so once: one debug
+// line and one WriteFailed with ENOSPC however many lines fail; once a line has been written
+// again, the next failure is said again.
+TEST_F(AppLogTest, AFullDiskIsSaidOnceUntilAWriteSucceeds) {
+    std::vector<int> errors;
+    std::vector<std::string> paths;
+    kavro::foundation::CSeamGuard<kavro::foundation::CAppLogHooks> hooks(
+        kavro::foundation::AppLogHooks(), {[&](const std::string& path, int error) {
+            paths.push_back(path);
+            errors.push_back(error);
+        }});
+    std::vector<std::string> debug;
+    kavro::engine::SetDebugSink([&](const std::string& l) { debug.push_back(l); });
+    const std::string file = CurrentLogFilePath();
+    AddLog("written before the disk filled");
+    fs::remove(file);
+    fs::create_symlink("/dev/full", file);
+    for (int i = 0; i < 3; ++i) {
+        AddLog("lost line %d", i);
+    }
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(ENOSPC, errors[0]);
+    EXPECT_EQ(file, paths[0]);
+    ASSERT_EQ(1u, debug.size());
+    EXPECT_EQ(0u, debug[0].find("AddLog: cannot write (" + file + "): "));
+
+    fs::remove(file);
+    AddLog("written again");
+    EXPECT_EQ(1u, errors.size());
+    const auto lines = Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(" written again", lines[0].substr(12));
+
+    fs::remove(file);
+    fs::create_symlink("/dev/full", file);
+    AddLog("lost again");
+    AddLog("lost again");
+    EXPECT_EQ(2u, errors.size());
+    EXPECT_EQ(2u, debug.size());
+    fs::remove(file);
+}
+
+// Runs body in a child process and returns its exit status (-signal when killed).
+template <typename Body>
+int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A line that the file-size limit cuts short leaves no piece of itself: the file keeps whole
+// lines, and the next line written once there is room follows the last whole one.
+TEST_F(AppLogTest, ALineCutShortLeavesNoPieceBehind) {
+    const std::string file = CurrentLogFilePath();
+    const int status = InChild([&] {
+        int failures = 0;
+        int error = 0;
+        kavro::foundation::AppLogHooks().Install({[&](const std::string&, int e) {
+            ++failures;
+            error = e;
+        }});
+        AddLog("first whole line");
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const struct rlimit saved = limit;
+        limit.rlim_cur = static_cast<rlim_t>(st.st_size) + 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AddLog("a line longer than the room left %s", std::string(100, 'x').c_str());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        AddLog("next whole line");
+        return failures == 1 && error == EFBIG ? 0 : 10 + failures;
+    });
+    EXPECT_EQ(0, status) << "10 + the failures said, when not one EFBIG";
+    const auto lines = Lines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(" first whole line", lines[0].substr(12));
+    EXPECT_EQ(" next whole line", lines[1].substr(12));
+}
+
+// Every line is in the file once AddLog returns: a process killed right after loses nothing.
+TEST_F(AppLogTest, ALoggedLineSurvivesAKill) {
+    const int status = InChild([] {
+        for (int i = 0; i < 3; ++i) {
+            AddLog("line %d before the kill", i);
+        }
+        ::raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(-SIGKILL, status);
+    const auto lines = Lines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(" line 2 before the kill", lines[2].substr(12));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "foundation/app_log.h"
 #include "foundation/time_limits.h"
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
@@ -119,6 +120,9 @@ TEST_P(SftpUploadTest, Upload) {
     SetSftpAccount(account);
     s_server->SetFault(c.fault);
     const std::string serverLogBefore = s_server->Log();
+    // The day's log stays open once a line is written: opened here, before the count, so that
+    // the count sees the upload's own descriptors only.
+    AddLog("SftpUploadTest: %s", c.name);
     m_log.Mark();
 
     const int fdsBefore = OpenDescriptorCount();

@@ -14,17 +14,23 @@
 
 namespace kavro::simtest {
 
-RawResult RawExchange(int port, const std::vector<std::string>& parts, int pauseMs, int waitMs) {
-    RawResult result;
+int ConnectClient(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+RawResult RawExchange(int port, const std::vector<std::string>& parts, int pauseMs, int waitMs) {
+    RawResult result;
+    const int fd = ConnectClient(port);
+    if (fd < 0) {
         return result;
     }
     result.connected = true;

@@ -12,6 +12,9 @@ struct RawResult {
     std::string received;
 };
 
+// A blocking TCP connection to 127.0.0.1:port; -1 when it cannot be made.
+int ConnectClient(int port);
+
 // Connects to 127.0.0.1:port, sends the parts with pauseMs between them, then reads until
 // the server closes or waitMs pass. The client never half-closes, like the console.
 RawResult RawExchange(int port, const std::vector<std::string>& parts, int pauseMs = 0,

@@ -24,26 +24,13 @@ namespace {
 
 using Req = CRequestProcess;
 
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Idle connections that send nothing, and slowloris connections that send one byte of a
 // request that never ends every 250 ms; all held open until destroyed.
 class Abusers {
   public:
     Abusers(int port, int idle, int slow) {
         for (int i = 0; i < idle + slow; ++i) {
-            const int fd = Connect(port);
+            const int fd = ConnectClient(port);
             if (fd >= 0) {
                 (i < idle ? m_idle : m_slow).push_back(fd);
             }
@@ -140,8 +127,8 @@ class CapTest : public SimTest {
 };
 
 TEST_F(CapTest, ANewcomerTakesThePlaceOfAnIdleConnection) {
-    const int idle1 = Connect(sim.Port());
-    const int idle2 = Connect(sim.Port());
+    const int idle1 = ConnectClient(sim.Port());
+    const int idle2 = ConnectClient(sim.Port());
     ASSERT_GE(idle1, 0);
     ASSERT_GE(idle2, 0);
     CLoginProcess login = Login(kAgent01);
@@ -164,7 +151,7 @@ TEST_F(CapTest, ConnectionsBeingAnsweredDoNotGiveWayAndNewcomersAreRefused) {
     // connections that are past their request.
     std::vector<int> held;
     for (int i = 0; i < 2; ++i) {
-        const int fd = Connect(sim.Port());
+        const int fd = ConnectClient(sim.Port());
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::send(fd, wire.data(), wire.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(wire.size()));
@@ -189,7 +176,7 @@ TEST_F(CapTest, ConnectionsBeingAnsweredDoNotGiveWayAndNewcomersAreRefused) {
 TEST_F(SimTest, ControlConnectionsAreCappedAndTheFirstOnesKeepWorking) {
     std::vector<int> open;
     for (int i = 0; i < 16; ++i) {
-        const int fd = Connect(sim.ControlPort());
+        const int fd = ConnectClient(sim.ControlPort());
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::send(fd, "ping\n", 5, MSG_NOSIGNAL), 5);
         struct pollfd p {

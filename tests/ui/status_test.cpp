@@ -1,5 +1,12 @@
 // The periodic refresh, the screen resets, the record counter and its animation, and the
 // edit-box and slider callbacks.
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "engine/scheduler.h"
 #include "engine/settings_store.h"
 #include "engine/write_stats.h"
 #include "foundation/my_time.h"
@@ -75,6 +82,120 @@ TEST_F(StatusTest, TheScheduledRefreshFollowsTheCallFlag) {
     Step(0.1f);
     Step(0.1f);
     EXPECT_EQ(SceneWidgets(*m_pScene).m_pCallButtonText->GetText(), "전화\n걸기");
+}
+
+// The refresh follows what it shows: every model and status value that changes, on the UI
+// thread or any other, is shown in the very next frame, no time having passed; nothing has to
+// look ten times a second.
+TEST_F(StatusTest, EveryChangeOfWhatTheLobbyShowsIsShownInTheNextFrame) {
+    auto& w = SceneWidgets(*m_pScene);
+    m_pScene->SetConsultResults({"9002.연락안됨", "1000.상담완료"});
+    m_pScene->StartUITimer();
+    Step();
+    struct CCase {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const CCase cases[] = {
+        {"a customer text", [this] { m_pScene->SetCallInfoText(2, "고객정보A"); },
+         [&] { return w.m_vtCallInfoEdit[2]->GetText() == "고객정보A"; }},
+        {"a result text", [this] { m_pScene->SetResultValue(3, "07시"); },
+         [&] { return w.m_vtResultField[3]->GetText() == "07시"; }},
+        {"a count text", [this] { kavro::ui::CSceneProbe::SetCountValue(*m_pScene, 0, "31"); },
+         [&] { return w.m_vtCountText[0]->GetText() == "31"; }},
+        {"the counts of a reply",
+         [this] {
+             m_pScene->ShowResultCounts({"5", "6"});
+         },
+         [&] {
+             return w.m_vtCountText[1]->GetText() == "5" && w.m_vtCountText[2]->GetText() == "6";
+         }},
+        {"the consult result that fits",
+         [this] {
+             m_pScene->SetResultValue(0, "1.통화성공");
+             m_pScene->SetConsultResultList(true);
+         },
+         [&] { return w.m_vtResultField[1]->GetText() == "1000.상담완료"; }},
+        {"the state text", [] { g_strNowState.Set("Preview"); },
+         [&] { return w.m_pTxtState->GetText() == "Preview"; }},
+        {"the state picture", [] { g_strStateIcon.Set("Textures/Img_Calling.png"); },
+         [&] { return w.m_pImgState->GetTexturePath() == "Textures/Img_Calling.png"; }},
+        {"the record counters",
+         [] {
+             g_nRecordRemainCount = 3;
+             g_nRecordSendCount = 4;
+         },
+         [&] { return w.m_pTxtRecord->GetText() == "3/4건"; }},
+        {"the new-result indicator", [] { g_bResImage = true; },
+         [&] { return w.m_pResultImage->IsVisible(); }},
+        {"the call flag", [] { g_bIsCalling = true; },
+         [&] { return w.m_pCallButtonText->GetText() == "끊기"; }},
+        {"the state text, set by a worker",
+         [] { std::thread([] { g_strNowState.Set("Inbound"); }).join(); },
+         [&] { return w.m_pTxtState->GetText() == "Inbound"; }},
+        {"a result text, set by a worker",
+         [this] { std::thread([this] { m_pScene->SetResultValue(4, "30분"); }).join(); },
+         [&] { return w.m_vtResultField[4]->GetText() == "30분"; }},
+    };
+    for (const CCase& c : cases) {
+        c.change();
+        EXPECT_FALSE(c.shown()) << c.what << ": shown before the frame";
+        Step();
+        EXPECT_TRUE(c.shown()) << c.what << ": not shown in the next frame";
+    }
+}
+
+// At rest the refresh is never due: the frame loop may sleep until something changes.
+TEST_F(StatusTest, ALobbyAtRestLeavesTheFrameLoopNothingDue) {
+    Scheduler& scheduler = Director::Instance().GetScheduler();
+    m_pScene->StartUITimer();
+    Step();
+    EXPECT_TRUE(std::isinf(scheduler.SecondsUntilNextCall()));
+    for (int i = 0; i < 30; ++i) {
+        Step(0.1f);
+    }
+    EXPECT_TRUE(std::isinf(scheduler.SecondsUntilNextCall()));
+    g_nRecordSendCount = 1;
+    EXPECT_EQ(scheduler.SecondsUntilNextCall(), 0.0);
+    m_pScene->StopUITimer();
+    g_nRecordSendCount = 2;
+    EXPECT_TRUE(std::isinf(scheduler.SecondsUntilNextCall()));
+}
+
+// The sweep changes the record counters under g_Mutex, which the UI thread never waits for: a
+// refresh that finds the lock held shows the counters a tick later, with no further change.
+TEST_F(StatusTest, CountersTheSweepHoldsAreShownATickLater) {
+    m_pScene->StartUITimer();
+    Step();
+    std::mutex handOver;
+    std::condition_variable cv;
+    bool changed = false;  // guarded by handOver
+    bool release = false;  // guarded by handOver
+    std::thread sweep([&] {
+        std::lock_guard<std::mutex> counters(g_Mutex);
+        g_nRecordRemainCount = 5;
+        std::unique_lock<std::mutex> lock(handOver);
+        changed = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(handOver);
+        cv.wait(lock, [&] { return changed; });
+    }
+    Step();  // the refresh runs and finds the counters held
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "0/0건");
+    {
+        std::lock_guard<std::mutex> lock(handOver);
+        release = true;
+    }
+    cv.notify_all();
+    sweep.join();
+    Step(0.05f);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "0/0건");
+    Step(0.05f);
+    EXPECT_EQ(SceneWidgets(*m_pScene).m_pTxtRecord->GetText(), "5/0건");
 }
 
 TEST_F(StatusTest, ClearScreenResetsTheCallScreenAndOnRequestTheCounts) {

@@ -1,6 +1,7 @@
 #include "tools/kavro-sim/connection.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -43,18 +44,27 @@ std::string Describe(const WorkCodeInfo* info, const std::string& code) {
 
 enum class ReadEnd { kFrame, kOversize };
 
-class Connection : public Evictable, public std::enable_shared_from_this<Connection> {
+// Bytes taken by one asynchronous read; a longer request is read on at once in larger pieces.
+constexpr size_t kFirstReadBytes = 2048;
+
+class Connection : public Evictable,
+                   public FirstByteWaiter,
+                   public std::enable_shared_from_this<Connection> {
   public:
-    Connection(tcp::socket socket, std::string peer, const ServeContext& ctx)
+    Connection(tcp::socket socket, std::string peer, const ServeContext& ctx, FirstByteWatch* watch)
         : m_socket(std::move(socket)),
           m_timer(m_socket.get_executor()),
           m_peer(std::move(peer)),
           m_ctx(ctx),
+          m_pWatch(watch),
           m_framer(ctx.blocks),
           m_accepted(Clock::now()),
           m_deadline(m_accepted + milliseconds(ctx.config->requestTimeoutMs)) {}
 
-    ~Connection() override { m_ctx.admission->Remove(m_nTicket); }
+    ~Connection() override {
+        m_pWatch->Remove(this);
+        m_ctx.admission->Remove(m_nTicket);
+    }
 
     // Called once, before Start is posted.
     void SetTicket(uint64_t ticket) { m_nTicket = ticket; }
@@ -64,14 +74,26 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
         if (m_phase == Phase::kClosed) {
             return;  // gave way to a newcomer before it began
         }
-        asio::error_code ec;
-        m_socket.non_blocking(true, ec);
-        if (ec) {
-            return;
+        // Accepted non-blocking as a rule (accept4); set here only when it was not.
+        if (!m_socket.non_blocking()) {
+            asio::error_code ec;
+            m_socket.non_blocking(true, ec);
+            if (ec) {
+                return;
+            }
         }
         m_phase = Phase::kReading;
-        // Most clients send at once: read what is there before waiting (and arming a timer).
-        OnReadable(asio::error_code());
+        // Most clients send at once: the first read looks at once and, when nothing is there
+        // yet, waits for the bytes (its time limit is the loop's first-byte watch).
+        m_pWatch->Add(this, ReadingExpiry());
+        ReadAsync();
+    }
+
+    void FirstByteExpired() override {
+        if (m_phase == Phase::kReading && m_framer.Bytes() == 0) {
+            m_ctx.quietLog->Note("connection from " + m_peer + " closed without a request");
+            Close();
+        }
     }
 
     void Evict() override {
@@ -103,18 +125,20 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
             return;
         }
         m_phase = Phase::kClosed;
+        m_pWatch->Remove(this);
         asio::error_code ignored;
         m_timer.cancel();
         m_socket.close(ignored);
     }
 
     // Ends the reply (FIN after the data) and reads away unread input first, so that closing
-    // does not reset the connection before the client has read the reply.
+    // does not reset the connection before the client has read the reply. Nothing is left to
+    // read away when the read that completed the request found the socket emptied.
     void CloseAfterReply() {
         asio::error_code ec;
         m_socket.shutdown(tcp::socket::shutdown_send, ec);
         char scratch[4096];
-        for (int i = 0; i < 64 && !ec; ++i) {
+        for (int i = 0; i < 64 && !ec && !m_bInputDrained; ++i) {
             if (m_socket.read_some(asio::buffer(scratch), ec) == 0) {
                 break;
             }
@@ -180,9 +204,72 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
             Drain();
             return;
         }
+        if (m_phase == Phase::kReading) {
+            ReadAvailable();
+        }
+    }
+
+    // One asynchronous read of the request: it reads at once when bytes are there and
+    // otherwise waits for them, without a wait registered separately.
+    void ReadAsync() {
+        m_socket.async_read_some(asio::buffer(m_firstRead),
+                                 [self = shared_from_this()](const asio::error_code& ec, size_t n) {
+                                     self->OnRead(ec, n);
+                                 });
+    }
+
+    void OnRead(const asio::error_code& ec, size_t n) {
         if (m_phase != Phase::kReading) {
             return;
         }
+        if (ec == asio::error::eof) {
+            EndOfRequest();
+            return;
+        }
+        if (ec) {
+            Close();
+            return;
+        }
+        m_pWatch->Remove(this);
+        m_bInputDrained = n < m_firstRead.size();
+        if (Feed(m_firstRead.data(), n)) {
+            return;
+        }
+        if (n == m_firstRead.size()) {
+            ReadAvailable();  // more may be waiting already
+            return;
+        }
+        WaitForMore();
+    }
+
+    // The client closed its side: what came is the request.
+    void EndOfRequest() {
+        if (m_framer.Bytes() == 0) {
+            m_ctx.quietLog->Note("connection from " + m_peer + " closed without a request");
+            Close();
+        } else {
+            Answer(ReadEnd::kFrame, m_framer.Finish());
+        }
+    }
+
+    // Adds bytes to the request; true when reading is over (answered, refused or closed). A
+    // complete request is answered at once: the console sends nothing after it.
+    bool Feed(const char* bytes, size_t n) {
+        m_lastByte = Clock::now();
+        const FrameState state = m_framer.Append(std::string_view(bytes, n));
+        if (m_framer.Bytes() > m_ctx.config->maxRequestBytes) {
+            Answer(ReadEnd::kOversize, state);
+            return true;
+        }
+        if (state != FrameState::kNeedMore) {
+            Answer(ReadEnd::kFrame, state);  // complete, or wrong from the start
+            return true;
+        }
+        return false;
+    }
+
+    // Reads what has arrived; an unfinished request then waits for the rest within its limits.
+    void ReadAvailable() {
         thread_local char buffer[16384];
         while (true) {
             asio::error_code readError;
@@ -191,36 +278,25 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
                 break;
             }
             if (readError == asio::error::eof) {
-                if (m_framer.Bytes() == 0) {
-                    m_ctx.quietLog->Note("connection from " + m_peer + " closed without a request");
-                    Close();
-                } else {
-                    Answer(ReadEnd::kFrame, m_framer.Finish());
-                }
+                EndOfRequest();
                 return;
             }
             if (readError) {
                 Close();
                 return;
             }
-            m_lastByte = Clock::now();
-            const FrameState state = m_framer.Append(std::string_view(buffer, n));
-            if (m_framer.Bytes() > m_ctx.config->maxRequestBytes) {
-                Answer(ReadEnd::kOversize, state);
-                return;
-            }
-            if (state != FrameState::kComplete && state != FrameState::kNeedMore) {
-                Answer(ReadEnd::kFrame, state);  // wrong from the start: no need for the rest
+            m_bInputDrained = n < sizeof buffer;
+            if (Feed(buffer, n)) {
                 return;
             }
         }
-        // Nothing more waiting: a complete request is answered, anything else waits on.
-        if (m_framer.State() == FrameState::kComplete) {
-            Answer(ReadEnd::kFrame, FrameState::kComplete);
-            return;
-        }
+        WaitForMore();
+    }
+
+    void WaitForMore() {
+        m_bInputDrained = false;  // what comes while waiting is not known
         ArmTimer(ReadingExpiry());
-        WaitReadable();
+        ReadAsync();
     }
 
     // Drops whatever a held connection sends; it ends when the client closes.
@@ -419,10 +495,13 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
     asio::steady_timer m_timer;
     const std::string m_peer;
     const ServeContext& m_ctx;
+    FirstByteWatch* const m_pWatch;  // the first-byte watch of the socket's loop
+    std::array<char, kFirstReadBytes> m_firstRead{};
     RequestFramer m_framer;
     uint64_t m_nTicket = 0;
     Phase m_phase = Phase::kStarting;
-    bool m_bWaiting = false;  // a wait for input is pending
+    bool m_bWaiting = false;       // a wait for input is pending
+    bool m_bInputDrained = false;  // the last read emptied the socket and ended the request
     const Clock::time_point m_accepted;
     Clock::time_point m_lastByte{};
     Clock::time_point m_deadline;  // the request (and a fault's pause) must end by then
@@ -442,8 +521,8 @@ class Connection : public Evictable, public std::enable_shared_from_this<Connect
 }  // namespace
 
 void ServeConnection(tcp::socket socket, const std::string& peer, uint32_t peerIp,
-                     const ServeContext& ctx, LogLimiter* refusedLog) {
-    auto connection = std::make_shared<Connection>(std::move(socket), peer, ctx);
+                     const ServeContext& ctx, LogLimiter* refusedLog, FirstByteWatch* watch) {
+    auto connection = std::make_shared<Connection>(std::move(socket), peer, ctx, watch);
     const AdmissionTable::Admission admission = ctx.admission->Admit(peerIp, connection);
     if (admission.verdict == AdmissionTable::Verdict::kRefused) {
         refusedLog->Note(

@@ -18,6 +18,7 @@
 #include "tools/kavro-sim/asio_headers.h"
 #include "tools/kavro-sim/connection.h"
 #include "tools/kavro-sim/control.h"
+#include "tools/kavro-sim/first_byte_watch.h"
 #include "tools/kavro-sim/sim_log.h"
 
 namespace kavro::sim {
@@ -26,13 +27,13 @@ namespace {
 
 using asio::ip::tcp;
 
-// Accepts waiting at once in each loop: a burst of connections is taken in one pass.
-constexpr int kAcceptsInFlight = 4;
 // Open files kept apart from connections (log, journal, data, the loop's own descriptors).
 constexpr long kSpareFiles = 64;
 
-// A listening IPv4 socket on address:port; the bound port in *bound.
-int Listen(const std::string& address, int port, int* bound, std::string* error) {
+// A listening IPv4 socket on address:port, non-blocking; the bound port in *bound. With shared,
+// further sockets of this process may listen on the same port (SO_REUSEPORT), each taking its
+// own share of the connections; false in *shared when the system refuses that.
+int Listen(const std::string& address, int port, bool* shared, int* bound, std::string* error) {
     struct sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
@@ -40,13 +41,17 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
         *error = "'" + address + "' is not a dotted IPv4 address";
         return -1;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = std::string("cannot open a socket: ") + std::strerror(errno);
         return -1;
     }
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (shared != nullptr && *shared &&
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0) {
+        *shared = false;
+    }
     if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 1024) != 0) {
         *error = "cannot listen on " + address + ":" + std::to_string(port) + ": " +
                  std::strerror(errno);
@@ -59,10 +64,40 @@ int Listen(const std::string& address, int port, int* bound, std::string* error)
     return fd;
 }
 
+// True when nobody listens on address:port: a socket that does not share the port binds there.
+// A listener that shares the port (another simulator) would otherwise let this one join it,
+// and the two would split the clients between them.
+bool PortFree(const std::string& address, int port, std::string* error) {
+    int bound = 0;
+    const int probe = Listen(address, port, nullptr, &bound, error);
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+}
+
+// A socket that accept4 made non-blocking, handed to Asio as what it is: non-blocking already
+// (Asio would otherwise set the mode again, an ioctl per connection) and a descriptor of its
+// own, not a duplicate (so closing it needs no separate removal from the loop's epoll set).
+// Asio keeps both facts in the socket's state bits, which only a derived class can reach.
+class AcceptedSocket : public tcp::socket {
+  public:
+    AcceptedSocket(asio::io_context& loop, int fd, asio::error_code& ec) : tcp::socket(loop) {
+        assign(tcp::v4(), fd, ec);
+        if (!ec) {
+            auto& state = impl_.get_implementation().state_;
+            state |= asio::detail::socket_ops::user_set_non_blocking;
+            state &= static_cast<asio::detail::socket_ops::state_type>(
+                ~asio::detail::socket_ops::possible_dup);
+        }
+    }
+};
+
 // The event loops, their listeners and their workers: lives for one Run. Each worker runs an
-// event loop of its own and accepts on its own copy of the listening socket, so a connection
-// is accepted, served and closed by one thread (no hand-over between threads on the hot path).
-// The first loop also serves the control port and the stop pipe.
+// event loop of its own and accepts on its own listening socket, so a connection is accepted,
+// served and closed by one thread (no hand-over between threads on the hot path), and no other
+// loop wakes for it. The first loop also serves the control port and the stop pipe.
 class Loop {
   public:
     Loop(const ServeContext& ctx, LogLimiter* refusedLog, std::function<void()> requestStop,
@@ -74,16 +109,27 @@ class Loop {
         }
         for (auto& context : m_contexts) {
             m_listeners.push_back(std::make_unique<tcp::acceptor>(*context));
+            m_watches.push_back(std::make_unique<FirstByteWatch>(*context));
         }
         m_control = std::make_unique<tcp::acceptor>(*m_contexts[0]);
         m_stop = std::make_unique<asio::posix::stream_descriptor>(*m_contexts[0]);
         m_flushTimer = std::make_unique<asio::steady_timer>(*m_contexts[0]);
     }
 
-    bool Adopt(int listenFd, int controlFd, int stopFd) {
+    ~Loop() {
+        // The watches' timers go before their loops; the watches themselves stay until the
+        // connections the loops still hold are gone.
+        for (auto& watch : m_watches) {
+            watch->Stop();
+        }
+    }
+
+    // listenFds: one per loop, or a single one that the loops share (each waits on a copy).
+    bool Adopt(const std::vector<int>& listenFds, int controlFd, int stopFd) {
         asio::error_code ec;
         for (size_t i = 0; i < m_listeners.size() && !ec; ++i) {
-            m_listeners[i]->assign(tcp::v4(), i == 0 ? listenFd : ::dup(listenFd), ec);
+            const int fd = i < listenFds.size() ? listenFds[i] : ::dup(listenFds[0]);
+            m_listeners[i]->assign(tcp::v4(), fd, ec);
         }
         if (!ec && controlFd >= 0) {
             m_control->assign(tcp::v4(), controlFd, ec);
@@ -99,9 +145,7 @@ class Loop {
 
     void Run() {
         for (size_t i = 0; i < m_listeners.size(); ++i) {
-            for (int k = 0; k < kAcceptsInFlight; ++k) {
-                Accept(i);
-            }
+            Accept(i);
         }
         if (m_control->is_open()) {
             AcceptControl();
@@ -135,6 +179,7 @@ class Loop {
             asio::post(*m_contexts[i], [this, i] {
                 asio::error_code closeError;
                 m_listeners[i]->close(closeError);
+                m_watches[i]->Stop();
             });
         }
         m_control->close(ignored);
@@ -163,12 +208,11 @@ class Loop {
         return peer.address().to_string() + ":" + std::to_string(peer.port());
     }
 
-    // Every loop accepts for itself: no connection is handed between threads.
+    // Every loop accepts for itself: no connection is handed between threads. The wait re-arms
+    // the listener, so a connection that came while the loop was busy is seen at once.
     void Accept(size_t loop) {
-        tcp::acceptor& listener = *m_listeners[loop];
-        auto endpoint = std::make_shared<tcp::endpoint>();  // filled by the accept itself
-        listener.async_accept(
-            *endpoint, [this, loop, endpoint](const asio::error_code& ec, tcp::socket socket) {
+        m_listeners[loop]->async_wait(
+            tcp::acceptor::wait_read, [this, loop](const asio::error_code& ec) {
                 if (ec == asio::error::operation_aborted || !m_listeners[loop]->is_open()) {
                     return;
                 }
@@ -176,11 +220,48 @@ class Loop {
                     Failed(*m_contexts[loop], ec, [this, loop] { Accept(loop); });
                     return;
                 }
-                uint32_t ip = 0;
-                const std::string peer = PeerText(*endpoint, &ip);
-                ServeConnection(std::move(socket), peer, ip, m_ctx, m_refusedLog);
-                Accept(loop);
+                TakeWaiting(loop);
             });
+    }
+
+    // Accepts a connection waiting on the loop's listener, already non-blocking, and waits for
+    // the next one: one connection per wake, like the loop's other events, so a burst of
+    // connections does not hold up the requests of those already accepted.
+    void TakeWaiting(size_t loop) {
+        const int listenFd = m_listeners[loop]->native_handle();
+        while (true) {
+            struct sockaddr_in sa {};
+            socklen_t len = sizeof sa;
+            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&sa), &len,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) {
+                    continue;  // that client gave up; the next may be waiting
+                }
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    Accept(loop);
+                    return;
+                }
+                Failed(*m_contexts[loop], asio::error_code(errno, asio::system_category()),
+                       [this, loop] { Accept(loop); });
+                return;
+            }
+            // Waiting again first: the wait sees at once whether more connections are there.
+            Accept(loop);
+            asio::error_code ec;
+            AcceptedSocket socket(*m_contexts[loop], fd, ec);
+            if (ec) {
+                ::close(fd);
+                return;
+            }
+            char address[INET_ADDRSTRLEN] = "";
+            ::inet_ntop(AF_INET, &sa.sin_addr, address, sizeof address);
+            const std::string peer =
+                std::string(address) + ":" + std::to_string(ntohs(sa.sin_port));
+            ServeConnection(std::move(socket), peer, ntohl(sa.sin_addr.s_addr), m_ctx, m_refusedLog,
+                            m_watches[loop].get());
+            return;
+        }
     }
 
     void AcceptControl() {
@@ -222,6 +303,9 @@ class Loop {
     LogLimiter* m_refusedLog;
     std::function<void()> m_requestStop;
     int m_nControlSessions = 0;  // owned by the first loop; outlives the sessions
+    // The watches outlive the loops (a connection leaves its watch when it is destroyed, also
+    // while a loop is torn down); their timers are stopped before (~Loop).
+    std::vector<std::unique_ptr<FirstByteWatch>> m_watches;  // one per loop, owned by it
     // The loops outlive everything below them; the rest but the listeners is the first loop's.
     std::vector<std::unique_ptr<asio::io_context>> m_contexts;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
@@ -263,7 +347,10 @@ SimServer::SimServer(ServerConfig config, SimState* state, FaultTable* faults, J
                                              wrongCipher, blocks, nullptr, &m_quietLog} {}
 
 SimServer::~SimServer() {
-    for (int fd : {m_listenFd, m_controlFd, m_stopPipe[0], m_stopPipe[1]}) {
+    for (int fd : m_listenFds) {
+        ::close(fd);
+    }
+    for (int fd : {m_controlFd, m_stopPipe[0], m_stopPipe[1]}) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -285,13 +372,26 @@ bool SimServer::Start(std::string* error) {
     m_admission = std::make_unique<AdmissionTable>(static_cast<size_t>(m_config.maxConnections),
                                                    static_cast<size_t>(m_config.maxPerPeer));
     m_context.admission = m_admission.get();
-    m_listenFd = Listen(m_config.listenAddress, m_config.port, &m_nPort, error);
-    if (m_listenFd < 0) {
+    m_nWorkers = WorkerCount(m_config.workers);
+    if (m_config.port != 0 && !PortFree(m_config.listenAddress, m_config.port, error)) {
         return false;
+    }
+    // One listener per worker on one port; a system that does not share ports gives the
+    // workers one listener to share.
+    bool shared = true;
+    for (int i = 0; i < m_nWorkers && (shared || i == 0); ++i) {
+        int bound = 0;
+        const int fd = Listen(m_config.listenAddress, i == 0 ? m_config.port : m_nPort, &shared,
+                              &bound, error);
+        if (fd < 0) {
+            return false;
+        }
+        m_listenFds.push_back(fd);
+        m_nPort = bound;
     }
     if (m_config.controlPort >= 0) {
         // The control port gives anyone who reaches it power over the simulator: loopback only.
-        m_controlFd = Listen("127.0.0.1", m_config.controlPort, &m_nControlPort, error);
+        m_controlFd = Listen("127.0.0.1", m_config.controlPort, nullptr, &m_nControlPort, error);
         if (m_controlFd < 0) {
             return false;
         }
@@ -307,11 +407,11 @@ void SimServer::RequestStop() {
 
 void SimServer::Run() {
     Loop loop(
-        m_context, &m_refusedLog, [this] { RequestStop(); }, WorkerCount(m_config.workers));
+        m_context, &m_refusedLog, [this] { RequestStop(); }, m_nWorkers);
     // The loop's acceptors own the listening sockets from here on.
-    const int listenFd = std::exchange(m_listenFd, -1);
+    const std::vector<int> listenFds = std::exchange(m_listenFds, {});
     const int controlFd = std::exchange(m_controlFd, -1);
-    if (!loop.Adopt(listenFd, controlFd, m_stopPipe[0])) {
+    if (!loop.Adopt(listenFds, controlFd, m_stopPipe[0])) {
         return;
     }
     loop.Run();

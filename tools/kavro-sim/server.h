@@ -1,10 +1,13 @@
 // The listener of the simulator: the KAVRO port and the optional control port, served by a
-// fixed set of worker threads over one event loop. No connection owns a thread, so idle,
-// slow or silent clients cost a socket and a timer each, never a worker.
+// fixed set of worker threads, each with an event loop and a listening socket of its own on
+// the KAVRO port (SO_REUSEPORT: the kernel hands each connection to one worker, no other loop
+// wakes for it). No connection owns a thread, so idle, slow or silent clients cost a socket and
+// a timer each, never a worker.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/aes_encrypt.h"
 #include "tools/kavro-sim/block_cipher.h"
@@ -53,9 +56,12 @@ class SimServer {
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
-    // Binds the listening sockets; false with a message when an address is unusable.
+    // Binds the listening sockets; false with a message when an address is unusable or the
+    // port is taken (also by another simulator: no second one joins a port in use).
     bool Start(std::string* error);
     int Port() const { return m_nPort; }
+    // Worker threads (each with its event loop and listener), known once started.
+    int Workers() const { return m_nWorkers; }
     int ControlPort() const { return m_nControlPort; }
     const std::string& ListenAddress() const { return m_config.listenAddress; }
 
@@ -71,8 +77,9 @@ class SimServer {
     std::unique_ptr<AdmissionTable> m_admission;
     LogLimiter m_refusedLog{"connections refused or given way"};
     LogLimiter m_quietLog{"connections closed without a request"};
-    int m_listenFd = -1;   // handed to the event loop in Run
-    int m_controlFd = -1;  // handed to the event loop in Run
+    int m_nWorkers = 0;
+    std::vector<int> m_listenFds;  // one per worker on the KAVRO port; handed to the loops in Run
+    int m_controlFd = -1;          // handed to the event loop in Run
     int m_stopPipe[2] = {-1, -1};
     int m_nPort = 0;
     int m_nControlPort = 0;

@@ -3,19 +3,19 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
 namespace kavro::sim {
 
 namespace {
 
-std::mutex g_logMutex;  // serialises whole lines on stderr
 std::atomic<bool> g_quiet{false};
-FILE* g_file = nullptr;  // set before the threads start; written under g_logMutex
+FILE* g_file = nullptr;  // set before the threads start; its descriptor takes whole lines
 
 struct LocalNow {
     struct tm tm {};
@@ -76,11 +76,28 @@ void SimLog(const char* format, ...) {
         }
     }
     const LocalNow now = Now();
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    FILE* out = g_file != nullptr ? g_file : stderr;
-    std::fprintf(out, "kavro-sim %02d:%02d:%02d.%03ld %s\n", now.tm.tm_hour, now.tm.tm_min,
-                 now.tm.tm_sec, now.millis, text);
-    std::fflush(out);
+    char line[sizeof text + 64];
+    int n = std::snprintf(line, sizeof line, "kavro-sim %02d:%02d:%02d.%03ld %s\n", now.tm.tm_hour,
+                          now.tm.tm_min, now.tm.tm_sec, now.millis, text);
+    if (n <= 0) {
+        return;
+    }
+    n = std::min(n, static_cast<int>(sizeof line) - 1);
+    // One write() of the whole line, with no lock held: the workers log a line per request,
+    // and a lock around the system call would make them queue for each other. Lines of
+    // concurrent writers do not mix (an append, a pipe under PIPE_BUF, a file's own position
+    // lock); a line cut short by a full disk loses only itself.
+    const int fd = ::fileno(g_file != nullptr ? g_file : stderr);
+    for (int done = 0; done < n;) {
+        const ssize_t w = ::write(fd, line + done, static_cast<size_t>(n - done));
+        if (w > 0) {
+            done += static_cast<int>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
 }
 
 }  // namespace kavro::sim
