@@ -208,8 +208,8 @@ CPlug PlugLogWarning() {
                         const bool full = error == ENOSPC || error == EDQUOT;
                         const auto port = kavro::ui::HostPort().Get();
                         kavro::foundation::CallIfSet(
-                            port->ShowToastMsg,
-                            std::string(full ? kLogDiskFull : kLogWriteFailed), kLongToast);
+                            port->ShowToastMsg, std::string(full ? kLogDiskFull : kLogWriteFailed),
+                            kLongToast);
                     }));
 }
 
