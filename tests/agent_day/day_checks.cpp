@@ -74,6 +74,19 @@ bool IdMadeAfter(const std::string& id, int64_t ms) {
     return id.substr(0, 17) > at;
 }
 
+// When the simulator's reply left: at once, or after the pause of its "delay N" fault.
+int64_t ReplyMs(const CSimRequest& r) {
+    constexpr const char kDelay[] = "delay ";
+    if (r.fault.rfind(kDelay, 0) == 0) {
+        const std::string ms = r.fault.substr(sizeof kDelay - 1);
+        if (!ms.empty() && ms.size() <= 9 &&
+            ms.find_first_not_of("0123456789") == std::string::npos) {
+            return r.ms + std::stoll(ms);
+        }
+    }
+    return r.ms;
+}
+
 bool IsRegistration(const CSimRequest& r) {
     return r.code == "1014";
 }
@@ -225,9 +238,12 @@ std::vector<CViolation> CheckDialsCarryTheServerCallId(const CDayRecord& day) {
         if (!c.outbound) {
             continue;
         }
+        // The reply that came last before the dial (a "delay" fault holds a reply back: a later
+        // request may be answered first).
         const CSimRequest* reply = nullptr;
         for (const CSimRequest& r : day.requests) {
-            if (r.code == "1013" && r.Param(15) == "8" && r.Accepted() && r.ms <= c.startMs) {
+            if (r.code == "1013" && r.Param(15) == "8" && r.Accepted() && ReplyMs(r) <= c.startMs &&
+                (reply == nullptr || ReplyMs(r) >= ReplyMs(*reply))) {
                 reply = &r;
             }
         }

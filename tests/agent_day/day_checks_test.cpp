@@ -221,6 +221,15 @@ TEST(DayChecks, ADialCarriesTheCallIdOfTheReplyItFollowed) {
     EXPECT_EQ(CheckDialsCarryTheServerCallId(day).size(), 1u) << "dialled with an older ID";
     day.requests = {Req(kT - 100, "1013", {{15, "8"}}, "9925")};
     EXPECT_EQ(CheckDialsCarryTheServerCallId(day).size(), 1u) << "dialled after a refusal";
+    // A reply the simulator held back comes after the next request's: the dial follows that one.
+    day.requests = {Req(kT - 500, "1013", {{15, "8"}}, "0000", {"0000", "ok", kOut2}),
+                    Req(kT - 10, "1013", {{15, "8"}}, "0000", {"0000", "ok", kOut1})};
+    day.requests[0].fault = "delay 600";
+    EXPECT_TRUE(CheckDialsCarryTheServerCallId(day).empty());
+    day.requests[0].fault = "";
+    EXPECT_TRUE(CheckDialsCarryTheServerCallId(day).empty());
+    day.phone.calls[0].text = Text("OUT", kOut2, "01011110001", "A001");
+    EXPECT_EQ(CheckDialsCarryTheServerCallId(day).size(), 1u) << "dialled with the older ID";
 }
 
 TEST(DayChecks, ACallHasOneNoticeAndOneAcceptedRegistration) {
