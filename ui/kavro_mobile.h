@@ -232,6 +232,9 @@ class kavro_mobile : public kavro::engine::Scene,
     void sliderEvent(Ref* sender, Slider::EventType type);
     void SetListPopup(bool bUse, int nWidth);
     void ActionListPopup(Widget* choice);
+    // The exit and logout refusals (an upload under way, a call on the phone), shown; true when
+    // the application may not end its session now.
+    bool RefuseExitNow();
     void SetPopupExitAndLogout(int nExit);
     void OpenOptionPopup();
     void OpenInOptionPopup(bool bOpen);

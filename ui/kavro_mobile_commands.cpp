@@ -296,6 +296,13 @@ void kavro_mobile::CloseInformationQuery() {
 
 void kavro_mobile::ConfirmExitOrLogout() {
     AddLog("Logout");
+    // Asked again at the confirm: a call that began, or a record file that came, while the
+    // question was open would be lost with the session (the phone's events stop with it).
+    if (RefuseExitNow()) {
+        AddLog("Logout refused: a call or an upload is under way");
+        m_ExitAndLogoutPopup.pRoot->SetVisible(false);
+        return;
+    }
     m_bLogout = m_pExitActionText->GetText() == "로그아웃";
     CallIfSet(SceneHooks().Get()->StartLogout);
 }

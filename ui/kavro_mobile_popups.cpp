@@ -193,18 +193,26 @@ void kavro_mobile::SetConsultResultList(bool bAuto) {
     SetListPopup(true, 1);
 }
 
-void kavro_mobile::SetPopupExitAndLogout(int nExit) {
+bool kavro_mobile::RefuseExitNow() {
     KAVRO_CHECK_UI_THREAD();
     if (g_nRecordRemainCount.load() >= 1) {
         ShowMessage(
             "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 주세요.",
             {OK_CLOSE, CONFIRM_NONE}, false);
-        return;
+        return true;
     }
     if (!kavro::ui::HostPort().Get()->IsIdle()) {
         ShowMessage(
             "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.",
             {OK_CLOSE, CONFIRM_NONE}, false);
+        return true;
+    }
+    return false;
+}
+
+void kavro_mobile::SetPopupExitAndLogout(int nExit) {
+    KAVRO_CHECK_UI_THREAD();
+    if (RefuseExitNow()) {
         return;
     }
     const std::string word = nExit != 0 ? "종료" : "로그아웃";

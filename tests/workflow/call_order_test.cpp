@@ -10,6 +10,7 @@
 #include "foundation/my_time.h"
 #include "foundation/record_info_file.h"
 #include "foundation/time_limits.h"
+#include "tests/support/scene_probe.h"
 #include "tests/workflow/calls_fixture.h"
 #include "ui/deferred_actions.h"
 #include "ui/tags.h"
@@ -374,6 +375,25 @@ TEST_F(CallOrderTest, ARegistrationDuringARedialsIdRequestNamesTheLastCall) {
     TouchAndSettle(SceneWidgets(*m_pScene).m_pMsgConfirm);  // a new customer: the caller
     ASSERT_TRUE(StepUntil([this] { return !m_Sim.Journal("1014").empty(); }, 2000));
     EXPECT_EQ(LastParams(m_Sim, "1014").at(16), Split(text).at(5));
+}
+
+// The logout question asks again at its confirm: a call that began while it was open keeps the
+// session (with it the phone's events and the call's end, notice and record file).
+TEST_F(CallOrderTest, ALogoutConfirmedDuringACallKeepsTheSession) {
+    kavro::ui::CSceneProbe::SetPopupExitAndLogout(*m_pScene, 0);
+    ASSERT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(AnswerIncomingCall(&text));
+    m_bIdle = false;  // the phone talks
+    TouchAndSettle(SceneWidgets(*m_pScene).m_pExitAction);
+    EXPECT_EQ(MessageText(),
+              "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.");
+    EXPECT_FALSE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    EXPECT_TRUE(m_Sim.Journal("1002").empty());
+    EXPECT_TRUE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
+    m_bIdle = true;
+    EndCall(text);
+    EXPECT_EQ(LastParams(m_Sim, "1015").at(16), Split(text).at(5));
 }
 
 // A customer row of a customer list is another customer: the last call's ID does not go with
