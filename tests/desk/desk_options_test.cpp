@@ -150,6 +150,9 @@ TEST_F(DeskOptionsTest, BadValuesAreRefusedNamingWhereTheyCameFrom) {
         {{"--set", "novalue"}, "--set takes KEY=VALUE"},
         {{"--fast"}, "unknown argument '--fast'"},
         {{"--headless", "demo.scn"}, "unexpected argument 'demo.scn'"},
+        // A switch's value that CLI11 cannot read is a usage error, not an abort.
+        {{"--headless=x"}, "--headless is a switch: 'x' is none of"},
+        {{"--port", "7108", "--headless=99999999999999999999"}, "--headless is a switch: '9999"},
         {{"--secrets-file"}, "--secrets-file needs a value"},
         {{"--set"}, "--set needs a value"},
         {{"--config", Write("secret.conf", "protocol_key = KavroTestKey0001\n")},

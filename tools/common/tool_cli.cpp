@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 
 namespace kavro::tools {
 
@@ -65,6 +66,48 @@ const CLI::App* GivenCommand(const CLI::App& app) {
         }
     }
     return &app;
+}
+
+// The option named NAME ("--headless") of app or any of its subcommands.
+const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
+    if (const CLI::Option* option = app.get_option_no_throw(name)) {
+        return option;
+    }
+    for (const CLI::App* sub : app.get_subcommands({})) {
+        if (const CLI::Option* option = FindOption(*sub, name)) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+// CLI11 reads the value given to a flag ("--headless=x") with a conversion that throws
+// std::invalid_argument or std::out_of_range instead of its own parse error; the text of such a
+// failure names the first flag whose value it cannot read.
+std::string UnreadFlagValue(const CLI::App& app, const std::vector<std::string>& args,
+                            const std::string& what) {
+    for (const std::string& a : args) {
+        if (a == "--") {
+            break;
+        }
+        const size_t equals = a.find('=');
+        if (a.size() < 3 || a.compare(0, 2, "--") != 0 || equals == std::string::npos) {
+            continue;
+        }
+        const std::string name = a.substr(0, equals);
+        const std::string value = a.substr(equals + 1);
+        const CLI::Option* option = FindOption(app, name);
+        if (option == nullptr || option->get_items_expected_max() != 0) {
+            continue;
+        }
+        try {
+            (void)CLI::detail::to_flag_value(value);
+        } catch (const std::exception&) {
+            return name + " is a switch: '" + value +
+                   "' is none of true, false, yes, no, on, off or a number";
+        }
+    }
+    return "cannot read the arguments (" + what + ")";
 }
 
 }  // namespace
@@ -150,6 +193,9 @@ EParsed ParseArguments(CLI::App& app, const std::vector<std::string>& args, std:
             what.erase(0, 2);
         }
         *text = Reworded(what);
+        return EParsed::kError;
+    } catch (const std::exception& e) {
+        *text = UnreadFlagValue(app, args, e.what());
         return EParsed::kError;
     }
     // What is left over is a mistake.
