@@ -285,7 +285,8 @@ CSweepPass::EStep CSweepPass::UploadRecording(CRecordWork& work) {
     return UploadOne(work, {"m4a", recording, work.ftpDir + work.lineText + ".m4a", size,
                             "between-m4a-m4atxt", [&](int32_t& errorCode) {
                                 return m_Client.SFTPUploadFile(work.server, work.opened.Fd(),
-                                                               recording, remote, size, errorCode);
+                                                               recording, remote, size, errorCode,
+                                                               SFTPClient::EExisting::kKeepWhole);
                             }});
 }
 
@@ -294,7 +295,8 @@ CSweepPass::EStep CSweepPass::UploadMetadata(CRecordWork& work) {
     return UploadOne(work, {"m4atxt", work.metadata, work.ftpDir + work.lineText + ".m4atxt", -1,
                             "before-removal", [&](int32_t& errorCode) {
                                 return m_Client.SFTPUploadData(work.server, work.metadata, remote,
-                                                               0, errorCode);
+                                                               0, errorCode,
+                                                               SFTPClient::EExisting::kKeepWhole);
                             }});
 }
 
