@@ -14,8 +14,8 @@ namespace kavro::agentday {
 // Nothing is queued, delayed or running on the application's runner and nothing waits in the
 // UI-thread queue.
 bool ConsoleWorkIdle();
-// Waits (bounded) until the application's runner has nothing queued or running; true then. For the end of a day,
-// before the next one starts on the same process.
+// Waits (bounded) until the application's runner has nothing queued or running; true then. For the
+// end of a day, before the next one starts on the same process.
 bool WaitForConsoleWork(std::chrono::milliseconds limit);
 
 }  // namespace kavro::agentday
