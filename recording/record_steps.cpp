@@ -223,6 +223,11 @@ CSweepPass::EStep CSweepPass::AskCallLog(CRecordWork& work) {
     Decide();
     const int removed = RemoveTimed(work.path, nullptr);
     AddLog("Call is not connected remove file(%s) result(%d)", work.path.c_str(), removed);
+    // A call counted as connected before (a failed call-log look-up) has a count file that
+    // nothing would read or remove once its record file is gone.
+    if (removed == 0 && work.gate.eGate != ERetryGate::kNoCountFile) {
+        RemoveLogged(work.gate.strCountPath);
+    }
     if (work.match != CRecordingIndex::kNone) {
         m_pIndex->Drop(work.match);
     }

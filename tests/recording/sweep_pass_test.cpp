@@ -169,6 +169,28 @@ TEST_F(SweepPassTest, UnansweredCallIsRemovedAndItsRecordingKept) {
               std::string::npos);
 }
 
+// A failed call-log look-up counts a long call as connected: its failed upload writes a count
+// file. When a later look-up finds it was not connected, the count file goes with the record
+// file (nothing else would ever read or remove it).
+TEST_F(SweepPassTest, ACallFoundNotConnectedAfterAFailedUploadLeavesNoCountFile) {
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0009", kCustomer, &line);
+    m_dirs.WriteRecording(300, 2);
+    const std::string countPath = m_dirs.ErrDir() + "/" + line;
+    m_phone.SetCallLog(kCustomer, -1);
+    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    Pass();
+    ASSERT_EQ(ReadFile(countPath).substr(0, 2), "0/");
+    UseEmbeddedServer(*s_server);
+    ASSERT_TRUE(WriteFile(countPath, "0/20200101000000"));
+    m_phone.SetCallLog(kCustomer, 2);
+    m_log.Mark();
+    EXPECT_EQ(Pass().nNotConnected, 1u);
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_FALSE(FileExists(countPath)) << m_log.Since();
+    EXPECT_NE(m_log.Since().find("remove file(" + countPath + ") result(0)"), std::string::npos);
+}
+
 TEST_F(SweepPassTest, CallWithoutIdIsRemovedWithoutAskingTheCallLog) {
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "", kCustomer);
     Pass();
