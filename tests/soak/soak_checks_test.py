@@ -147,6 +147,22 @@ def gave_up_with_its_error_log(w, connected=True):
     w.remove(record)
 
 
+def gave_up_beside_a_cut_recording(w, metadata=False, error_log=True):
+    # The last attempts broke their connections after the remote open: the cut recording stays.
+    w.call(True, 8)
+    record = w.record()
+    w.server(".m4a", size=0)
+    if metadata:
+        w.server(".m4atxt", text="size(%d) model(KAVRO-DESK) OS(x) version(3.1.0) version "
+                 "code(310)" % AUDIO)
+    w.log("partial remote file (/upload/%s.m4a) left after 0 bytes: the connection is gone" % LINE)
+    if error_log:
+        w.server(".m4atxt.err", text="2027-01-02 10:10:20 : send failed\n")
+    w.log("FtpWrite m4atxt.err send %s IP(127.0.0.1) (/x.m4atxt.err) to(/upload/%s"
+          ".m4atxt.err) time(3ms)" % ("success" if error_log else "fail", LINE))
+    w.remove(record)
+
+
 def gave_up_and_lost_its_error_log(w, connected=False):
     w.call(connected, 8 if connected else 0)
     record = w.record()
@@ -241,6 +257,10 @@ CASES = [
     (metadata_names_another_size, [EARLY, NOT_ON_SERVER]),
     (gave_up_with_its_error_log, []),
     (lambda w: gave_up_with_its_error_log(w, connected=False), []),
+    (gave_up_beside_a_cut_recording, []),
+    # A whole upload destroyed by a later retry: its metadata tells that it had arrived.
+    (lambda w: gave_up_beside_a_cut_recording(w, metadata=True), [NOT_WHOLE]),
+    (lambda w: gave_up_beside_a_cut_recording(w, error_log=False), [NOT_ON_SERVER, NOT_WHOLE]),
     (gave_up_and_lost_its_error_log, [NO_ERROR_LOG]),
     (lambda w: gave_up_and_lost_its_error_log(w, connected=True), [NOT_ON_SERVER]),
     (not_connected, []),
