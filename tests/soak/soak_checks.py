@@ -155,6 +155,11 @@ class Checks:
                 else:
                     self.find("a recording on the server that is not the call's whole recording",
                               self.evidence(record, call) + ["server: %s" % describe(files, size)])
+            if files["m4atxt"] is not None and files["m4a"] != size:
+                # The metadata goes only after its recording arrived whole: a retry took it away.
+                self.find("a metadata file on the server beside no whole recording: an upload "
+                          "destroyed after it arrived",
+                          self.evidence(record, call) + ["server: %s" % describe(files, size)])
             uploaded = self.log.uploads.get(record.line)
             if uploaded is not None and uploaded != call.recording:
                 self.find("a call uploaded with another call's recording",
