@@ -6,7 +6,10 @@
 // server, when its call was not connected or had no call ID, or when the error accounting gave
 // up (which uploads the error log first). Everything else a pass writes (the metadata file, the
 // error count file) is rewritten by the next attempt, so a process killed at any point of a pass
-// and started again takes the call up where it stood.
+// and started again takes the call up where it stood. A file that a killed pass had already sent
+// whole is kept on the server by the retry, not truncated and sent again
+// (SFTPClient::EExisting::kKeepWhole): a retry that failed after the truncation would destroy
+// an upload that had succeeded.
 //
 // Runs on the sweep thread (or a test's); the lists are its own.
 #pragma once

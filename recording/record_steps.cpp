@@ -223,6 +223,11 @@ CSweepPass::EStep CSweepPass::AskCallLog(CRecordWork& work) {
     Decide();
     const int removed = RemoveTimed(work.path, nullptr);
     AddLog("Call is not connected remove file(%s) result(%d)", work.path.c_str(), removed);
+    // A call counted as connected before (a failed call-log look-up) has a count file that
+    // nothing would read or remove once its record file is gone.
+    if (removed == 0 && work.gate.eGate != ERetryGate::kNoCountFile) {
+        RemoveLogged(work.gate.strCountPath);
+    }
     if (work.match != CRecordingIndex::kNone) {
         m_pIndex->Drop(work.match);
     }
@@ -285,7 +290,8 @@ CSweepPass::EStep CSweepPass::UploadRecording(CRecordWork& work) {
     return UploadOne(work, {"m4a", recording, work.ftpDir + work.lineText + ".m4a", size,
                             "between-m4a-m4atxt", [&](int32_t& errorCode) {
                                 return m_Client.SFTPUploadFile(work.server, work.opened.Fd(),
-                                                               recording, remote, size, errorCode);
+                                                               recording, remote, size, errorCode,
+                                                               SFTPClient::EExisting::kKeepWhole);
                             }});
 }
 
@@ -294,7 +300,8 @@ CSweepPass::EStep CSweepPass::UploadMetadata(CRecordWork& work) {
     return UploadOne(work, {"m4atxt", work.metadata, work.ftpDir + work.lineText + ".m4atxt", -1,
                             "before-removal", [&](int32_t& errorCode) {
                                 return m_Client.SFTPUploadData(work.server, work.metadata, remote,
-                                                               0, errorCode);
+                                                               0, errorCode,
+                                                               SFTPClient::EExisting::kKeepWhole);
                             }});
 }
 

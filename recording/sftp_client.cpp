@@ -1,9 +1,11 @@
 #include "recording/sftp_client.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "foundation/app_log.h"
 #include "foundation/session_globals.h"
@@ -52,11 +54,67 @@ void RemovePartialFile(CSftpConnection& connection, const std::string& remotePat
     }
 }
 
+// What the remote path holds, compared with the local file from its current offset.
+enum class ERemoteCopy {
+    kAbsent,   // nothing there
+    kOther,    // something else, or a local file that cannot be measured: written as usual
+    kWhole,    // the local file whole: kept
+    kUnknown,  // it could not be told (logged): nothing may be written over it
+};
+
+ERemoteCopy CompareRemoteCopy(CSftpConnection& connection, int localFd,
+                              const std::string& localName, const std::string& remotePath,
+                              int64_t expectedSize, int64_t* localBytes) {
+    struct stat st {};
+    const off_t offset = ::lseek(localFd, 0, SEEK_CUR);
+    if (::fstat(localFd, &st) != 0 || !S_ISREG(st.st_mode) || offset < 0 || offset > st.st_size) {
+        return ERemoteCopy::kOther;
+    }
+    *localBytes = static_cast<int64_t>(st.st_size - offset);
+    bool present = false;
+    int64_t remoteBytes = 0;
+    if (!connection.StatIfPresent(remotePath, &present, &remoteBytes)) {
+        AddLog("stat read error(%d)", connection.SftpError());
+        return ERemoteCopy::kUnknown;
+    }
+    if (!present) {
+        return ERemoteCopy::kAbsent;
+    }
+    if (remoteBytes != *localBytes || (expectedSize >= 1 && remoteBytes != expectedSize)) {
+        return ERemoteCopy::kOther;
+    }
+    if (remoteBytes > SFTPClient::kCompareBytes) {
+        return ERemoteCopy::kWhole;
+    }
+    std::string remote;
+    if (!connection.ReadSmallFile(remotePath, static_cast<size_t>(SFTPClient::kCompareBytes),
+                                  &remote)) {
+        AddLog("Unable to read file with SFTP(%s) error(%d)", remotePath.c_str(),
+               connection.SftpError());
+        return ERemoteCopy::kUnknown;
+    }
+    std::string local(static_cast<size_t>(*localBytes), '\0');
+    size_t got = 0;
+    while (got < local.size()) {
+        const ssize_t n = ::pread(localFd, local.data() + got, local.size() - got,
+                                  offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            AddLog("Can't read local file %s %d", localName.c_str(), n < 0 ? errno : 0);
+            return ERemoteCopy::kUnknown;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return remote == local ? ERemoteCopy::kWhole : ERemoteCopy::kOther;
+}
+
 }  // namespace
 
 bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& localPath,
                                 const std::string& remotePath, int64_t expectedSize,
-                                int32_t& errorCode) {
+                                int32_t& errorCode, EExisting existing) {
     if (!LibraryReady()) {
         return false;
     }
@@ -67,12 +125,12 @@ bool SFTPClient::SFTPUploadData(const std::string& host, const std::string& loca
         return false;
     }
     // The connection (inside) is released before the local file closes.
-    return SFTPUploadFile(host, local.fd, localPath, remotePath, expectedSize, errorCode);
+    return SFTPUploadFile(host, local.fd, localPath, remotePath, expectedSize, errorCode, existing);
 }
 
 bool SFTPClient::SFTPUploadFile(const std::string& host, int localFd, const std::string& localName,
                                 const std::string& remotePath, int64_t expectedSize,
-                                int32_t& errorCode) {
+                                int32_t& errorCode, EExisting existing) {
     const int initResult = EnsureSshLibrary();
     if (initResult != 0) {
         AddLog("libssh2 initialization failed (%d)", initResult);
@@ -126,6 +184,21 @@ bool SFTPClient::SFTPUploadFile(const std::string& host, int localFd, const std:
     if (!connection.StartSftp()) {
         AddLog("Unable to init SFTP session");
         return false;
+    }
+    if (existing == EExisting::kKeepWhole) {
+        int64_t localBytes = 0;
+        switch (CompareRemoteCopy(connection, localFd, localName, remotePath, expectedSize,
+                                  &localBytes)) {
+            case ERemoteCopy::kWhole:
+                AddLog("remote file (%s) already holds all %lld bytes of %s: kept, not sent again",
+                       remotePath.c_str(), static_cast<long long>(localBytes), localName.c_str());
+                return true;
+            case ERemoteCopy::kUnknown:
+                return false;
+            case ERemoteCopy::kAbsent:
+            case ERemoteCopy::kOther:
+                break;
+        }
     }
     if (!connection.OpenForWrite(remotePath)) {
         AddLog("Unable to open file with SFTP(%s) error(%d)", remotePath.c_str(),

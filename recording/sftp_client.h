@@ -19,21 +19,36 @@ class SFTPClient {
     // The size-mismatch code written to the caller's error code.
     static constexpr int32_t kSizeMismatch = 999;
 
+    // What an upload does with a file that is already at the remote path.
+    enum class EExisting {
+        kReplace,  // truncated and written again
+        // Kept, and the upload reported a success without writing, when it already holds the
+        // local file whole: the same size (the test every upload passes at its end) and, for a
+        // file of at most kCompareBytes, the same bytes. Anything else there is replaced. A
+        // retry of a call whose files reached the server before the phone could note it (a
+        // crash, a kill) must not destroy them by truncating them and then failing.
+        kKeepWhole,
+    };
+    // Up to this size a remote file is read back and compared byte for byte before it is kept.
+    static constexpr int64_t kCompareBytes = 64 * 1024;
+
     SFTPClient() = default;
     virtual ~SFTPClient() = default;
 
     // Sends localPath to remotePath on host (dotted IPv4 text, no name resolution); an existing
     // remote file is replaced. When expectedSize >= 1 the remote size must equal it afterwards;
     // a mismatch sets errorCode to 999. errorCode is left unchanged otherwise. True when the file
-    // was written completely (and its size matched when asked).
+    // was written completely (and its size matched when asked), or, with kKeepWhole, when the
+    // server already held it whole. With kKeepWhole a remote size that cannot be read (other
+    // than a file that is not there) fails the upload without writing anything.
     virtual bool SFTPUploadData(const std::string& host, const std::string& localPath,
                                 const std::string& remotePath, int64_t expectedSize,
-                                int32_t& errorCode);
+                                int32_t& errorCode, EExisting existing = EExisting::kReplace);
 
     // The same for a file the caller has opened (the sweep opens each recording itself, see
     // recording_file.h): read from localFd's current offset, which stays open; localName
     // stands for the file in the log lines.
     virtual bool SFTPUploadFile(const std::string& host, int localFd, const std::string& localName,
                                 const std::string& remotePath, int64_t expectedSize,
-                                int32_t& errorCode);
+                                int32_t& errorCode, EExisting existing = EExisting::kReplace);
 };

@@ -347,6 +347,48 @@ bool CSftpConnection::Stat(const std::string& remotePath, int64_t* size) {
     return true;
 }
 
+bool CSftpConnection::StatIfPresent(const std::string& remotePath, bool* present, int64_t* size) {
+    m_nSftpError = 0;
+    m_nSessionError = 0;
+    *present = Stat(remotePath, size);
+    return *present || (m_nSessionError == LIBSSH2_ERROR_SFTP_PROTOCOL &&
+                        m_nSftpError == static_cast<int>(LIBSSH2_FX_NO_SUCH_FILE));
+}
+
+bool CSftpConnection::ReadSmallFile(const std::string& remotePath, size_t maxBytes,
+                                    std::string* content) {
+    content->clear();
+    LIBSSH2_SFTP_HANDLE* handle =
+        libssh2_sftp_open_ex(m_pSftp, remotePath.c_str(), static_cast<unsigned>(remotePath.size()),
+                             LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (!handle) {
+        NoteSessionError();
+        return Fail("cannot open " + remotePath + " for reading (SFTP status " +
+                    std::to_string(m_nSftpError) + ")");
+    }
+    bool read = true;
+    char buffer[16384];
+    while (true) {
+        const ssize_t n = libssh2_sftp_read(handle, buffer, sizeof buffer);
+        if (n < 0) {
+            NoteSessionError();
+            read = Fail("SFTP read failed (" + std::to_string(n) + ", SFTP status " +
+                        std::to_string(m_nSftpError) + ")");
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (content->size() + static_cast<size_t>(n) > maxBytes) {
+            read = Fail(remotePath + " holds more than " + std::to_string(maxBytes) + " bytes");
+            break;
+        }
+        content->append(buffer, static_cast<size_t>(n));
+    }
+    libssh2_sftp_close_handle(handle);
+    return read;
+}
+
 bool CSftpConnection::Remove(const std::string& remotePath) {
     const int rc = libssh2_sftp_unlink_ex(m_pSftp, remotePath.c_str(),
                                           static_cast<unsigned>(remotePath.size()));

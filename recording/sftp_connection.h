@@ -66,6 +66,12 @@ class CSftpConnection {
     bool CloseFile();
     // The remote size of a path (plain stat); false when it cannot be read.
     bool Stat(const std::string& remotePath, int64_t* size);
+    // The same, telling a path that does not exist (true, *present false) from a size that
+    // cannot be read (false).
+    bool StatIfPresent(const std::string& remotePath, bool* present, int64_t* size);
+    // Reads a remote file of at most maxBytes whole into *content (on its own handle, before
+    // any open for writing); false when it cannot be opened or read or holds more.
+    bool ReadSmallFile(const std::string& remotePath, size_t maxBytes, std::string* content);
     bool Remove(const std::string& remotePath);
 
     void Close();

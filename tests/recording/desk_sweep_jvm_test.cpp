@@ -1,7 +1,8 @@
 // The sweep against the desktop host's phone over real JNI (Wi-Fi, call log) and the embedded
 // SFTP server: an answered outbound call's recording arrives with its metadata under the record
-// line's name, an unanswered call's record file is removed, and a connected call the phone did
-// not record gives up with its error log on the server.
+// line's name, an unanswered call's record file is removed, a redial does not answer for the
+// call before it, and a connected call the phone did not record gives up with its error log on
+// the server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,6 +171,25 @@ TEST_F(DeskSweep, ConnectedCallWithoutRecordingUploadsTheErrorLog) {
               std::string::npos);
     EXPECT_NE(kavro::test::ReadFile(kavro::test::DataDir() + "/journal.txt").find("notification"),
               std::string::npos);
+}
+
+// A call to a number dialled again soon after (a redial, or the first call of the next run)
+// is judged by its own call-log entry: the later call's short talk does not make the earlier
+// answered call "not connected", which would drop its record and never send its recording.
+TEST_F(DeskSweep, ARedialDoesNotAnswerForTheCallBeforeIt) {
+    ASSERT_EQ(kavro::test::Control("answer-delay 100"), "OK");
+    ASSERT_EQ(kavro::test::Control("talk-time 4500"), "OK");
+    const std::string answered = Call("C7004");
+    ASSERT_FALSE(answered.empty());
+    ASSERT_EQ(kavro::test::Control("talk-time 1200"), "OK");
+    const std::string redial = Call("C7005");
+    ASSERT_FALSE(redial.empty());
+    const auto report = Pass();
+    EXPECT_EQ(report.nUploaded, 1u);
+    EXPECT_EQ(report.nNotConnected, 1u);
+    EXPECT_TRUE(fs::exists(s_server->Root() + "/" + answered + ".m4a"))
+        << "the answered call was taken for its redial";
+    EXPECT_FALSE(fs::exists(s_server->Root() + "/" + redial + ".m4a"));
 }
 
 // The scene starts (and runs the log retention) before the host has named the log folder; the

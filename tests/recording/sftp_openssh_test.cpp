@@ -1,7 +1,9 @@
 // The main upload path against OpenSSH's sshd (internal-sftp, public-key account), the server
-// most call centres run: a streamed upload with its size checked, a replacement, and the host
-// key refused before any key is offered.
+// most call centres run: a streamed upload with its size checked, a replacement, a file already
+// there whole kept, and the host key refused before any key is offered.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 #include <random>
 
@@ -72,6 +74,58 @@ TEST_F(SftpOpenSshTest, UploadsStreamedFileAndReplacesIt) {
     EXPECT_EQ(m_log.Since(), "");
     EXPECT_NE(s_server->Log().find("Accepted publickey for " + s_server->User()),
               std::string::npos);
+}
+
+// The retry of a call keeps what sshd already holds whole: it must tell a file that is not
+// there (sent) from one that is (compared), on sshd's status codes. A kept file is not opened
+// for writing: its modification time stays.
+TEST_F(SftpOpenSshTest, KeepWholeKeepsOnlyTheLocalFileWhole) {
+    std::mt19937 gen(9);
+    const auto bytes = [&gen](size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) {
+            c = static_cast<char>(gen() & 0xff);
+        }
+        return s;
+    };
+    const std::string large = bytes(3 * 1000 * 1000 + 5), small = bytes(900);
+    struct Case {
+        const char* name;
+        std::string local;
+        std::string held;  // on the server before the upload
+        bool present;
+        bool kept;
+    } cases[] = {
+        {"NotThere", small, "", false, false},
+        {"LargeAndWhole", large, large, true, true},
+        {"SmallAndWhole", small, small, true, true},
+        {"CutShort", large, large.substr(0, 1000000), true, false},
+        {"SameSizeOtherBytes", small, bytes(900), true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string local = m_local.Path() + "/call.m4a";
+        ASSERT_TRUE(WriteFile(local, c.local));
+        const std::string remote = s_server->UploadDir() + "/keep-" + std::to_string(n++) + ".m4a";
+        const struct timeval old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+        if (c.present) {
+            ASSERT_TRUE(WriteFile(remote, c.held));
+            ASSERT_EQ(::utimes(remote.c_str(), old), 0);
+        }
+        m_log.Mark();
+        int32_t code = 0;
+        ASSERT_TRUE(SFTPClient().SFTPUploadData("127.0.0.1", local, remote,
+                                                static_cast<int64_t>(c.local.size()), code,
+                                                SFTPClient::EExisting::kKeepWhole))
+            << m_log.Since() << s_server->Log();
+        EXPECT_EQ(ReadFile(remote), c.local);
+        struct stat st {};
+        ASSERT_EQ(::stat(remote.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime == old[1].tv_sec, c.kept) << "kept files are not written";
+        EXPECT_EQ(m_log.Since().find("already holds all") != std::string::npos, c.kept)
+            << m_log.Since();
+    }
 }
 
 TEST_F(SftpOpenSshTest, SizeMismatchAgainstTheRealSize) {

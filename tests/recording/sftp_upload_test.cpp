@@ -19,6 +19,8 @@ namespace kavro::sshtest {
 namespace {
 
 enum class EAccount { kAsServed, kWrongPassword, kNoFingerprint, kOtherFingerprint };
+// What the remote path holds before the upload.
+enum class ERemote { kNothing, kText, kLocalFile, kLocalSizeOtherBytes };
 
 struct UploadCase {
     const char* name;
@@ -27,6 +29,8 @@ struct UploadCase {
     bool localMissing = false;
     bool localIsFolder = false;            // opens, but every read fails (EISDIR)
     const char* existingRemote = nullptr;  // content already at the remote path
+    ERemote remote = ERemote::kNothing;    // kText: existingRemote (set by it alone)
+    SFTPClient::EExisting existing = SFTPClient::EExisting::kReplace;
     const char* host = "127.0.0.1";
     EAccount account = EAccount::kAsServed;
     int64_t expectedSize = -1;  // -1: the local file's size
@@ -38,6 +42,7 @@ struct UploadCase {
     bool expectNoConnection = false;
     const char* expectNotInLog = nullptr;
     bool expectRemoteGone = false;  // a failed upload left nothing at the remote path
+    bool expectRemoteKept = false;  // a failed upload left the remote file as it was
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os) {
@@ -98,8 +103,23 @@ TEST_P(SftpUploadTest, Upload) {
         ASSERT_TRUE(WriteFile(localPath, content));
     }
     const std::string remoteLocal = s_server->Root() + c.remoteName;
-    if (c.existingRemote) {
-        ASSERT_TRUE(WriteFile(remoteLocal, c.existingRemote));
+    const ERemote remote = c.existingRemote ? ERemote::kText : c.remote;
+    std::string held;
+    switch (remote) {
+        case ERemote::kNothing:
+            break;
+        case ERemote::kText:
+            held = c.existingRemote;
+            break;
+        case ERemote::kLocalFile:
+            held = content;
+            break;
+        case ERemote::kLocalSizeOtherBytes:
+            held = RandomBytes(content.size(), 43);
+            break;
+    }
+    if (remote != ERemote::kNothing) {
+        ASSERT_TRUE(WriteFile(remoteLocal, held));
     } else {
         std::remove(remoteLocal.c_str());
     }
@@ -130,7 +150,8 @@ TEST_P(SftpUploadTest, Upload) {
     const auto start = std::chrono::steady_clock::now();
     const bool ok = SFTPClient().SFTPUploadData(
         c.host, localPath, c.remoteName,
-        c.expectedSize >= 0 ? c.expectedSize : static_cast<int64_t>(content.size()), code);
+        c.expectedSize >= 0 ? c.expectedSize : static_cast<int64_t>(content.size()), code,
+        c.existing);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count();
@@ -143,7 +164,7 @@ TEST_P(SftpUploadTest, Upload) {
     if (c.expectLog) {
         EXPECT_NE(log.find(c.expectLog), std::string::npos) << log;
     }
-    if (c.expectOk) {
+    if (c.expectOk && !c.expectLog) {
         EXPECT_EQ(log, "") << "a good upload writes no log line";
     }
     if (c.expectOk) {
@@ -160,6 +181,9 @@ TEST_P(SftpUploadTest, Upload) {
     }
     if (c.expectNotInLog) {
         EXPECT_EQ(log.find(c.expectNotInLog), std::string::npos) << log;
+    }
+    if (c.expectRemoteKept) {
+        EXPECT_EQ(ReadFile(remoteLocal), held) << "the remote file was written over";
     }
     if (c.expectRemoteGone) {
         EXPECT_FALSE(std::filesystem::exists(remoteLocal)) << "a partial file stayed on the server";
@@ -242,6 +266,38 @@ const UploadCase kCases[] = {
      .expectLog = "partial remote file (/call.m4a) removed after ",
      .expectRemoteGone = true},
     {.name = "StalledServer", .fault = "stall:600000", .localBytes = 5 * 1000 * 1000},
+    // A file already there whole is kept without a byte written (the full disk would fail any
+    // write); anything else there is replaced as without the option.
+    {.name = "KeepWholeKeepsTheFileAlreadyThere",
+     .fault = "disk-full",
+     .remote = ERemote::kLocalFile,
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectOk = true,
+     .expectLog = "remote file (/call.m4a) already holds all 1000 bytes of "},
+    {.name = "KeepWholeKeepsALargeFileOfItsSize",
+     .fault = "disk-full",
+     .localBytes = 3 * 1000 * 1000,
+     .remote = ERemote::kLocalFile,
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectOk = true,
+     .expectLog = "already holds all 3000000 bytes of "},
+    {.name = "KeepWholeReplacesAShorterFile",
+     .existingRemote = "the first bytes",
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectOk = true},
+    {.name = "KeepWholeReplacesAFileOfItsSizeWithOtherBytes",
+     .remote = ERemote::kLocalSizeOtherBytes,
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectOk = true},
+    {.name = "KeepWholeSendsWhatIsNotThere",
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectOk = true},
+    {.name = "KeepWholeWritesNothingWhenTheSizeCannotBeRead",
+     .fault = "stat-fails",
+     .remote = ERemote::kLocalFile,
+     .existing = SFTPClient::EExisting::kKeepWhole,
+     .expectLog = "stat read error(",
+     .expectRemoteKept = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SftpUploadTest, ::testing::ValuesIn(kCases),

@@ -44,6 +44,9 @@ struct CrashCase {
     const char* point;      // the child's own kill point; nullptr: the test kills it
     bool serverDown;        // the first run finds no server (uploads fail, counts are written)
     bool killDuringUpload;  // the server stalls the recording; the test kills the child then
+    // The server's fault during a first restart ("" none): what the killed run had sent whole
+    // must stay whole through a retry that fails. A second restart follows without it.
+    const char* restartFault = "";
 };
 
 class SweepCrashTest : public ::testing::TestWithParam<CrashCase> {
@@ -167,8 +170,45 @@ TEST_P(SweepCrashTest, NoRecordingIsLostAcrossAKillAndARestart) {
         << c.name << ": the child was not killed at its point (status " << status << ")";
 
     // Right after the crash: a record file is gone only with its call on the server.
+    std::vector<std::string> wholeAtCrash;  // the remote files the killed run had sent whole
     for (const Call& call : calls) {
         EXPECT_TRUE(FileExists(call.record) || Uploaded(call.line)) << c.name << " " << call.line;
+        const std::string remote = s_server->Root() + "/" + call.line;
+        if (ReadFile(remote + ".m4a") == call.body) {
+            wholeAtCrash.push_back(remote + ".m4a");
+            if (FileExists(remote + ".m4atxt")) {
+                wholeAtCrash.push_back(remote + ".m4atxt");
+            }
+        }
+    }
+
+    if (*c.restartFault != '\0') {
+        std::vector<std::string> before;
+        for (const std::string& path : wholeAtCrash) {
+            before.push_back(ReadFile(path));
+        }
+        s_server->SetFault(c.restartFault);
+        const int faulted = Wait(Spawn("", s_server->Port()));
+        ASSERT_TRUE(WIFEXITED(faulted) && WEXITSTATUS(faulted) == 0) << c.name << " " << faulted;
+        ASSERT_FALSE(wholeAtCrash.empty()) << c.name << ": nothing had reached the server";
+        for (size_t i = 0; i < wholeAtCrash.size(); ++i) {
+            EXPECT_EQ(ReadFile(wholeAtCrash[i]), before[i])
+                << c.name << ": the retry destroyed " << wholeAtCrash[i];
+        }
+        for (const Call& call : calls) {
+            if (Uploaded(call.line)) {
+                EXPECT_FALSE(FileExists(call.record))
+                    << c.name << ": a call whose files are whole on the server is not decided";
+            }
+        }
+        // The retries that failed wait out their first minute: moved back, as hours of a
+        // phone left off would.
+        for (const Call& call : calls) {
+            const std::string count = m_dirs.ErrDir() + "/" + call.line;
+            if (FileExists(count)) {
+                ASSERT_TRUE(WriteFile(count, "0/20200101000000"));
+            }
+        }
     }
 
     s_server->SetFault("");
@@ -192,7 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"DuringTheRecordingUpload", nullptr, false, true},
                       CrashCase{"BetweenRecordingAndMetadata", "between-m4a-m4atxt", false, false},
                       CrashCase{"BeforeTheRemovals", "before-removal", false, false},
-                      CrashCase{"WhileACountFileIsWritten", "count-file-written", true, false}),
+                      CrashCase{"WhileACountFileIsWritten", "count-file-written", true, false},
+                      // The retry meets a server whose disk is full or whose connection drops
+                      // at the first byte: it must not destroy what had arrived whole.
+                      CrashCase{"BeforeTheRemovalsThenAFullDisk", "before-removal", false, false,
+                                "disk-full"},
+                      CrashCase{"BeforeTheRemovalsThenADroppedConnection", "before-removal", false,
+                                false, "drop-after:0"},
+                      CrashCase{"BetweenRecordingAndMetadataThenAFullDisk", "between-m4a-m4atxt",
+                                false, false, "disk-full"}),
     [](const ::testing::TestParamInfo<CrashCase>& p) { return p.param.name; });
 
 }  // namespace

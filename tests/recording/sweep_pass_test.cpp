@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <tuple>
 
 #include "foundation/app_log.h"
 #include "foundation/host_config.h"
@@ -166,6 +167,28 @@ TEST_F(SweepPassTest, UnansweredCallIsRemovedAndItsRecordingKept) {
     EXPECT_EQ(ReadRecordCounts().nSent, 0);
     EXPECT_NE(m_log.Since().find("Call is not connected remove file(" + record + ") result(0)"),
               std::string::npos);
+}
+
+// A failed call-log look-up counts a long call as connected: its failed upload writes a count
+// file. When a later look-up finds it was not connected, the count file goes with the record
+// file (nothing else would ever read or remove it).
+TEST_F(SweepPassTest, ACallFoundNotConnectedAfterAFailedUploadLeavesNoCountFile) {
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0009", kCustomer, &line);
+    m_dirs.WriteRecording(300, 2);
+    const std::string countPath = m_dirs.ErrDir() + "/" + line;
+    m_phone.SetCallLog(kCustomer, -1);
+    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    Pass();
+    ASSERT_EQ(ReadFile(countPath).substr(0, 2), "0/");
+    UseEmbeddedServer(*s_server);
+    ASSERT_TRUE(WriteFile(countPath, "0/20200101000000"));
+    m_phone.SetCallLog(kCustomer, 2);
+    m_log.Mark();
+    EXPECT_EQ(Pass().nNotConnected, 1u);
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_FALSE(FileExists(countPath)) << m_log.Since();
+    EXPECT_NE(m_log.Since().find("remove file(" + countPath + ") result(0)"), std::string::npos);
 }
 
 TEST_F(SweepPassTest, CallWithoutIdIsRemovedWithoutAskingTheCallLog) {
@@ -395,6 +418,84 @@ TEST_F(SweepPassTest, EachUploadLogsWhereItWentAndAFailureNamesItsFile) {
         EXPECT_EQ(FileExists(record), !c.metadataSent) << "kept for the retry when a file failed";
         EXPECT_EQ(FileExists(Remote(line + ".m4a")), c.recordingSent);
         EXPECT_EQ(FileExists(Remote(line + ".m4atxt")), c.metadataSent);
+    }
+}
+
+// A pass killed after its uploads and before its removals leaves the call's files whole on the
+// server and its record file on the phone. The retry keeps what the server holds whole instead
+// of truncating it and then failing (a full disk here): such a call is decided as uploaded.
+// What the server holds that is not the call's file whole is sent again.
+TEST_F(SweepPassTest, AFileTheServerHoldsWholeIsKeptAndAnythingElseIsSentAgain) {
+    enum class EHeld { kNothing, kWhole, kShorter, kSameSizeOtherBytes };
+    struct Case {
+        const char* name;
+        EHeld recording;  // what the server holds under the call's names before the pass
+        EHeld metadata;
+        const char* fault;  // the server's fault during the pass
+        bool uploaded;
+    };
+    const Case cases[] = {
+        {"BothWholeAndTheDiskFull", EHeld::kWhole, EHeld::kWhole, "disk-full", true},
+        {"RecordingWholeAndTheDiskFull", EHeld::kWhole, EHeld::kNothing, "disk-full", false},
+        {"RecordingWhole", EHeld::kWhole, EHeld::kNothing, "", true},
+        {"RecordingCutShort", EHeld::kShorter, EHeld::kNothing, "", true},
+        {"RecordingOfTheSameSizeWithOtherBytes", EHeld::kSameSizeOtherBytes, EHeld::kWhole, "",
+         true},
+        {"MetadataOfTheSameSizeWithOtherBytes", EHeld::kWhole, EHeld::kSameSizeOtherBytes, "",
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        const std::string record = m_dirs.WriteRecord(300 + 100 * n, 60, "OUT",
+                                                      "C03" + std::to_string(n), kCustomer, &line);
+        const std::string body = "whole-audio-" + std::to_string(n);
+        m_dirs.WriteRecording(300 + 100 * n, 2, body);
+        ++n;
+        const std::string metadata = "size(" + std::to_string(body.size()) +
+                                     ") model(desk-phone) OS(14) version(3.1.0) version code(31)";
+        const auto held = [](EHeld what, const std::string& whole) {
+            switch (what) {
+                case EHeld::kNothing:
+                    return std::string();
+                case EHeld::kWhole:
+                    return whole;
+                case EHeld::kShorter:
+                    return whole.substr(0, whole.size() / 2);
+                case EHeld::kSameSizeOtherBytes:
+                    return std::string(whole.size(), 'x');
+            }
+            return std::string();
+        };
+        const std::string remoteRecording = Remote(line + ".m4a");
+        const std::string remoteMetadata = Remote(line + ".m4atxt");
+        for (const auto& [what, path, whole] : {std::tuple{c.recording, remoteRecording, body},
+                                                std::tuple{c.metadata, remoteMetadata, metadata}}) {
+            if (what != EHeld::kNothing) {
+                ASSERT_TRUE(WriteFile(path, held(what, whole)));
+            }
+        }
+        s_server->SetFault(c.fault);
+        m_log.Mark();
+        const auto report = Pass();
+        s_server->SetFault("");
+        const std::string log = m_log.Since();
+        EXPECT_EQ(report.nUploaded, c.uploaded ? 1u : 0u) << log;
+        EXPECT_EQ(FileExists(record), !c.uploaded) << log;
+        EXPECT_EQ(ReadFile(remoteRecording), body) << "the server's recording is not whole\n"
+                                                   << log;
+        if (c.uploaded) {
+            EXPECT_EQ(ReadFile(remoteMetadata), metadata) << log;
+        } else {
+            EXPECT_EQ(ReadFile(m_dirs.ErrDir() + "/" + line).substr(0, 2), "0/") << log;
+        }
+        if (c.recording == EHeld::kWhole) {
+            EXPECT_NE(log.find("remote file (/" + line + ".m4a) already holds all " +
+                               std::to_string(body.size()) + " bytes of "),
+                      std::string::npos)
+                << log;
+        }
     }
 }
 

@@ -360,11 +360,13 @@ class Soak:
                 k[0] for k in self.kills)), len(self.own_ends), ledger.aged, self.drain_rounds,
                 self.drain_note or "-"))
         f = checks.figures
-        say("arrived: %d recordings with their metadata, %d error logs; %d records of unconnected "
-            "calls removed, %d brief calls either way; %d give-ups (%d whose error log upload "
-            "failed); %d record information files in all" % (
-                f["recordings"], f["error logs"], f["not connected"], f["either"],
-                f["give-ups"], f["give-ups whose error log failed"], len(ledger.records)))
+        say("arrived: %d recordings with their metadata, %d error logs (%d beside a recording cut "
+            "short by a broken connection); %d records of unconnected calls removed, %d brief "
+            "calls either way; %d give-ups (%d whose error log upload failed); %d record "
+            "information files in all" % (
+                f["recordings"], f["error logs"], f["cut recordings beside a give-up's error log"],
+                f["not connected"], f["either"], f["give-ups"],
+                f["give-ups whose error log failed"], len(ledger.records)))
         say("duration: %.0f s" % (time.monotonic() - self.started))
         for run, how, lines in self.own_ends:
             say("note: run %d ended by itself (%s); its last lines:" % (run, how))

@@ -3,7 +3,9 @@ folder, the phone's folders and the console's own log.
 
 What each record information file must have led to follows from its call as the phone saw it:
 - answered with 4 s of talk or more (a connected call): its recording on the server under its
-  record line's name, whole, with its metadata file, or the error log of its give-up;
+  record line's name, whole, with its metadata file, or the error log of its give-up (beside
+  which a recording cut short by a broken connection may stay, without a metadata file: the
+  client removes a partial file only over a connection that still works);
 - not answered, though it lasted 4 s or more by its file's name (the call log then gives 0
   seconds, which the sweep counts as a connected call without a recording): the error log of the
   give-up that follows;
@@ -91,7 +93,8 @@ class Checks:
         self.server_files = server_files
         self.findings = []
         self.figures = {"recordings": 0, "error logs": 0, "not connected": 0, "either": 0,
-                        "give-ups": 0, "give-ups whose error log failed": 0}
+                        "give-ups": 0, "give-ups whose error log failed": 0,
+                        "cut recordings beside a give-up's error log": 0}
 
     def find(self, what, evidence=()):
         self.findings.append((what, list(evidence)))
@@ -147,7 +150,15 @@ class Checks:
             else:
                 self.figures["either" if want == "either" else "not connected"] += 1
             if files["m4a"] is not None and files["m4a"] != size:
-                self.find("a recording on the server that is not the call's whole recording",
+                if self.cut_beside_give_up(record.line, files):
+                    self.figures["cut recordings beside a give-up's error log"] += 1
+                else:
+                    self.find("a recording on the server that is not the call's whole recording",
+                              self.evidence(record, call) + ["server: %s" % describe(files, size)])
+            if files["m4atxt"] is not None and files["m4a"] != size:
+                # The metadata goes only after its recording arrived whole: a retry took it away.
+                self.find("a metadata file on the server beside no whole recording: an upload "
+                          "destroyed after it arrived",
                           self.evidence(record, call) + ["server: %s" % describe(files, size)])
             uploaded = self.log.uploads.get(record.line)
             if uploaded is not None and uploaded != call.recording:
@@ -166,6 +177,13 @@ class Checks:
         self.check_recordings()
         self.check_server_names()
         self.check_counters()
+
+    def cut_beside_give_up(self, line, files):
+        """A recording cut short by an upload whose connection broke (or whose console was killed)
+        stays where the server could not be asked to remove it; when the call was then given up,
+        its error log beside it says so. Without a metadata file it never looked like an
+        arrival; a cut recording beside a metadata file is one destroyed after it arrived."""
+        return files["m4atxt"] is None and self.whole_error_log(line, files)
 
     def error_log_size(self, line):
         return self.ledger.error_log_sizes.get(line)

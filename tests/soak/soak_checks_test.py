@@ -37,6 +37,7 @@ RECORDS_LEFT = "record information files left at the end"
 COUNT_LEFT = "an error count file left behind by a decided record"
 OTHER_RECORDING = "a call uploaded with another call's recording"
 NO_ID = "a record removed for an empty call ID that it had"
+DESTROYED = "a metadata file on the server beside no whole recording"
 
 
 class World:
@@ -147,6 +148,23 @@ def gave_up_with_its_error_log(w, connected=True):
     w.remove(record)
 
 
+def gave_up_beside_a_cut_recording(w, metadata=False, error_log=True, recording=0):
+    # The last attempts broke their connections after the remote open: the cut recording stays.
+    w.call(True, 8)
+    record = w.record()
+    if recording is not None:
+        w.server(".m4a", size=recording)
+    if metadata:
+        w.server(".m4atxt", text="size(%d) model(KAVRO-DESK) OS(x) version(3.1.0) version "
+                 "code(310)" % AUDIO)
+    w.log("partial remote file (/upload/%s.m4a) left after 0 bytes: the connection is gone" % LINE)
+    if error_log:
+        w.server(".m4atxt.err", text="2027-01-02 10:10:20 : send failed\n")
+    w.log("FtpWrite m4atxt.err send %s IP(127.0.0.1) (/x.m4atxt.err) to(/upload/%s"
+          ".m4atxt.err) time(3ms)" % ("success" if error_log else "fail", LINE))
+    w.remove(record)
+
+
 def gave_up_and_lost_its_error_log(w, connected=False):
     w.call(connected, 8 if connected else 0)
     record = w.record()
@@ -230,17 +248,23 @@ def removed_for_an_empty_call_id(w):
 
 ALL = (NOT_ON_SERVER, NO_ERROR_LOG, NOT_WHOLE, EARLY, AS_NOT_CONNECTED, UNDECIDED, REFUSED,
        RECORDING_GONE, RECORDING_REMOVED, UNKNOWN_NAME, COUNTER, RECORDS_LEFT, COUNT_LEFT,
-       OTHER_RECORDING, NO_ID)
+       OTHER_RECORDING, NO_ID, DESTROYED)
 
 CASES = [
     # world, findings
     (uploaded_then_removed, []),
     (removed_then_uploaded, [EARLY]),
     (nothing_arrived, [EARLY, NOT_ON_SERVER]),
-    (partial_recording_removed, [EARLY, NOT_ON_SERVER, NOT_WHOLE]),
+    (partial_recording_removed, [EARLY, NOT_ON_SERVER, NOT_WHOLE, DESTROYED]),
     (metadata_names_another_size, [EARLY, NOT_ON_SERVER]),
     (gave_up_with_its_error_log, []),
     (lambda w: gave_up_with_its_error_log(w, connected=False), []),
+    (gave_up_beside_a_cut_recording, []),
+    # A whole upload destroyed by a later retry: its metadata tells that it had arrived.
+    (lambda w: gave_up_beside_a_cut_recording(w, metadata=True), [DESTROYED, NOT_WHOLE]),
+    # The same with the cut recording removed by the failed retry.
+    (lambda w: gave_up_beside_a_cut_recording(w, metadata=True, recording=None), [DESTROYED]),
+    (lambda w: gave_up_beside_a_cut_recording(w, error_log=False), [NOT_ON_SERVER, NOT_WHOLE]),
     (gave_up_and_lost_its_error_log, [NO_ERROR_LOG]),
     (lambda w: gave_up_and_lost_its_error_log(w, connected=True), [NOT_ON_SERVER]),
     (not_connected, []),

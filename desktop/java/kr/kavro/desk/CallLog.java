@@ -37,8 +37,11 @@ final class CallLog {
     synchronized int size() { return entries.size(); }
 
     /**
-     * The talk seconds of the latest call with number that started within the match window of
-     * start (YYYYMMDDHHMMSS): 0 when there is none, -1 when start is not such a time.
+     * The talk seconds of the call with number that the sweep asks about: among the entries that
+     * started within the match window of start (YYYYMMDDHHMMSS) and not after the asked call's
+     * end (start plus seconds, in whole seconds), the one whose start is nearest. A call made to
+     * the same number after it (a redial, or the next run's first call once a kill has emptied
+     * the log) never stands in for it. 0 when there is none, -1 when start is not such a time.
      */
     synchronized int talkSeconds(String number, String start, int seconds) {
         LocalDateTime asked;
@@ -47,17 +50,25 @@ final class CallLog {
         } catch (DateTimeParseException e) {
             return -1;
         }
-        long window = Math.max(MATCH_WINDOW_SECONDS, (long) Math.max(seconds, 0));
+        long length = Math.max(seconds, 0);
+        long window = Math.max(MATCH_WINDOW_SECONDS, length);
+        LocalDateTime askedEnd = asked.plusSeconds(length);
+        Entry nearest = null;
+        long nearestDistance = Long.MAX_VALUE;
+        // From the latest: of two entries as near, the later one.
         for (int i = entries.size() - 1; i >= 0; i--) {
             Entry e = entries.get(i);
-            if (!sameNumber(e.number, number)) {
+            if (!sameNumber(e.number, number)
+                || e.start.truncatedTo(ChronoUnit.SECONDS).isAfter(askedEnd)) {
                 continue;
             }
-            if (Math.abs(ChronoUnit.SECONDS.between(asked, e.start)) <= window) {
-                return e.talkSeconds;
+            long distance = Math.abs(ChronoUnit.SECONDS.between(asked, e.start));
+            if (distance <= window && distance < nearestDistance) {
+                nearest = e;
+                nearestDistance = distance;
             }
         }
-        return 0;
+        return nearest == null ? 0 : nearest.talkSeconds;
     }
 
     private static boolean sameNumber(String a, String b) {
