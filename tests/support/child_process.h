@@ -37,21 +37,21 @@ enum class EOutput {
 
 struct CChildSpec {
     // argv[0] is a path, or a name looked up on PATH.
-    std::vector<std::string> argv;
+    std::vector<std::string> argv{};
     // Instead of argv: this program's own code, run in the forked child, which then exits (a
     // relay of a benchmark). Only async-signal-safe work is sound there in a threaded program.
-    std::function<void()> code;
+    std::function<void()> code{};
     // NAME=VALUE entries that replace or join this process's environment.
-    std::vector<std::string> env;
+    std::vector<std::string> env{};
     // One of the project's own programs: behind KAVRO_TEST_EMULATOR when that is set.
     bool ownProgram = false;
     // A short text on standard input, then its end; empty: /dev/null.
-    std::string input;
-    std::string workDir;  // the child's working folder; empty: this process's
+    std::string input{};
+    std::string workDir{};  // the child's working folder; empty: this process's
     EOutput out = EOutput::kPipe;
     EOutput err = EOutput::kStdout;
-    std::string outFile;       // with EOutput::kFile
-    std::string errFile;       // with EOutput::kFile
+    std::string outFile{};     // with EOutput::kFile
+    std::string errFile{};     // with EOutput::kFile
     bool appendFiles = false;  // kFile appends to the file instead of replacing it
 };
 
