@@ -178,6 +178,71 @@ bool HasEnded(pid_t pid) {
            info.si_pid == pid;
 }
 
+// What a child does between its start and its program: system calls only, on data made before
+// (with vfork the child runs in this process's memory until its exec).
+struct CLaunch {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    int in;
+    int out;  // -1: this process's own
+    int err;  // -1: this process's own, or with errToOut standard output
+    bool errToOut;
+    const char* workDir;  // nullptr: this process's
+    pid_t parent;
+};
+
+void PrepareChild(const CLaunch& launch) {
+#if defined(__linux__)
+    // The parent-death signal: SIGTERM, so that a server still stops cleanly.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != launch.parent) {
+        ::_exit(127);  // the test died before the signal was armed
+    }
+#endif
+    ::setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    MoveTo(launch.in, STDIN_FILENO);
+    if (launch.out >= 0) {
+        MoveTo(launch.out, STDOUT_FILENO);
+    }
+    if (launch.errToOut) {
+        ::dup2(STDOUT_FILENO, STDERR_FILENO);
+    } else if (launch.err >= 0) {
+        MoveTo(launch.err, STDERR_FILENO);
+    }
+    if (launch.workDir != nullptr && ::chdir(launch.workDir) != 0) {
+        ::_exit(127);
+    }
+}
+
+// A program is started by vfork: the start costs the same whatever this process's size (a
+// fork copies its page tables first, milliseconds for a large test or a JVM), and a benchmark
+// that times a peer program is not slowed by it. (Under ThreadSanitizer and qemu-user, vfork
+// is a fork.)
+pid_t VforkExec(const CLaunch& launch) {
+    const pid_t pid = ::vfork();
+    if (pid == 0) {
+        PrepareChild(launch);
+        ::execve(launch.program, launch.argv, launch.envp);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// This program's own code in a forked child.
+pid_t ForkCode(const CLaunch& launch, const std::function<void()>& code) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        PrepareChild(launch);
+        code();
+        ::_exit(0);
+    }
+    return pid;
+}
+
 }  // namespace
 
 CChildProcess::~CChildProcess() {
@@ -251,41 +316,16 @@ bool CChildProcess::Start(const CChildSpec& spec, std::string* error) {
         return false;
     }
 
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-#if defined(__linux__)
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) {
-            ::_exit(127);  // the test died before the signal was armed
-        }
-#else
-        (void)parent;
-#endif
-        ::setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        MoveTo(in[0], STDIN_FILENO);
-        if (out[0] >= 0) {
-            MoveTo(out[0], STDOUT_FILENO);
-        }
-        if (spec.err == EOutput::kStdout) {
-            ::dup2(STDOUT_FILENO, STDERR_FILENO);
-        } else if (err[0] >= 0) {
-            MoveTo(err[0], STDERR_FILENO);
-        }
-        if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) {
-            ::_exit(127);
-        }
-        if (spec.code) {
-            spec.code();
-            ::_exit(0);
-        }
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
+    const CLaunch launch{.program = program.c_str(),
+                         .argv = argv.data(),
+                         .envp = envp.data(),
+                         .in = in[0],
+                         .out = out[0],
+                         .err = err[0],
+                         .errToOut = spec.err == EOutput::kStdout,
+                         .workDir = spec.workDir.empty() ? nullptr : spec.workDir.c_str(),
+                         .parent = ::getpid()};
+    const pid_t pid = spec.code ? ForkCode(launch, spec.code) : VforkExec(launch);
     if (pid < 0) {
         *error = "fork failed";
         closeAll();
