@@ -106,19 +106,6 @@ void Pump(int from, int to, std::chrono::milliseconds delay) {
     writer.join();
 }
 
-int ConnectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 [[noreturn]] void RunRelay(int listenFd, int target, int oneWayMs) {
     const std::chrono::milliseconds delay(oneWayMs);
     while (true) {
@@ -127,7 +114,7 @@ int ConnectTo(int port) {
             continue;
         }
         std::thread([client, target, delay] {
-            const int server = ConnectTo(target);
+            const int server = kavro::testsupport::ConnectLoopback(target);
             if (server >= 0) {
                 int one = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -1,7 +1,5 @@
 #include "tests/sim/sim_process.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "foundation/time_limits.h"
 #include "protocol/server_env.h"
 #include "tests/sim/test_data.h"
+#include "tests/support/loopback.h"
 
 namespace kavro::simtest {
 
@@ -24,19 +23,6 @@ int MsLeft(Clock::time_point deadline) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return ms > 0 ? static_cast<int>(ms) : 0;
-}
-
-int ConnectLoopback(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 }  // namespace
@@ -127,7 +113,7 @@ std::string SimProcess::Stderr() const {
 
 std::vector<std::string> SimProcess::Control(const std::string& command) {
     std::vector<std::string> lines;
-    const int fd = ConnectLoopback(m_nControlPort);
+    const int fd = testsupport::ConnectLoopback(m_nControlPort);
     if (fd < 0) {
         return {"error cannot connect to the control port"};
     }

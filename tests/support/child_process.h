@@ -131,8 +131,4 @@ int ExitCode(int waitStatus);
 // 0 when there is none.
 int PortOfLine(const std::string& line);
 
-// A port on 127.0.0.1 that was free a moment ago (for servers that cannot pick their own, and
-// for a peer that must not answer).
-int UnusedLoopbackPort();
-
 }  // namespace kavro::testsupport
