@@ -549,7 +549,6 @@ void CChildProcess::EndCopier() {
     if (m_copier.joinable()) {
         [[maybe_unused]] const ssize_t n = ::write(m_wakeFds[1], "x", 1);
         m_copier.join();
-        m_outFd = -1;  // the copier closed it
     }
 }
 

@@ -55,6 +55,8 @@ struct CChildSpec {
     bool appendFiles = false;  // kFile appends to the file instead of replacing it
 };
 
+// One child. The object belongs to the thread that started it; only the copier thread of
+// CopyOutputTo reads the output pipe besides, while it runs.
 class CChildProcess {
   public:
     CChildProcess() = default;
@@ -110,7 +112,7 @@ class CChildProcess {
     std::string m_out;            // what m_outFd gave; owned by the test's thread
     std::string m_err;            // what m_errFd gave
     int m_wakeFds[2] = {-1, -1};  // written by Stop to end the copier
-    std::thread m_copier;         // owns m_outFd while it runs
+    std::thread m_copier;         // reads m_outFd from CopyOutputTo to Stop
 };
 
 // A program run to its end.
