@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -183,8 +184,8 @@ int main(int argc, char** argv) {
     const double cpuPercent = 100.0 * (static_cast<double>(ticks) / ::sysconf(_SC_CLK_TCK)) / wall;
     std::printf("idle %-5s threads %zu  cpu %6.3f %% of one core  wake-ups %8.1f /s\n", argv[1],
                 after.size(), cpuPercent, switches / wall);
-    std::string cleanup = "rm -rf '" + root + "'";
-    if (std::system(cleanup.c_str()) != 0) {
+    std::error_code ec;
+    if (std::filesystem::remove_all(root, ec) == static_cast<std::uintmax_t>(-1)) {
         return 1;
     }
     std::fflush(stdout);

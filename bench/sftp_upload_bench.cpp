@@ -8,12 +8,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +33,10 @@
 #include "tests/recording/ssh_servers.h"
 
 using namespace kavro::sshtest;
+using kavro::testsupport::CChildProcess;
+using kavro::testsupport::CRunResult;
+using kavro::testsupport::EOutput;
+using kavro::testsupport::RunChild;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -105,19 +106,6 @@ void Pump(int from, int to, std::chrono::milliseconds delay) {
     writer.join();
 }
 
-int ConnectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 [[noreturn]] void RunRelay(int listenFd, int target, int oneWayMs) {
     const std::chrono::milliseconds delay(oneWayMs);
     while (true) {
@@ -126,7 +114,7 @@ int ConnectTo(int port) {
             continue;
         }
         std::thread([client, target, delay] {
-            const int server = ConnectTo(target);
+            const int server = kavro::testsupport::ConnectLoopback(target);
             if (server >= 0) {
                 int one = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -141,8 +129,8 @@ int ConnectTo(int port) {
     }
 }
 
-// Starts the relay in a child process; returns its pid and sets *port.
-pid_t StartRelay(int target, int oneWayMs, int* port) {
+// Starts the relay in a child process of its own (it ends with this one); sets *port.
+bool StartRelay(CChildProcess& relay, int target, int oneWayMs, int* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_in sa {};
     sa.sin_family = AF_INET;
@@ -154,12 +142,17 @@ pid_t StartRelay(int target, int oneWayMs, int* port) {
         std::exit(1);
     }
     *port = ntohs(sa.sin_port);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        RunRelay(fd, target, oneWayMs);
-    }
+    std::string error;
+    const bool started =
+        relay.Start({.code = [fd, target, oneWayMs] { RunRelay(fd, target, oneWayMs); },
+                     .out = EOutput::kInherit,
+                     .err = EOutput::kInherit},
+                    &error);
     ::close(fd);
-    return pid;
+    if (!started) {
+        std::fprintf(stderr, "relay: %s\n", error.c_str());
+    }
+    return started;
 }
 
 // ---- measurements ----
@@ -249,12 +242,12 @@ double OpenSshSeconds(const COpenSshServer& sshd, int port, const std::string& d
                                            "-o",
                                            "StrictHostKeyChecking=yes",
                                            sshd.User() + "@127.0.0.1"};
-    std::string output;
     struct rusage before {};
     ::getrusage(RUSAGE_CHILDREN, &before);
     const auto start = Clock::now();
-    if (RunCommand(argv, &output, 600000) != 0) {
-        std::fprintf(stderr, "sftp failed: %s\n", output.c_str());
+    const CRunResult sftp = RunChild({.argv = argv}, 600000);
+    if (sftp.status != 0) {
+        std::fprintf(stderr, "sftp failed: %s%s\n", sftp.out.c_str(), sftp.err.c_str());
         std::exit(1);
     }
     const double wall = Seconds(start);
@@ -317,7 +310,8 @@ int main(int argc, char** argv) {
             return help ? 0 : 2;
         }
     }
-    // The relay is forked before any thread of this process exists.
+    // The relay is forked while this process has no thread but the one that copies sshd's
+    // output (which takes no lock).
     COpenSshServer sshd;
     std::string error;
     if (!sshd.Start(&error, {"Ciphers aes128-ctr", "MACs hmac-sha2-256"})) {
@@ -325,7 +319,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int relayPort = 0;
-    const pid_t relay = StartRelay(sshd.Port(), delayMs / 2, &relayPort);
+    CChildProcess relay;
+    if (!StartRelay(relay, sshd.Port(), delayMs / 2, &relayPort)) {
+        return 1;
+    }
 
     CTempFolder dir("kavro-bench-sftp");
     WriteFile(dir.Path() + "/known_hosts", "kavro-bench " + sshd.HostPublicKey() + "\n");
@@ -370,8 +367,7 @@ int main(int argc, char** argv) {
         }
     }
     const long rssLarge = PeakRssKiB();
-    ::kill(relay, SIGKILL);
-    ::waitpid(relay, nullptr, 0);
+    relay.Stop();
 
     const double mb = static_cast<double>(largeSize) / 1e6;
     const double oursLoop = Median(ours[0]);

@@ -14,9 +14,7 @@
 // record files: 500 and 5 000 give about 1.7 and 2 times find with the log off.
 //   kavro_bench_sweep_pass [RECORDINGS RECORD_FILES [REPETITIONS]]   (default 20000 100 11)
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +34,13 @@
 #include "recording/record_pass.h"
 #include "recording/sftp_client.h"
 #include "recording/sweep_host.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kavro::testsupport::CChildProcess;
+using kavro::testsupport::EOutput;
 
 namespace {
 
@@ -130,19 +130,19 @@ double SweepMs(const CTree& tree, bool logOn, size_t* decided) {
 }
 
 double FindMs(const std::string& root) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "find", type = "-type", f = "f", where = root;
-    char* argv[] = {program.data(), where.data(), type.data(), f.data(), nullptr};
-    const auto start = Clock::now();
-    pid_t pid = -1;
+    CChildProcess find;
+    std::string error;
     int status = 0;
-    const bool ran = posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) == 0 &&
-                     ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                     WEXITSTATUS(status) == 0;
+    const auto start = Clock::now();
+    const bool ran = find.Start({.argv = {"find", root, "-type", "f"},
+                                 .out = EOutput::kDiscard,
+                                 .err = EOutput::kInherit},
+                                &error) &&
+                     find.WaitForExit(600000, &status) && kavro::testsupport::ExitCode(status) == 0;
     const double ms = Ms(start);
-    posix_spawn_file_actions_destroy(&actions);
+    if (!error.empty()) {
+        std::fprintf(stderr, "find: %s\n", error.c_str());
+    }
     return ran ? ms : -1;
 }
 
@@ -174,11 +174,11 @@ int main(int argc, char** argv) {
     host.GetCallLog = [](const std::string&, const std::string&, int) { return 2; };
     kavro::recording::SweepHost().Install(host);
 
-    char pattern[] = "/tmp/kavro-sweep-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+    const kavro::testsupport::CTempFolder folder("kavro-sweep-bench");
+    if (folder.Path().empty()) {
         return 1;
     }
-    const std::string base = pattern;
+    const std::string& base = folder.Path();
     std::mt19937 shuffle(20260102);
     std::printf(
         "sweep pass: every record file due, medians of %d interleaved repetitions; peer: "
@@ -210,7 +210,5 @@ int main(int argc, char** argv) {
             recordings * scale, decided, ours, quiet, peer, ours / peer, quiet / peer,
             met ? "" : "  NOT MET");
     }
-    std::error_code ec;
-    fs::remove_all(base, ec);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -150,7 +151,7 @@ TEST_F(LayoutLoaderTest, AFileOnDiskIsFoundUnderTheResourceRoot) {
     char dir[] = "/tmp/kavro_layout_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string root = dir;
-    ASSERT_EQ(std::system(("mkdir -p " + root + "/csd").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/csd"));
     std::ofstream(root + "/csd/One.csb") << Doc(R"({"kind": "node", "name": "One"})");
     std::ofstream(root + "/csd/Bad.csb") << "{ nope";
     FileUtils::SetResourceRoot(root);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace {
 
 std::string FromHex(const std::string& hex) {
@@ -62,28 +64,27 @@ TEST(CipherTest, Fips197Vectors) {
 TEST(CipherTest, MatchesOpensslCommand) {
     CAESEncrypt c;
     c.Initialize(kKey);
-    std::string keyHex;
-    for (unsigned char ch : kKey) {
-        char b[3];
-        std::snprintf(b, sizeof b, "%02x", ch);
-        keyHex += b;
-    }
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char ch : bytes) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", ch);
+            out += b;
+        }
+        return out;
+    };
     for (const std::string text : {"hello", "0000&agent01svc01kim&TOKEN&", "exactly16bytes!!",
                                    "상담원 김철수 & 고객^메모"}) {
         std::string padded = text;
         padded.resize((text.size() + 15) / 16 * 16, ' ');
-        const std::string cmd =
-            "printf '%s' '" + padded + "' | openssl enc -aes-128-cbc -nopad -K " + keyHex +
-            " -iv 00000000000000000000000000000000 | od -An -v -tx1 | tr -d ' \\n'";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        ASSERT_NE(nullptr, p);
-        std::string out;
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) {
-            out += buf;
-        }
-        ASSERT_EQ(0, ::pclose(p)) << cmd;
-        EXPECT_EQ(Upper(out), c.Encrypt(text)) << text;
+        const kavro::testsupport::CRunResult r = kavro::testsupport::RunChild(
+            {.argv = {"openssl", "enc", "-aes-128-cbc", "-nopad", "-K", hex(kKey), "-iv",
+                      "00000000000000000000000000000000"},
+             .input = padded,
+             .err = kavro::testsupport::EOutput::kPipe},
+            20000);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(Upper(hex(r.out)), c.Encrypt(text)) << text;
     }
 }
 

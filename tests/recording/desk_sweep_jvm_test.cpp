@@ -27,6 +27,7 @@
 #include "recording/sweep_timings.h"
 #include "tests/host/jvm_fixture.h"
 #include "tests/recording/recording_test_env.h"
+#include "tests/recording/sftp_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,16 +36,10 @@ namespace {
 
 constexpr char kNumber[] = "01012345678";
 
-class DeskSweep : public ::testing::Test {
+class DeskSweep : public kavro::sshtest::CSftpServerSuite<> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<kavro::sshtest::CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CSftpServerSuite::SetUp());
         kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
         ASSERT_EQ(kavro::test::Control("reset"), "OK");
@@ -88,6 +83,7 @@ class DeskSweep : public ::testing::Test {
         g_bStorageThread = false;
         kavro::host::EntryHandlers().Uninstall();
         kavro::engine::UiThreadQueue::Instance().Clear();
+        CSftpServerSuite::TearDown();
     }
 
     // Places a call (the host's own answer and talk settings apply) and waits for its record
@@ -122,13 +118,10 @@ class DeskSweep : public ::testing::Test {
             kavro::recording::RecordCounterGeneration());
     }
 
-    static std::unique_ptr<kavro::sshtest::CEmbeddedSftpServer> s_server;
     std::mutex m_mutex;
     CMyTime m_start;                     // guarded by m_mutex: the call's start
     std::vector<std::string> m_records;  // guarded by m_mutex
 };
-
-std::unique_ptr<kavro::sshtest::CEmbeddedSftpServer> DeskSweep::s_server;
 
 TEST_F(DeskSweep, AnsweredCallArrivesWithItsMetadata) {
     ASSERT_EQ(kavro::test::Control("answer-delay 100"), "OK");

@@ -22,6 +22,7 @@
 #include "recording/result_count_poll.h"
 #include "recording/sftp_account.h"
 #include "recording/sweep_host.h"
+#include "tests/recording/sftp_fixture.h"
 #include "tests/recording/sweep_test_env.h"
 
 namespace kavro::sshtest {
@@ -84,39 +85,23 @@ TEST(LogRetention, WholeCalendarDaysAcrossAChangeOfTheClock) {
     ::tzset();
 }
 
-class LogFilesTest : public ::testing::Test {
+class LogFilesTest : public CSftpAccountSuite<> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
     void SetUp() override {
-        UseShortSftpLimits();
-        UseEmbeddedServer(*s_server);
+        ASSERT_NO_FATAL_FAILURE(CSftpAccountSuite::SetUp());
         g_strFTPServerIP.Set("127.0.0.1");
         g_strServerFTPDir.Set("/");
-        s_server->SetFault("");
         // The log folder of CLogCapture also holds today's log.
         for (int days : {1, 7, 8, 20}) {
             ASSERT_TRUE(WriteFile(m_log.Folder() + "/" + DayName(days), "old lines\n"));
         }
         AddLog("today's line");
     }
-    void TearDown() override {
-        TimeLimits().Reset();
-        ClearSftpAccount();
-        s_server->SetFault("");
-    }
     std::string Log(int days) const { return m_log.Folder() + "/" + DayName(days); }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CLogCapture m_log;
     CTestPhone m_phone;
 };
-
-std::unique_ptr<CEmbeddedSftpServer> LogFilesTest::s_server;
 
 TEST_F(LogFilesTest, RetentionListsTheFolderItselfAndKeepsTheLastWeek) {
     EXPECT_EQ(EraseLog(), 2);

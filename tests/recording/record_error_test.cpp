@@ -21,6 +21,7 @@
 #include "recording/unsent_reports.h"
 #include "tests/foundation/durable_file_watch.h"
 #include "tests/recording/recording_test_env.h"
+#include "tests/recording/sftp_fixture.h"
 
 namespace kavro::sshtest {
 namespace {
@@ -184,25 +185,12 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
 
 // The fixture with the embedded SFTP server of the suite (one per test program).
 template <typename Base>
-class WithEmbeddedServer : public Base, protected RecordErrorFixture {
+class WithEmbeddedServer : public CSftpAccountSuite<Base>, protected RecordErrorFixture {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
     void SetUp() override {
-        ASSERT_TRUE(s_server);
+        ASSERT_NO_FATAL_FAILURE(CSftpAccountSuite<Base>::SetUp());
         Prepare();
-        UseShortSftpLimits();
-        UseEmbeddedServer(*s_server);
     }
-    void TearDown() override {
-        TimeLimits().Reset();
-        ClearSftpAccount();
-    }
-    static inline std::unique_ptr<CEmbeddedSftpServer> s_server;
 };
 
 class ReportRecordErrorTest : public WithEmbeddedServer<::testing::TestWithParam<ReportCase>> {};

@@ -7,22 +7,19 @@
 #include <sstream>
 
 #include "tests/recording/recording_test_env.h"
+#include "tests/recording/sftp_fixture.h"
 #include "tools/kavroctl/kavroctl_cli.h"
 #include "tools/kavroctl/sftp_check.h"
 
 namespace kavro::sshtest {
 namespace {
 
-class SftpCheckTest : public ::testing::Test {
+class SftpCheckTest : public CSftpServerSuite<> {
   protected:
     static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
+        ASSERT_NO_FATAL_FAILURE(CSftpServerSuite::SetUpTestSuite());
         std::filesystem::create_directory(s_server->Root() + "/upload");
     }
-    static void TearDownTestSuite() { s_server.reset(); }
-    void TearDown() override { s_server->SetFault(""); }
 
     // Runs the command with a secrets file holding the server's account and the given pin.
     int Run(const std::string& pin, std::string* out, const std::string& timeout = "5") {
@@ -40,11 +37,8 @@ class SftpCheckTest : public ::testing::Test {
         return status;
     }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CTempFolder m_folder;
 };
-
-std::unique_ptr<CEmbeddedSftpServer> SftpCheckTest::s_server;
 
 TEST_F(SftpCheckTest, PinnedServerPassesEveryStepAndLeavesNoProbe) {
     std::string out;

@@ -13,21 +13,15 @@
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
 #include "tests/recording/recording_test_env.h"
+#include "tests/recording/sftp_fixture.h"
 
 namespace kavro::sshtest {
 namespace {
 
-class SftpOpenSshTest : public ::testing::Test {
+class SftpOpenSshTest : public CSuiteServer<COpenSshServer> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<COpenSshServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(s_server);
+        ASSERT_NO_FATAL_FAILURE(CSuiteServer::SetUp());
         UseShortSftpLimits();
         // The account goes the way production takes: a private secrets file naming the key.
         const std::string secrets = m_local.Path() + "/secrets.conf";
@@ -45,12 +39,9 @@ class SftpOpenSshTest : public ::testing::Test {
         ClearSftpAccount();
     }
 
-    static std::unique_ptr<COpenSshServer> s_server;
     CLogCapture m_log;
     CTempFolder m_local{"kavro-rec-local"};
 };
-
-std::unique_ptr<COpenSshServer> SftpOpenSshTest::s_server;
 
 TEST_F(SftpOpenSshTest, UploadsStreamedFileAndReplacesIt) {
     std::mt19937 gen(7);

@@ -14,6 +14,7 @@
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
 #include "tests/recording/recording_test_env.h"
+#include "tests/recording/sftp_fixture.h"
 
 namespace kavro::sshtest {
 namespace {
@@ -58,20 +59,10 @@ std::string RandomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-class SftpUploadTest : public ::testing::TestWithParam<UploadCase> {
+class SftpUploadTest : public CSftpAccountSuite<::testing::TestWithParam<UploadCase>> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(s_server);
-        UseShortSftpLimits();
-        UseEmbeddedServer(*s_server);
-        s_server->SetFault("");
+        ASSERT_NO_FATAL_FAILURE(CSftpAccountSuite::SetUp());
         // One good upload first: the library's one-time set-up may keep descriptors open, and
         // they must not count against the case.
         WriteFile(m_local.Path() + "/warm", "warm-up");
@@ -80,18 +71,10 @@ class SftpUploadTest : public ::testing::TestWithParam<UploadCase> {
                                                 7, code))
             << m_log.Since();
     }
-    void TearDown() override {
-        TimeLimits().Reset();
-        ClearSftpAccount();
-        s_server->SetFault("");
-    }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CLogCapture m_log;
     CTempFolder m_local{"kavro-rec-local"};
 };
-
-std::unique_ptr<CEmbeddedSftpServer> SftpUploadTest::s_server;
 
 TEST_P(SftpUploadTest, Upload) {
     const UploadCase& c = GetParam();

@@ -2,56 +2,23 @@
 //   CEmbeddedSftpServer  tools/sftp-server/kavro-sftpd.py (password account, fault modes)
 //   COpenSshServer       OpenSSH's sshd as the current user, its own configuration, host key
 //                        and authorized key, internal-sftp
-// Each runs in its own process group inside its own temporary folder; Stop() (also the
-// destructor) ends the group and removes the folder. Every wait is bounded.
+// Each runs in its own process group (tests/support/child_process.h) inside its own temporary
+// folder; Stop() (also the destructor) ends the group and removes the folder. Every wait is
+// bounded.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
+#include "tests/support/temp_folder.h"
+
 namespace kavro::sshtest {
 
-// A temporary folder removed with everything in it.
-class CTempFolder {
-  public:
-    explicit CTempFolder(const std::string& prefix = "kavro-ssh-test");
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
-// Writes text to path with the given mode; false on failure.
-bool WriteFile(const std::string& path, const std::string& text, int mode = 0644);
-// The whole file, empty when it cannot be read.
-std::string ReadFile(const std::string& path);
-
-// A child process in its own process group whose output goes to a file.
-class CServerProcess {
-  public:
-    CServerProcess() = default;
-    ~CServerProcess();
-    CServerProcess(const CServerProcess&) = delete;
-    CServerProcess& operator=(const CServerProcess&) = delete;
-
-    // Starts argv; the child's stdout and stderr go to outputPath. Waits until the output
-    // holds a line beginning with readyPrefix (bounded by timeoutMs); returns that line.
-    bool Start(const std::vector<std::string>& argv, const std::string& outputPath,
-               const std::string& readyPrefix, int timeoutMs, std::string* readyLine,
-               std::string* error);
-    // SIGTERM to the whole group, a bounded wait, then SIGKILL.
-    void Stop();
-    bool Running() const { return m_pid > 0; }
-
-  private:
-    pid_t m_pid = -1;
-    pid_t m_copier = -1;  // copies the output after the ready line into the output file
-};
+using kavro::testsupport::CTempFolder;
+using kavro::testsupport::ReadFile;
+using kavro::testsupport::WriteFile;
 
 class CEmbeddedSftpServer {
   public:
@@ -75,7 +42,7 @@ class CEmbeddedSftpServer {
 
   private:
     CTempFolder m_folder;
-    CServerProcess m_process;
+    testsupport::CChildProcess m_process;
     std::string m_strState;
     std::string m_strFaultFile;
     int m_nPort = 0;
@@ -105,7 +72,7 @@ class COpenSshServer {
 
   private:
     CTempFolder m_folder;
-    CServerProcess m_process;
+    testsupport::CChildProcess m_process;
     int m_nPort = 0;
     std::string m_strFingerprint;
     std::string m_strUser;
@@ -114,9 +81,6 @@ class COpenSshServer {
     std::string m_strUploadDir;
     std::string m_strLog;
 };
-
-// Runs a program to completion (bounded); returns its exit status, -1 on failure or time-out.
-int RunCommand(const std::vector<std::string>& argv, std::string* output, int timeoutMs = 30000);
 
 // Number of open file descriptors of this process.
 int OpenDescriptorCount();

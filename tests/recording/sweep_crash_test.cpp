@@ -4,40 +4,21 @@
 // process. Right after the crash no record file may be gone without its recording and metadata
 // on the server; after the restart every call is uploaded with its metadata.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <sstream>
+#include <list>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/recording/sftp_fixture.h"
 #include "tests/recording/sweep_test_env.h"
-
-extern char** environ;
 
 namespace kavro::sshtest {
 namespace {
-
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 struct CrashCase {
     const char* name;
@@ -49,72 +30,49 @@ struct CrashCase {
     const char* restartFault = "";
 };
 
-class SweepCrashTest : public ::testing::TestWithParam<CrashCase> {
+class SweepCrashTest : public CSftpServerSuite<::testing::TestWithParam<CrashCase>> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
     void SetUp() override {
-        s_server->SetFault("");
+        ASSERT_NO_FATAL_FAILURE(CSftpServerSuite::SetUp());
         m_root = m_dirs.TxtDir().substr(0, m_dirs.TxtDir().size() - 4);
         ::mkdir((m_root + "/log").c_str(), 0755);
     }
-    void TearDown() override { s_server->SetFault(""); }
 
-    // Starts the child; returns its pid.
+    // Starts the child; returns its pid (-1 when it did not start).
     pid_t Spawn(const std::string& killAt, int port) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-        env.push_back("KAVRO_CRASH_ROOT=" + m_root);
-        env.push_back("KAVRO_CRASH_PORT=" + std::to_string(port));
-        env.push_back("KAVRO_CRASH_USER=" + s_server->User());
-        env.push_back("KAVRO_CRASH_PASSWORD=" + s_server->Password());
-        env.push_back("KAVRO_CRASH_FINGERPRINT=" + s_server->Fingerprint());
-        env.push_back("KAVRO_CRASH_AT=" + killAt);
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
         // The child is one of the programs under test: behind the emulator that
-        // KAVRO_TEST_EMULATOR names (an absolute path and its options) when the tests run
-        // for another architecture.
-        std::vector<std::string> words;
-        if (const char* emulator = std::getenv("KAVRO_TEST_EMULATOR")) {
-            std::istringstream in(emulator);
-            for (std::string word; in >> word;) {
-                words.push_back(word);
-            }
-        }
-        words.emplace_back(KAVRO_SWEEP_CRASH_CHILD);
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        // KAVRO_TEST_EMULATOR names when the tests run for another architecture.
+        testsupport::CChildProcess& child = m_children.emplace_back();
+        std::string error;
+        if (!child.Start(
+                {.argv = {KAVRO_SWEEP_CRASH_CHILD},
+                 .env = {"KAVRO_CRASH_ROOT=" + m_root, "KAVRO_CRASH_PORT=" + std::to_string(port),
+                         "KAVRO_CRASH_USER=" + s_server->User(),
+                         "KAVRO_CRASH_PASSWORD=" + s_server->Password(),
+                         "KAVRO_CRASH_FINGERPRINT=" + s_server->Fingerprint(),
+                         "KAVRO_CRASH_AT=" + killAt},
+                 .ownProgram = true,
+                 .out = testsupport::EOutput::kInherit,
+                 .err = testsupport::EOutput::kInherit},
+                &error)) {
+            ADD_FAILURE() << error;
             return -1;
         }
-        return pid;
+        return child.Pid();
     }
 
     // Waits (bounded) for the child; its wait status, or -1 after killing it on a time-out.
-    static int Wait(pid_t pid, int timeoutMs = 60000) {
-        int status = 0;
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                return status;
+    int Wait(pid_t pid, int timeoutMs = 60000) {
+        for (testsupport::CChildProcess& child : m_children) {
+            int status = 0;
+            if (child.Pid() == pid && pid > 0) {
+                if (child.WaitForExit(timeoutMs, &status)) {
+                    return status;
+                }
+                child.Stop(0);
+                return -1;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
         return -1;
     }
 
@@ -123,12 +81,10 @@ class SweepCrashTest : public ::testing::TestWithParam<CrashCase> {
                FileExists(s_server->Root() + "/" + line + ".m4atxt");
     }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CSweepFolders m_dirs;
     std::string m_root;
+    std::list<testsupport::CChildProcess> m_children;  // each stopped at the end of the test
 };
-
-std::unique_ptr<CEmbeddedSftpServer> SweepCrashTest::s_server;
 
 TEST_P(SweepCrashTest, NoRecordingIsLostAcrossAKillAndARestart) {
     const CrashCase& c = GetParam();
@@ -151,8 +107,8 @@ TEST_P(SweepCrashTest, NoRecordingIsLostAcrossAKillAndARestart) {
     if (c.killDuringUpload) {
         s_server->SetFault("stall");
     }
-    const pid_t child =
-        Spawn(c.point != nullptr ? c.point : "", c.serverDown ? ClosedPort() : s_server->Port());
+    const pid_t child = Spawn(c.point != nullptr ? c.point : "",
+                              c.serverDown ? testsupport::UnusedLoopbackPort() : s_server->Port());
     ASSERT_GT(child, 0);
     if (c.killDuringUpload) {
         bool stalled = false;

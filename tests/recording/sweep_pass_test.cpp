@@ -4,8 +4,6 @@
 // that is down keeping the record for the retry schedule, the "#" remote name, recordings paired
 // once per pass, files still being written and lines that cannot name files left alone.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "recording/sftp_account.h"
 #include "recording/sftp_client.h"
 #include "recording/sweep_timings.h"
+#include "tests/recording/sftp_fixture.h"
 #include "tests/recording/sweep_test_env.h"
 
 namespace kavro::sshtest {
@@ -36,32 +35,10 @@ using kavro::recording::SweepTimings;
 
 constexpr const char* kCustomer = "01012345678";
 
-// A port on 127.0.0.1 with nobody listening.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-class SweepPassTest : public ::testing::Test {
+class SweepPassTest : public CSftpAccountSuite<> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override {
-        ASSERT_TRUE(s_server);
-        UseShortSftpLimits();
-        UseEmbeddedServer(*s_server);
+        ASSERT_NO_FATAL_FAILURE(CSftpAccountSuite::SetUp());
         SweepTimings().nUploadPauseMs = 0;
         g_bStorageThread = true;
         g_bAlarm = true;
@@ -73,10 +50,9 @@ class SweepPassTest : public ::testing::Test {
         m_nNoConnect = g_nNoConnect.load();
     }
     void TearDown() override {
-        TimeLimits().Reset();
         SweepTimings().Reset();
-        ClearSftpAccount();
         g_bStorageThread = false;
+        CSftpAccountSuite::TearDown();
     }
 
     kavro::recording::CSweepPassReport Pass() {
@@ -99,14 +75,11 @@ class SweepPassTest : public ::testing::Test {
     }
     std::string Remote(const std::string& name) const { return s_server->Root() + "/" + name; }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CLogCapture m_log;
     CSweepFolders m_dirs;
     CTestPhone m_phone;
     int m_nTotal = 0, m_nIn = 0, m_nOut = 0, m_nNoConnect = 0;
 };
-
-std::unique_ptr<CEmbeddedSftpServer> SweepPassTest::s_server;
 
 TEST_F(SweepPassTest, AnsweredOutboundAndInboundCallsAreUploadedWithTheirMetadata) {
     std::string outLine, inLine;
@@ -223,7 +196,7 @@ TEST_F(SweepPassTest, ConnectedCallWithoutRecordingUploadsTheErrorLog) {
 TEST_F(SweepPassTest, AGiveUpsErrorReportArrivesAtALaterPass) {
     std::string line;
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0130", kCustomer, &line);
-    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    g_nFTPServerPort = static_cast<uint16_t>(testsupport::UnusedLoopbackPort());
     auto report = Pass();
     EXPECT_FALSE(FileExists(record));
     EXPECT_EQ(report.nUnsentReports, 1);
@@ -240,7 +213,7 @@ TEST_F(SweepPassTest, ServerDownKeepsTheRecordAndRetriesOnTheSchedule) {
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0004", kCustomer, &line);
     const std::string recording = m_dirs.WriteRecording(300, 5, "retry-audio");
     const std::string countPath = m_dirs.ErrDir() + "/" + line;
-    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    g_nFTPServerPort = static_cast<uint16_t>(testsupport::UnusedLoopbackPort());
 
     Pass();
     EXPECT_TRUE(FileExists(record));

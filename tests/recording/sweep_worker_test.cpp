@@ -14,6 +14,7 @@
 #include "recording/record_counters.h"
 #include "recording/sftp_account.h"
 #include "recording/sweep_timings.h"
+#include "tests/recording/sftp_fixture.h"
 #include "tests/recording/sweep_test_env.h"
 
 namespace kavro::sshtest {
@@ -33,18 +34,10 @@ bool SkippedAtLeast(const CSweepProgress& p, unsigned long n) {
     return p.nSkipped >= n;
 }
 
-class SweepWorkerTest : public ::testing::Test {
+class SweepWorkerTest : public CSftpAccountSuite<::testing::Test, 3000> {
   protected:
-    static void SetUpTestSuite() {
-        s_server = std::make_unique<CEmbeddedSftpServer>();
-        std::string error;
-        ASSERT_TRUE(s_server->Start(&error)) << error;
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
     void SetUp() override {
-        UseShortSftpLimits(3000);
-        UseEmbeddedServer(*s_server);
-        s_server->SetFault("");
+        ASSERT_NO_FATAL_FAILURE(CSftpAccountSuite::SetUp());
         SweepTimings().nPassIntervalMs = 100;
         SweepTimings().nUploadPauseMs = 0;
         g_bUseData = false;
@@ -55,17 +48,13 @@ class SweepWorkerTest : public ::testing::Test {
         const unsigned long started = RecordingSweepProgress().nStarted;
         WaitForRecordingSweep(&EndedAtLeast, started, kWaitMs);
         SweepTimings().Reset();
-        TimeLimits().Reset();
-        ClearSftpAccount();
+        CSftpAccountSuite::TearDown();
     }
 
-    static std::unique_ptr<CEmbeddedSftpServer> s_server;
     CLogCapture m_log;
     CSweepFolders m_dirs;
     CTestPhone m_phone;
 };
-
-std::unique_ptr<CEmbeddedSftpServer> SweepWorkerTest::s_server;
 
 TEST_F(SweepWorkerTest, EnabledWorkerUploadsARecordOnItsOwn) {
     std::string line;

@@ -101,6 +101,8 @@ TEST_F(SettingsStoreTest, UnwritableLocationKeepsValuesInMemory) {
 TEST_F(SettingsStoreTest, KillDuringWritesNeverCorrupts) {
     const std::string value(500, 'w');
     for (int round = 0; round < 8; ++round) {
+        // A fork of this test on purpose, not a program started by tests/support: the writer
+        // must be this very store's code, killed at a random point of its writes.
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -1,11 +1,11 @@
 // Runs kavro-sim as a child process for a test: a private temporary directory with a key file
 // (mode 0600) and a data file, the simulator on port 0 with a control port, and a clean stop.
 //
-// The simulator dies with its test even when the test crashes (a parent-death signal on
-// Linux), and a folder left by a test that died is removed when the next one is made.
-// KAVRO_TEST_EMULATOR, when set, is a command prefix put before every program started here
-// (for instance "qemu-aarch64 -L /usr/aarch64-linux-gnu" for the tests of another
-// architecture).
+// The simulator is a child of tests/support/child_process.h: it dies with its test even when
+// the test crashes (a parent-death signal on Linux), and runs behind KAVRO_TEST_EMULATOR when
+// that is set (for instance "qemu-aarch64 -L /usr/aarch64-linux-gnu" for the tests of another
+// architecture), as every program run here by RunProgram does. A folder left by a test that
+// died is removed when the next one is made.
 #pragma once
 
 #include <sys/types.h>
@@ -13,26 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
 namespace kavro::simtest {
 
 // The protocol key every test server uses (16 printable characters, test-only).
 constexpr const char* kTestKey = "Test-Key-0123456";
 
-// A private folder under $TMPDIR (or /tmp) named kavro-sim-test-*, holding the pid of its
-// owner; removed with its content when the object is destroyed.
-class TempDir {
+// A private folder under $TMPDIR (or /tmp) named kavro-sim-test-PID-*, after its owner;
+// removed with its content when the object is destroyed.
+class TempDir : public testsupport::CTempFolder {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    // Writes name in the directory with the given mode; returns its path.
-    std::string Write(const std::string& name, const std::string& content, int mode = 0600) const;
-
-  private:
-    std::string m_path;
+    TempDir() : CTempFolder("kavro-sim-test") {}
 };
 
 struct SimStart {
@@ -59,7 +52,7 @@ class SimProcess {
 
     int Port() const { return m_nPort; }
     int ControlPort() const { return m_nControlPort; }
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_child.Pid(); }
     const std::string& Dir() const { return m_dir.Path(); }
     std::string Stderr() const;  // everything the simulator logged so far
 
@@ -68,7 +61,7 @@ class SimProcess {
 
   private:
     TempDir m_dir;
-    pid_t m_pid = -1;
+    testsupport::CChildProcess m_child;  // stopped before the folder goes
     int m_nPort = 0;
     int m_nControlPort = 0;
 };
@@ -79,12 +72,9 @@ std::string SimBinary();
 // Points the console's server environment at the simulator and shortens its waits.
 void UseSimulator(int port, int recvMs = 5000);
 
-// Runs a program with arguments and optional standard input; collects stdout and stderr.
-struct RunResult {
-    int status = -1;  // exit status, -1 when killed by a signal
-    std::string out;
-    std::string err;
-};
+// Runs one of the project's programs with arguments and optional standard input (behind the
+// emulator, as above); collects stdout and stderr. status is -1 when it was killed by a signal.
+using RunResult = testsupport::CRunResult;
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& input,
                      const std::vector<std::string>& env = {}, int timeoutMs = 20000);
 

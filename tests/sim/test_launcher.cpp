@@ -28,6 +28,7 @@ TEST(SimLauncher, ASimulatorDiesWithItsCrashedTestAndItsFolderGoesAtTheNextStart
 #if defined(__linux__) && defined(SYS_pidfd_open)
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);  // the simulator must not keep it open
+    // A fork of this test on purpose, outside the launcher under test: the crashing test.
     const pid_t test = ::fork();
     ASSERT_GE(test, 0);
     if (test == 0) {

@@ -1,5 +1,7 @@
 // The steps after the login (consult codes, statistics) when the server fails them, and the
 // logout and exit through the exit/logout confirmation.
+#include <nlohmann/json.hpp>
+
 #include "engine/settings_store.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
@@ -106,7 +108,9 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     EXPECT_EQ(SceneWidgets(*m_pScene).m_vtLoginEdit[3]->GetText(), "");
     const std::vector<std::string> logouts = m_Sim.Journal("1002");
     ASSERT_EQ(logouts.size(), 1u);
-    EXPECT_NE(logouts[0].find("\"result\":\"0000\""), std::string::npos) << logouts[0];
+    const nlohmann::json logout = nlohmann::json::parse(logouts[0], nullptr, false);
+    EXPECT_TRUE(logout.is_object() && logout.value("result", nlohmann::json()) == "0000")
+        << logouts[0];
 
     // The next login finds no open session.
     LoginAs(kAgent01);
@@ -138,13 +142,13 @@ TEST_F(SessionTest, TheLogoutSendsTheSecondsSinceTheLastCall) {
     ASSERT_EQ(logouts.size(), 1u);
     // Whole seconds; the logout may start in the second after "before" when the clock ticks
     // over meanwhile, never later than "after".
-    std::vector<std::string> allowed;
-    for (int seconds = 90; seconds <= 90 + before.GetIntervalSecond(after); ++seconds) {
-        allowed.push_back("\"" + std::to_string(seconds) + "\"");
-    }
+    const nlohmann::json entry = nlohmann::json::parse(logouts[0], nullptr, false);
+    ASSERT_TRUE(entry.is_object() && entry.contains("request")) << logouts[0];
     bool found = false;
-    for (const std::string& seconds : allowed) {
-        found = found || logouts[0].find(seconds) != std::string::npos;
+    for (int seconds = 90; seconds <= 90 + before.GetIntervalSecond(after); ++seconds) {
+        for (const nlohmann::json& piece : entry["request"]) {
+            found = found || piece == std::to_string(seconds);
+        }
     }
     EXPECT_TRUE(found) << logouts[0];
 }

@@ -1,5 +1,7 @@
 #include "tests/workflow/sim_server.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kavro::workflow::test {
 
 bool CSimServer::Start(const std::string& dataText, std::string* error) {
@@ -13,7 +15,9 @@ bool CSimServer::Start(const std::string& dataText, std::string* error) {
 std::vector<std::string> CSimServer::Journal(const std::string& workCode) {
     std::vector<std::string> matching;
     for (const std::string& line : Control("journal")) {
-        if (line.find("\"code\":\"" + workCode + "\"") != std::string::npos) {
+        // A JSON object a request; the closing "ok N entries" line is none.
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.value("code", nlohmann::json()) == workCode) {
             matching.push_back(line);
         }
     }
