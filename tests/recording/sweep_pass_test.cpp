@@ -151,7 +151,7 @@ TEST_F(SweepPassTest, ACallFoundNotConnectedAfterAFailedUploadLeavesNoCountFile)
     m_dirs.WriteRecording(300, 2);
     const std::string countPath = m_dirs.ErrDir() + "/" + line;
     m_phone.SetCallLog(kCustomer, -1);
-    g_nFTPServerPort = static_cast<uint16_t>(ClosedPort());
+    g_nFTPServerPort = static_cast<uint16_t>(testsupport::UnusedLoopbackPort());
     Pass();
     ASSERT_EQ(ReadFile(countPath).substr(0, 2), "0/");
     UseEmbeddedServer(*s_server);
