@@ -1,6 +1,7 @@
 #include "foundation/session_globals.h"
 
 #include "foundation/status_signal.h"
+#include "foundation/wake_list.h"
 
 CSharedText g_strUserID;
 CSharedText g_strSVCID;
@@ -52,4 +53,4 @@ std::atomic<int32_t> g_nNoConnect{0};
 
 std::atomic<float> g_fLoopTime{180.0f};
 CWatchedAtomic<bool> g_bResImage{false, &NotifyStatusChanged};
-CSharedTime g_ResCountTime;
+CSharedTime g_ResCountTime{&kavro::foundation::NotifyResultCountTimeChanged};

@@ -92,5 +92,5 @@ extern std::atomic<int32_t> g_nNoConnect;
 extern std::atomic<float> g_fLoopTime;    // interval in seconds, initially 180
 extern CWatchedAtomic<bool> g_bResImage;  // "changed" marker for the screen
 // Time of the last result-count poll; the call workers put it back by one interval so that the
-// poll runs at its next check.
+// poll runs at once. Every change wakes the poll (ResultCountTimeChanges, wake_list.h).
 extern CSharedTime g_ResCountTime;

@@ -6,8 +6,9 @@
 // pass delays the next one, passes never overlap. Every wait is a deadline wait on a condition
 // variable: the worker wakes when a pass is due, when the sweep is idled or enabled
 // (IdleRecordingSweep, StartRecordingSweep), when a call end wrote a record file
-// (NotifyRecordFileWritten), and at the latest once a second to look at the run flag, so a
-// logout that did not call IdleRecordingSweep still reads 0 on the counters within a second.
+// (NotifyRecordFileWritten) and when the session opens or closes (foundation/wake_list.h), so a
+// session that ended without IdleRecordingSweep (the scene's end) still reads 0 on the counters
+// at once. An idle worker otherwise looks at the run flag once a minute (nIdleStepMs).
 //
 // Network: without Wi-Fi and with mobile data not allowed (g_bUseData) a due pass is skipped.
 // The first skipped pass after each enabling shows the agent a short toast saying why the

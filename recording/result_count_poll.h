@@ -2,9 +2,11 @@
 // seconds (180), the first at once; a count that differs from the lobby's first count row lights
 // the new-result indicator g_bResImage (or clears it for "0"), which the status refresh shows.
 //
-// One thread per login. It waits on a deadline (the next poll, at the latest one second, when
-// it looks whether the agent is still logged in) and ends when the session closes or a newer
-// login started its own poll, so two logins never leave two polls running.
+// One thread per login. It waits on a deadline (the interval after g_ResCountTime) and wakes
+// early when the session opens or closes or g_ResCountTime moves (foundation/wake_list.h): a
+// registration that puts the time back by one interval gets its poll at once, and the poll
+// ends as soon as the session closes or a newer login started its own poll, so two logins
+// never leave two polls running. At rest it wakes once an interval.
 #pragma once
 
 #include <functional>
@@ -22,6 +24,9 @@ void StartResultCountPoll(CResultCountSession session);
 
 // Logout: the running poll ends now instead of at its next look (any thread).
 void StopResultCountPoll();
+
+// Waits up to timeoutMs until no poll runs any more (tests); true when none does.
+bool WaitForResultCountPollsToEnd(int timeoutMs);
 
 // What one poll did with a reply, for the tests: the indicator after a "0000" reply with count
 // when the lobby shows stored (unchanged when they are equal).

@@ -5,10 +5,10 @@ namespace kavro::recording {
 void CSweepTimings::Reset() {
     nFirstPassMs = 1000;
     nPassIntervalMs = 11000;
-    nIdleStepMs = 1000;
+    nIdleStepMs = 60000;
     nUploadPauseMs = 1000;
     nRecentCallSeconds = 19;
-    nDiskCheckStepMs = 1000;
+    nDiskCheckStepMs = 60000;
     nDiskCheckHours = 1;
 }
 

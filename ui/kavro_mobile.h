@@ -222,7 +222,7 @@ class kavro_mobile : public kavro::engine::Scene,
     // the workflows reach the screens through the views above ----------------------------
     // The session is open (the process-wide flag of ui/session_flag.h); set by the login's last
     // step, cleared by SetLogout and the scene's end.
-    std::atomic<bool>& m_bLoggedIn = kavro::ui::SessionOpenFlag();
+    CWatchedAtomic<bool>& m_bLoggedIn = kavro::ui::SessionOpenFlag();
     // ---- listener targets (kavro_mobile_touch.cpp, kavro_mobile_options.cpp) -------------
     // The one dispatcher of every touchable control, by tag; acts on touch-ended only.
     void touchEvent(Ref* sender, Widget::TouchEventType type);

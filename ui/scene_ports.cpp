@@ -1,3 +1,4 @@
+#include "foundation/wake_list.h"
 #include "host/jni_bridge.h"
 #include "ui/host_port.h"
 #include "ui/scene_hooks.h"
@@ -28,8 +29,8 @@ CHostPort BridgePort() {
 
 }  // namespace
 
-std::atomic<bool>& SessionOpenFlag() {
-    static std::atomic<bool> open{false};
+CWatchedAtomic<bool>& SessionOpenFlag() {
+    static CWatchedAtomic<bool> open{false, &kavro::foundation::NotifySessionChanged};
     return open;
 }
 

@@ -53,7 +53,7 @@ class CSceneProbe {
         return s.GetConsultResults();
     }
     // The session flag (the process-wide one of ui/session_flag.h).
-    static std::atomic<bool>& LoggedIn(kavro_mobile& s) { return s.m_bLoggedIn; }
+    static CWatchedAtomic<bool>& LoggedIn(kavro_mobile& s) { return s.m_bLoggedIn; }
 };
 
 }  // namespace kavro::ui

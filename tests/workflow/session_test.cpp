@@ -2,13 +2,19 @@
 // logout and exit through the exit/logout confirmation.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/settings_store.h"
 #include "foundation/my_time.h"
 #include "foundation/session_globals.h"
 #include "foundation/settings_keys.h"
+#include "recording/result_count_poll.h"
 #include "tests/support/scene_probe.h"
 #include "tests/workflow/workflow_fixture.h"
+#include "ui/session_flag.h"
 #include "workflow/call_controller.h"
+#include "workflow/calls.h"
 
 namespace kavro::workflow::test {
 namespace {
@@ -115,6 +121,33 @@ TEST_F(SessionTest, LogoutReturnsToTheLoginScreenAndStopsTheSession) {
     // The next login finds no open session.
     LoginAs(kAgent01);
     EXPECT_EQ(m_Sim.Journal("1001").size(), 2u);
+}
+
+// The result-count poll of a login sleeps until its next poll is due, three minutes on: what
+// makes it poll sooner or end must wake it.
+TEST_F(SessionTest, TheResultCountPollAsksAtOnceWhenPulledAndEndsWithTheSession) {
+    LoginAs(kAgent01);
+    const auto polls = [this] { return m_Sim.Journal("1016").size(); };
+    const auto waitFor = [&](size_t count) {
+        for (int i = 0; i < 500 && polls() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return polls();
+    };
+    kavro::recording::StartResultCountPoll(
+        {[] { return kavro::ui::SessionOpenFlag().load(); }, [] { return std::string("0"); }});
+    EXPECT_EQ(waitFor(1), 1u) << "the first poll of a login comes at once";
+    // A registration asks for a poll at its next check, long before the interval has passed.
+    PullResultCountPoll();
+    EXPECT_EQ(waitFor(2), 2u);
+
+    Touch(Control(SceneWidgets(*m_pScene).m_pSidePanel, 1110));
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
+    ASSERT_TRUE(StepUntil([this] { return SceneWidgets(*m_pScene).m_Login.pRoot->IsVisible(); }));
+    EXPECT_TRUE(kavro::recording::WaitForResultCountPollsToEnd(2000))
+        << "the poll ends with the session, not at its next poll";
+    PullResultCountPoll();
+    EXPECT_EQ(polls(), 2u);
 }
 
 TEST_F(SessionTest, ExitEndsTheProgramAfterTheLogout) {
