@@ -210,24 +210,47 @@ std::vector<CViolation> CheckRegistrationsNameTheirCall(const CDayRecord& day) {
     return found;
 }
 
+// An answered incoming call's 1013 names that call. The requests leave one after another, so a
+// 1013 held up behind a slow request may leave after the next incoming call was answered: it
+// names an answered incoming call that no inbound 1013 named before, and the calls they name
+// follow the order of their answers.
 std::vector<CViolation> CheckInboundCallsRegisteredUnderTheirId(const CDayRecord& day) {
     std::vector<CViolation> found;
+    std::set<std::string> named;   // call IDs named by the inbound 1013s so far
+    int64_t lastAnswerNamed = -1;  // the answer of the call the previous one named
     for (const CSimRequest& r : day.requests) {
         if (r.code != "1013" || r.Param(15) != "6") {
             continue;
         }
-        const CPhoneCall* answered = nullptr;
+        const std::string id = r.Param(16);
+        const CPhoneCall* call = nullptr;
+        const CPhoneCall* lastAnswered = nullptr;
         for (const CPhoneCall& c : day.phone.calls) {
-            if (!c.outbound && c.Answered() && c.answeredMs <= r.ms) {
-                answered = &c;
+            if (c.outbound || !c.Answered() || c.answeredMs > r.ms) {
+                continue;
+            }
+            lastAnswered = &c;
+            if (!id.empty() && c.CallId() == id) {
+                call = &c;
             }
         }
-        if (answered == nullptr || answered->CallId() != r.Param(16)) {
-            found.push_back({kInboundId, "the inbound 1013 of " + At(r.ms) + " names " +
-                                             Q(r.Param(16)) +
-                                             "; the last answered incoming call: " +
-                                             (answered == nullptr ? "none" : Describe(*answered))});
+        std::string wrong;
+        if (call == nullptr) {
+            wrong = "no answered incoming call has this ID";
+        } else if (named.count(id) > 0) {
+            wrong = "an earlier inbound 1013 named it";
+        } else if (call->answeredMs < lastAnswerNamed) {
+            wrong = "the previous inbound 1013 named a call answered after it";
         }
+        if (!wrong.empty()) {
+            found.push_back(
+                {kInboundId, "the inbound 1013 of " + At(r.ms) + " names " + Q(id) + ": " + wrong +
+                                 "; the last answered incoming call: " +
+                                 (lastAnswered == nullptr ? "none" : Describe(*lastAnswered))});
+            continue;
+        }
+        named.insert(id);
+        lastAnswerNamed = call->answeredMs;
     }
     return found;
 }

@@ -210,6 +210,30 @@ TEST(DayChecks, TheInboundCallIsRegisteredUnderTheIdItsTextCarries) {
     EXPECT_TRUE(CheckInboundCallsRegisteredUnderTheirId(day).empty());
     day.requests.push_back(Req(kT + 400, "1013", {{16, kOut1}, {15, "6"}, {6, "01011110002"}}));
     EXPECT_EQ(CheckInboundCallsRegisteredUnderTheirId(day).size(), 1u);
+
+    // A 1013 held up behind a slow request leaves after the next call was answered: it still
+    // names its own call. Naming a call twice, or the calls out of their answers' order, is not.
+    const std::string in2 = "20270102090956629369";
+    day.phone.calls.push_back(Inbound(1, "01011110003", in2, kT + 6000, kT + 9000));
+    const auto inbound = [](int64_t ms, const std::string& id) {
+        return Req(ms, "1013", {{16, id}, {15, "6"}, {6, "01011110002"}});
+    };
+    struct CCase {
+        std::vector<CSimRequest> requests;
+        size_t violations;
+    };
+    const CCase cases[] = {
+        {{inbound(kT + 6500, kIn1), inbound(kT + 6600, in2)}, 0},
+        {{inbound(kT + 6500, kIn1), inbound(kT + 6600, kIn1)}, 1},
+        {{inbound(kT + 6500, in2), inbound(kT + 6600, kIn1)}, 1},
+        {{inbound(kT + 100, kIn1)}, 1},  // before its answer
+        {{inbound(kT + 6500, "")}, 1},
+    };
+    for (const CCase& c : cases) {
+        day.requests = c.requests;
+        EXPECT_EQ(CheckInboundCallsRegisteredUnderTheirId(day).size(), c.violations)
+            << c.requests.front().Param(16);
+    }
 }
 
 TEST(DayChecks, ADialCarriesTheCallIdOfTheReplyItFollowed) {
