@@ -14,7 +14,8 @@
 //   request workers            the application's task runner      (foundation/app_tasks.h),
 //                                                                 made here, shut down at the end
 //   the state of a call        the call controller                (workflow/call_controller.h),
-//                              CSceneHooks                        CustomerChanged, SceneDestroyed
+//                              CSceneHooks                        CustomerChanged, DialUnderWay,
+//                                                                 SceneDestroyed
 //   outbound call              CSceneHooks                        CallAction (call button)
 //                              CWorkflowSeams                     CallAction (next customer)
 //   results and dropped calls  CSceneHooks                        PreAddCallResult,
@@ -114,20 +115,26 @@ CPlug PlugListQueries() {
 }
 
 CPlug PlugCalls() {
-    CPlug plug =
-        Plug(kavro::ui::SceneHooks(), Set(&CSceneHooks::CallAction, &kavro::workflow::CallAction),
-             Set(&CSceneHooks::PreAddCallResult, &kavro::workflow::PreAddCallResult),
-             Set(&CSceneHooks::AddCallResult, &kavro::workflow::AddCallResult),
-             Set(&CSceneHooks::CustomerChanged, &kavro::workflow::CustomerChanged),
-             // The scene goes: no call, run or queued request outlives it.
-             Set(&CSceneHooks::SceneDestroyed, [] {
-                 if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
-                     calls->EndSession("the main scene is destroyed");
-                 }
-                 if (const auto tasks = kavro::foundation::AppTasks()) {
-                     tasks->CancelPending();
-                 }
-             }));
+    CPlug plug = Plug(
+        kavro::ui::SceneHooks(), Set(&CSceneHooks::CallAction, &kavro::workflow::CallAction),
+        Set(&CSceneHooks::PreAddCallResult, &kavro::workflow::PreAddCallResult),
+        Set(&CSceneHooks::AddCallResult, &kavro::workflow::AddCallResult),
+        Set(&CSceneHooks::CustomerChanged, &kavro::workflow::CustomerChanged),
+        Set(&CSceneHooks::DialUnderWay,
+            [] {
+                const kavro::workflow::CCallController* calls = kavro::workflow::CallController();
+                return calls != nullptr &&
+                       calls->Call().eStage == kavro::workflow::CallStage::kRequestingId;
+            }),
+        // The scene goes: no call, run or queued request outlives it.
+        Set(&CSceneHooks::SceneDestroyed, [] {
+            if (kavro::workflow::CCallController* calls = kavro::workflow::CallController()) {
+                calls->EndSession("the main scene is destroyed");
+            }
+            if (const auto tasks = kavro::foundation::AppTasks()) {
+                tasks->CancelPending();
+            }
+        }));
     plug.Add(Plug(kavro::host::EntryHandlers(),
                   Set(&CEntryHandlers::IncomingNumber, &kavro::workflow::SendIncomingNumber),
                   Set(&CEntryHandlers::InboundOffhook, &kavro::workflow::SendInboundOffhook),

@@ -12,6 +12,7 @@
 #include "ui/deferred_actions.h"
 #include "ui/host_port.h"
 #include "ui/kavro_mobile.h"
+#include "ui/scene_hooks.h"
 
 using namespace kavro::engine;
 
@@ -201,7 +202,8 @@ bool kavro_mobile::RefuseExitNow() {
             {OK_CLOSE, CONFIRM_NONE}, false);
         return true;
     }
-    if (!kavro::ui::HostPort().Get()->IsIdle()) {
+    const auto dialUnderWay = kavro::ui::SceneHooks().Get()->DialUnderWay;
+    if (!kavro::ui::HostPort().Get()->IsIdle() || (dialUnderWay && dialUnderWay())) {
         ShowMessage(
             "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.",
             {OK_CLOSE, CONFIRM_NONE}, false);

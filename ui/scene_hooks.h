@@ -40,6 +40,9 @@ struct CSceneHooks {
     // The agent took another customer from a customer list (its key differs): the last call's
     // ID no longer goes with a registration.
     std::function<void()> CustomerChanged;
+    // The console is asking the server for the ID of a call it will dial: a logout or an exit
+    // now would dial the customer after it.
+    std::function<bool()> DialUnderWay;
     // The main scene is being destroyed: what was started for it ends (its destructor).
     std::function<void()> SceneDestroyed;
     // Version check, started once the host has granted its permissions; true lets it show its

@@ -98,7 +98,10 @@ bool IsNotice(const CSimRequest& r) {
 // The call is one with the customer of the registration (key, number).
 bool BelongsTo(const CPhoneCall& c, const std::string& key, const std::string& number) {
     if (!c.outbound) {
-        return !number.empty() && c.PlainNumber() == number;
+        // A call that rang before the session is heard of only at its answer: the console never
+        // knew the caller's number (its text has none), so whatever number the agent typed is
+        // the caller's as far as it knows.
+        return (!number.empty() && c.PlainNumber() == number) || c.ConsoleCaller().empty();
     }
     const std::string callKey = c.Key();
     if (!key.empty()) {

@@ -152,6 +152,16 @@ TEST(DayChecks, RegistrationsNameTheLastCallWithTheirCustomer) {
         day.notes.push_back(Act(kT + 1000, EAgentAct::kPickInformation));
         EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
     }
+    // A call that rang before the session: the console's text names no caller, so the number
+    // the agent typed is the caller's as far as the console knows.
+    {
+        CDayRecord day;
+        day.phone.calls.push_back(Inbound(0, "01011110002", kIn1, kT, kT + 5000));
+        day.requests.push_back(Req(kT + 6000, "1014", Reg("", "01077779058", kIn1)));
+        EXPECT_EQ(CheckRegistrationsNameTheirCall(day).size(), 1u);
+        day.phone.calls[0].text = Text("IN", kIn1, "", "");
+        EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
+    }
     // A customer list's row chosen after the call began may have emptied the ID (its own rule
     // when the key changes); the information query's row may not.
     {

@@ -208,6 +208,13 @@ bool IsRegistrationConfirm(const std::string& text) {
            text == "통화 완료된 고객입니다.\n통화 정보를 변경하시겠습니까?";
 }
 
+// The console's answer to a logout or an exit it refuses now.
+bool IsExitRefusal(const std::string& text) {
+    return text ==
+               "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요." ||
+           text == "파일 전송 중이라서 프로그램을\n종료할 수 없습니다. 잠시 후 다시 시도해 주세요.";
+}
+
 }  // namespace
 
 struct CDayConsole::CParts {
@@ -580,6 +587,7 @@ std::string CDayConsole::Tap(const std::string& name) {
     const engine::Vec2 point = *kavro::desk::TouchPoint(target);
     const std::string covered = CoveredBy(scene, target, point);
     const bool reached = covered.empty() && target->IsTouchEnabled() && target->IsEnabled();
+    std::optional<CAgentNote> logout;
     if (reached) {
         // What the agent does, as the screen tells it.
         CAgentNote note;
@@ -603,8 +611,10 @@ std::string CDayConsole::Tap(const std::string& name) {
             }
             Note(note);
         } else if (name == "exit-confirm" && TextOf(w.m_pExitActionText) == "로그아웃") {
+            // Noted below, once the console has taken it: a logout it refuses (a call or an
+            // upload under way) leaves the agent's right to dial as it was.
             note.act = EAgentAct::kLogout;
-            Note(note);
+            logout = note;
         } else if (name == "recall-search" || name == "recall-close") {
             note.act = EAgentAct::kRecallSearch;
             const auto& boxes = w.m_vtCallAgainEdit;
@@ -623,6 +633,10 @@ std::string CDayConsole::Tap(const std::string& name) {
     }
     Director::Instance().DispatchTouch(engine::TouchPhase::kBegan, kTouchId, point);
     Director::Instance().DispatchTouch(engine::TouchPhase::kEnded, kTouchId, point);
+    if (logout.has_value() &&
+        !(Shown(w.m_MessageBox.pRoot) && IsExitRefusal(TextOf(w.m_pMsgText)))) {
+        Note(*logout);
+    }
     if (Director::Instance().IsEndRequested()) {
         Close();
         return "the console ended the program";

@@ -58,6 +58,10 @@ std::string CPhoneCall::CallId() const {
     return Item(text, 5);
 }
 
+std::string CPhoneCall::ConsoleCaller() const {
+    return outbound ? std::string() : Item(text, 7);
+}
+
 std::string CPhoneCall::Key() const {
     return outbound ? Item(text, 10) : std::string();
 }

@@ -49,6 +49,9 @@ struct CPhoneCall {
     bool Answered() const { return answeredMs >= 0; }
     // Item 5 of the text ("" when it has fewer items).
     std::string CallId() const;
+    // Item 7 of an incoming call's text: the caller's number as the console wrote it, empty when
+    // it never knew it (the call rang before the session) or gave the call no text.
+    std::string ConsoleCaller() const;
     // Item 10 of an outbound text: the customer's key ("0" for none), "" otherwise.
     std::string Key() const;
     // The digits of the number without the two-number decoration of the SIM operator 45005

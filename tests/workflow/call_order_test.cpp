@@ -396,6 +396,24 @@ TEST_F(CallOrderTest, ALogoutConfirmedDuringACallKeepsTheSession) {
     EXPECT_EQ(LastParams(m_Sim, "1015").at(16), Split(text).at(5));
 }
 
+// The phone is idle while the console asks for a dial's call ID: a logout confirmed then would
+// dial the customer after the agent logged out.
+TEST_F(CallOrderTest, ALogoutConfirmedDuringADialsIdRequestKeepsTheSession) {
+    ASSERT_EQ(m_Sim.Control("fault 1013 delay 400").back().substr(0, 2), "ok");
+    PickPreviewCustomer("A반", "A001");
+    kavro::ui::CSceneProbe::SetPopupExitAndLogout(*m_pScene, 0);
+    ASSERT_TRUE(SceneWidgets(*m_pScene).m_ExitAndLogoutPopup.pRoot->IsVisible());
+    Touch(Button(1101));
+    Touch(SceneWidgets(*m_pScene).m_pExitAction);
+    EXPECT_EQ(MessageText(),
+              "통화중에는 프로그램을 종료할 수 없습니다.\n통화를 종료하고 다시 시도해 주세요.");
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(m_Sim.Journal("1002").empty());
+    EXPECT_TRUE(kavro::ui::CSceneProbe::LoggedIn(*m_pScene));
+    ASSERT_EQ(m_Phone.Dials().size(), 1u);
+    EndCall(m_Phone.Dials().back().text);
+}
+
 // A customer row of a customer list is another customer: the last call's ID does not go with
 // its registration.
 TEST_F(CallOrderTest, ACustomerFromTheListRegistersWithoutTheLastCallsId) {
