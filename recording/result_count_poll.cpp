@@ -21,57 +21,65 @@ using Clock = std::chrono::steady_clock;
 struct CPollState {
     std::mutex mutex;
     std::condition_variable wake;
-    uint64_t nGeneration = 0;  // guarded by mutex: the poll of the latest login
-    uint64_t nWakes = 0;       // guarded by mutex: moved by every change a poll must look at
-    int nRunning = 0;          // guarded by mutex: polls that have not ended
+    uint64_t nGeneration = 0;    // guarded by mutex: the poll of the latest login
+    uint64_t nSessionMoves = 0;  // guarded by mutex: the session opened or closed
+    uint64_t nTimeMoves = 0;     // guarded by mutex: g_ResCountTime was set
+    int nRunning = 0;            // guarded by mutex: polls that have not ended
 };
 CPollState& State() {
     static CPollState* state = new CPollState;
     return *state;
 }
 
-// The session opened or closed, or g_ResCountTime moved (wake_list.h).
-void WakePolls() {
+void Moved(uint64_t CPollState::*counter) {
     CPollState& state = State();
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        ++state.nWakes;
+        ++(state.*counter);
     }
     state.wake.notify_all();
 }
-
-// Seconds until the next poll is due: the interval after g_ResCountTime, in whole seconds as
-// the time is kept; 0 when it is due now. A clock set back never makes it longer than the
-// interval.
-int SecondsUntilDue(int intervalSeconds) {
-    const int since = g_ResCountTime.SecondsUntilNow();
-    if (since >= intervalSeconds) {
-        return 0;
-    }
-    return since < 0 ? intervalSeconds : intervalSeconds - since;
+void SessionMoved() {
+    Moved(&CPollState::nSessionMoves);
+}
+void TimeMoved() {
+    Moved(&CPollState::nTimeMoves);
 }
 
+// The poll measures its interval on the steady clock. g_ResCountTime records each poll for the
+// others; when one of them sets it (a registration puts it back by one interval), the poll is
+// due at once. It never reads the calendar time back: converting it takes the C library's
+// time-zone state, which other threads use at the same time.
 void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
-    const int intervalSeconds = static_cast<int>(g_fLoopTime.load());
+    const auto interval = std::chrono::seconds(static_cast<long long>(g_fLoopTime.load()));
     CPollState& state = State();
+    // The first poll at once.
+    Clock::time_point due = Clock::now();
+    uint64_t timeMoves = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        timeMoves = state.nTimeMoves;
+    }
     for (;;) {
         {
-            // Asleep until the poll is due, the session closes, a newer login starts its own
-            // poll or g_ResCountTime moves (a registration asks for a poll at once).
+            // Asleep until the poll is due, the session opens or closes, a newer login starts
+            // its own poll or someone else sets g_ResCountTime.
             std::unique_lock<std::mutex> lock(state.mutex);
-            const uint64_t wakes = state.nWakes;
-            const int seconds = SecondsUntilDue(intervalSeconds);
-            if (seconds > 0) {
-                state.wake.wait_for(lock, std::chrono::seconds(seconds), [&] {
-                    return state.nGeneration != generation || state.nWakes != wakes;
-                });
-            }
+            const uint64_t sessionMoves = state.nSessionMoves;
+            state.wake.wait_until(lock, due, [&] {
+                return state.nGeneration != generation || state.nSessionMoves != sessionMoves ||
+                       state.nTimeMoves != timeMoves;
+            });
             if (state.nGeneration != generation || !session.IsLoggedIn()) {
                 --state.nRunning;
                 state.wake.notify_all();
                 return;
             }
-            if (SecondsUntilDue(intervalSeconds) > 0) {
+            if (state.nTimeMoves != timeMoves) {
+                timeMoves = state.nTimeMoves;
+                due = Clock::now();
+            }
+            if (Clock::now() < due) {
                 continue;
             }
         }
@@ -85,7 +93,11 @@ void CheckResCountTimer(CResultCountSession session, uint64_t generation) {
             g_bResImage =
                 NextResultIndicator(g_bResImage.load(), reply.strValue, session.StoredCount());
         }
+        // After every attempt, successful or not. This poll's own setting is not a pull.
         g_ResCountTime.SetNow();
+        due = Clock::now() + interval;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        timeMoves = state.nTimeMoves;
     }
 }
 
@@ -101,13 +113,9 @@ bool NextResultIndicator(bool current, const std::string& count, const std::stri
 void StartResultCountPoll(CResultCountSession session) {
     static std::once_flag listening;
     std::call_once(listening, [] {
-        kavro::foundation::SessionChanges().Add(&WakePolls);
-        kavro::foundation::ResultCountTimeChanges().Add(&WakePolls);
+        kavro::foundation::SessionChanges().Add(&SessionMoved);
+        kavro::foundation::ResultCountTimeChanges().Add(&TimeMoved);
     });
-    // The first poll at once.
-    CMyTime last;
-    last.AddSecond(-static_cast<int32_t>(g_fLoopTime.load()));
-    g_ResCountTime.Set(last);
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(State().mutex);
@@ -115,6 +123,11 @@ void StartResultCountPoll(CResultCountSession session) {
         ++State().nRunning;
     }
     State().wake.notify_all();
+    // The time of the last poll one interval back, as the others read it: the first poll runs
+    // at once (an earlier login's poll has already been told to end).
+    CMyTime last;
+    last.AddSecond(-static_cast<int32_t>(g_fLoopTime.load()));
+    g_ResCountTime.Set(last);
     std::thread(&CheckResCountTimer, std::move(session), generation).detach();
 }
 

@@ -2,9 +2,10 @@
 // seconds (180), the first at once; a count that differs from the lobby's first count row lights
 // the new-result indicator g_bResImage (or clears it for "0"), which the status refresh shows.
 //
-// One thread per login. It waits on a deadline (the interval after g_ResCountTime) and wakes
-// early when the session opens or closes or g_ResCountTime moves (foundation/wake_list.h): a
-// registration that puts the time back by one interval gets its poll at once, and the poll
+// One thread per login. It waits on a deadline (one interval after its last poll, on the steady
+// clock) and wakes early when the session opens or closes or another thread sets
+// g_ResCountTime (foundation/wake_list.h): a registration that puts the time back by one
+// interval gets its poll at once, and the poll
 // ends as soon as the session closes or a newer login started its own poll, so two logins
 // never leave two polls running. At rest it wakes once an interval.
 #pragma once
