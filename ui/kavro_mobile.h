@@ -10,7 +10,7 @@
 //   kavro_mobile_edit_boxes.cpp the edit boxes made by code
 //   kavro_mobile_popups.cpp     message box, CallbackMsg, list popup, exit/logout, openers
 //   kavro_mobile_screen.cpp     screen resets, form dates, record counter, touch block
-//   kavro_mobile_status.cpp     the periodic refresh and the guarded text models
+//   kavro_mobile_status.cpp     the change-driven status refresh and the guarded text models
 //   kavro_mobile_touch.cpp      touchEvent, message-box buttons, scroll coupling
 //   kavro_mobile_options.cpp    option values, slider, device information, ReturnNative
 //   kavro_mobile_side_menu.cpp  side-menu lists: SideAction, EnableWindow, MoveSelectedImage
