@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -94,7 +95,13 @@ time_t CMyTime::ToCalendarSeconds() {
     // Let the C library decide daylight saving for the (possibly edited) fields, so that a
     // value set from a date text is not shifted by the flag of the moment it was created.
     m_tm.tm_isdst = -1;
-    return ::mktime(&m_tm);
+    return LocalCalendarSeconds(&m_tm);
+}
+
+time_t LocalCalendarSeconds(struct tm* fields) {
+    static std::mutex* lock = new std::mutex;  // never destroyed: detached threads convert too
+    std::lock_guard<std::mutex> guard(*lock);
+    return ::mktime(fields);
 }
 
 void CMyTime::FromCalendarSeconds(time_t t) {

@@ -50,3 +50,10 @@ class CMyTime {
     std::string m_strDate;
     std::string m_strTime;
 };
+
+// mktime for the whole program: the C library's mktime reads the time-zone setting again on
+// every call (with TZ unset it frees and copies its name each time) under a lock of its own that
+// ThreadSanitizer cannot see, so two threads converting local times at once read as a race on
+// that name. Every local-time conversion goes through this one lock, which makes their order
+// visible; next to mktime itself it costs nothing. Any thread.
+time_t LocalCalendarSeconds(struct tm* fields);

@@ -72,7 +72,7 @@ int64_t RecordStamp(const CMyTime& time) {
 time_t CalendarSeconds(const CMyTime& time) {
     struct tm fields = time.Tm();
     fields.tm_isdst = -1;  // as CMyTime decides daylight saving for edited fields
-    return ::mktime(&fields);
+    return LocalCalendarSeconds(&fields);
 }
 
 namespace {

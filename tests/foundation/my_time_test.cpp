@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -85,3 +86,34 @@ TEST_F(MyTimeTest, IntervalNormalisesOutOfRangeFields) {
 }
 
 }  // namespace
+
+// Threads of the console convert local times at once (the host's edge, the UI thread, the
+// sweep). Without TZ the C library re-reads the zone's name on every conversion; under
+// ThreadSanitizer that is a report unless the conversions are ordered by a lock it sees.
+TEST(MyTimeThreads, TwoThreadsConvertLocalTimesAtOnce) {
+    const char* saved = std::getenv("TZ");
+    const std::string zone = saved != nullptr ? saved : "";
+    unsetenv("TZ");
+    const auto convert = [] {
+        int wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            CMyTime a;
+            a.SetDateSeqYMD("20260314");
+            a.SetTimeSeqHMS("120000");
+            CMyTime b = a;
+            b.AddSecond(90);
+            wrong += a.GetIntervalSecond(b) != 90;
+        }
+        return wrong;
+    };
+    int wrongOther = -1;
+    std::thread other([&] { wrongOther = convert(); });
+    const int wrongHere = convert();
+    other.join();
+    EXPECT_EQ(wrongHere, 0);
+    EXPECT_EQ(wrongOther, 0);
+    if (saved != nullptr) {
+        setenv("TZ", zone.c_str(), 1);
+    }
+    tzset();
+}
