@@ -667,7 +667,9 @@ void CCallController::OnNoAnswerLimit(uint64_t serial) {
 void CCallController::OnIncomingNumber(const std::string& number) {
     KAVRO_CHECK_UI_THREAD();
     if (!Allowed(CallEvent::kIncoming)) {
-        if (m_call.eDirection == CallDirection::kOutbound && OnPhone(m_call.eStage)) {
+        // A call is still on the phone as far as the console knows (its end may be on its way
+        // behind this ringing): the incoming call waits for that end.
+        if (OnPhone(m_call.eStage)) {
             AddLog("Call %llu: the incoming call (%s) waits for the end of this call",
                    static_cast<unsigned long long>(m_call.nSerial), number.c_str());
             m_strWaitingCaller = number;
@@ -713,6 +715,9 @@ void CCallController::OnInboundAnswered(const CInboundAnswer& answer) {
         call.eDirection = CallDirection::kInbound;
         m_beforeDial.reset();
         m_call = std::move(call);
+        // The status goes with the call, as when the ringing is heard.
+        g_strStateIcon.Set("Textures/Img_Calling.png");
+        g_strNowState.Set("Inbound");
     }
     m_strWaitingCaller.clear();  // the answered call is the one on the phone now
     m_call.strNumber = answer.strNumber;

@@ -318,29 +318,46 @@ INSTANTIATE_TEST_SUITE_P(Dials, NoCallPlacedTest,
 // An incoming call that rings while the console's outbound call is on the phone (call waiting,
 // or a ring that crossed the dial) becomes the current call when the outbound call ends: its
 // status and button follow it, and its answer and end are the console's.
-TEST_F(CallOrderTest, AnIncomingCallThatWaitedIsTakenAtTheEndOfTheOutboundCall) {
+// The ringing of the next call may reach the console before the end of the call on the phone
+// (the host reports them on threads of their own), whichever way that call went.
+class WaitingCallerTest : public CallOrderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaitingCallerTest, AnIncomingCallThatWaitedIsTakenAtTheEndOfTheCallOnThePhone) {
     g_bInbound = true;
-    PickPreviewCustomer("A반", "A001");
-    CallAndWaitForDial(1);
-    const std::string outbound = m_Phone.Dials().back().text;
+    const bool outboundFirst = GetParam();
+    std::string first;
+    if (outboundFirst) {
+        PickPreviewCustomer("A반", "A001");
+        CallAndWaitForDial(1);
+        first = m_Phone.Dials().back().text;
+    } else {
+        ASSERT_NO_FATAL_FAILURE(AnswerIncomingCall(&first));
+    }
     OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(CallController()->Call().eDirection, CallDirection::kOutbound);
-    EndCall(outbound);
-    EXPECT_EQ(LastParams(m_Sim, "1015").at(15), "8");
+    EXPECT_EQ(CallController()->Call().eDirection,
+              outboundFirst ? CallDirection::kOutbound : CallDirection::kInbound);
+    EndCall(first);
+    EXPECT_EQ(LastParams(m_Sim, "1015").at(15), outboundFirst ? "8" : "6");
     EXPECT_EQ(CallController()->Call().eDirection, CallDirection::kInbound);
     EXPECT_EQ(g_strNowState.Get(), "Inbound");
     EXPECT_TRUE(g_bIsCalling.load());
     OnHostThread([] { kavro::host::RunInboundOffhook(); });
     ASSERT_TRUE(Settle());
-    ASSERT_EQ(m_Phone.InboundFiles().size(), 1u);
+    ASSERT_EQ(m_Phone.InboundFiles().size(), outboundFirst ? 1u : 2u);
     const std::string inbound = m_Phone.InboundFiles().back();
+    EXPECT_NE(inbound, first);
     EndCall(inbound);
     const auto drop = LastParams(m_Sim, "1015");
     EXPECT_EQ(drop.at(15), "6");
     EXPECT_EQ(drop.at(16), Split(inbound).at(5));
     EXPECT_FALSE(g_bIsCalling.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, WaitingCallerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "AfterAnOutboundCall" : "AfterAnInboundCall";
+                         });
 
 // A result the agent registers while the automatic run's call is still on the phone ends the
 // run: nobody is dialled over the call, and its end registers nothing more.
