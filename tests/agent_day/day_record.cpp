@@ -80,6 +80,7 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
     // The call still on the phone, and the ended call whose end reports may follow.
     long current = -1;
     long reported = -1;
+    long lastEnded = -1;  // the call that ended last, until the next one begins
     auto begin = [&](const CHostLine& line, bool outbound) {
         CPhoneCall call;
         call.index = day.calls.size();
@@ -89,6 +90,7 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
         call.startMs = line.ms;
         day.calls.push_back(std::move(call));
         reported = -1;
+        lastEnded = -1;
         return static_cast<long>(day.calls.size() - 1);
     };
     for (const CHostLine& line : lines) {
@@ -107,8 +109,14 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
             day.calls[current].heardStart = registered;
         } else if (current >= 0 && line.kind == "answered") {
             day.calls[current].answeredMs = line.ms;
-        } else if (current >= 0 && line.kind == "inbound-file" && !day.calls[current].outbound) {
-            day.calls[current].text = line.Field(0);
+        } else if (line.kind == "inbound-file") {
+            // The console hands the text over once it hears of the answer; a far end that hung up
+            // at once may have ended the call before: the text is still that call's.
+            const long to = current >= 0 ? current : lastEnded;
+            if (to >= 0 && !day.calls[to].outbound &&
+                (to == current || day.calls[to].text.empty())) {
+                day.calls[to].text = line.Field(0);
+            }
         } else if (current >= 0 && line.kind == "drop" && day.calls[current].consoleDropMs < 0) {
             day.calls[current].consoleDropMs = line.ms;
         } else if (current >= 0 && line.kind == "call-end") {
@@ -117,6 +125,7 @@ CPhoneDay ReadPhoneDay(const std::vector<CHostLine>& lines) {
             call.endReason = line.Field(0);
             // A missed incoming call is not reported to the console.
             reported = registered && (call.outbound || call.Answered()) ? current : -1;
+            lastEnded = current;
             current = -1;
         } else if (line.kind == "end-report") {
             if (reported >= 0) {

@@ -49,6 +49,24 @@ TEST(DayRecord, EndReportsBelongToTheCallThatEndedBeforeThem) {
     EXPECT_FALSE(ConsoleKnowsThePhone(day)) << "nobody told the console it ended";
 }
 
+// The console hands an incoming call's text over when it hears of the answer; a caller who hung
+// up at once may have ended the call before it arrived.
+TEST(DayRecord, AnInboundTextThatCameAfterTheEndIsStillItsCalls) {
+    const CPhoneDay day = ReadPhoneDay(
+        Lines("2025-01-31 09:00:02.000\tphone-state\ton\n"
+              "2025-01-31 09:00:03.000\tincoming\t01011110002\n"
+              "2025-01-31 09:00:03.300\tanswered\t01011110002\n"
+              "2025-01-31 09:00:03.301\tcall-end\thangup\t01011110002\t0\t\n"
+              "2025-01-31 09:00:03.302\tinbound-file\tA__B__C__D__IN__20250131090003300001\n"
+              "2025-01-31 09:00:04.000\tincoming\t01011110003\n"
+              "2025-01-31 09:00:04.100\tcall-end\tmissed\t01011110003\t0\t\n"
+              "2025-01-31 09:00:04.200\tinbound-file\tA__B__C__D__IN__20250131090004200001\n"));
+    ASSERT_EQ(day.calls.size(), 2u);
+    EXPECT_EQ(day.calls[1].CallId(), "20250131090004200001");
+    // A later text goes to the call that ended last, never back to an earlier one.
+    EXPECT_EQ(day.calls[0].CallId(), "20250131090003300001");
+}
+
 TEST(DayRecord, TheConsoleKnowsACallItWasToldOf) {
     struct CCase {
         const char* journal;
