@@ -94,14 +94,18 @@ bool Journal::Open(const std::string& path, std::string* error) {
 }
 
 void Journal::Record(const JournalEntry& entry) {
-    const std::string line = JournalLine(entry);
+    // The line is made, and the one it pushes out freed, outside the lock: the loops record
+    // every request, and time under the lock is time the others wait.
+    std::string line = JournalLine(entry);
+    std::string dropped;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file != nullptr) {
         std::fprintf(m_file, "%s\n", line.c_str());
         std::fflush(m_file);
     }
-    m_recent.push_back(line);
-    while (m_recent.size() > kKeep) {
+    m_recent.push_back(std::move(line));
+    if (m_recent.size() > kKeep) {
+        dropped = std::move(m_recent.front());
         m_recent.pop_front();
     }
 }

@@ -23,11 +23,19 @@ struct LocalNow {
 };
 
 LocalNow Now() {
+    // The calendar fields of the second last seen by this thread: localtime_r takes the C
+    // library's time-zone lock, which every loop would otherwise queue for twice a request.
+    thread_local time_t cachedSecond = -1;
+    thread_local struct tm cachedTm {};
     LocalNow now;
     struct timeval tv {};
     ::gettimeofday(&tv, nullptr);
     const time_t seconds = tv.tv_sec;
-    ::localtime_r(&seconds, &now.tm);
+    if (seconds != cachedSecond) {
+        ::localtime_r(&seconds, &cachedTm);
+        cachedSecond = seconds;
+    }
+    now.tm = cachedTm;
     now.millis = static_cast<long>(tv.tv_usec / 1000);
     return now;
 }
