@@ -56,8 +56,9 @@ class AdmissionTable {
         bool waiting;
         std::weak_ptr<Evictable> connection;
     };
-    // One loop's connections; a ticket names its shard in its top bits.
-    struct Shard {
+    // One loop's connections; a ticket names its shard in its top bits. A cache line of its
+    // own: the loops lock their shards all the time, and must not invalidate each other's.
+    struct alignas(64) Shard {
         std::mutex mutex;
         std::map<uint64_t, Entry> entries;   // guarded by mutex; by sequence (admission order)
         std::map<uint32_t, size_t> perPeer;  // guarded by mutex; this shard's count per peer
@@ -78,8 +79,10 @@ class AdmissionTable {
     std::mutex m_fullMutex;  // taken before the shards' locks when a cap may be in the way
     std::vector<std::unique_ptr<Shard>> m_shards;  // fixed at construction
     // Connections in the table, also those being admitted in the shortcut (an admission that
-    // finds the caps near backs its count out before it takes every shard's lock).
-    std::atomic<size_t> m_nOpen{0};
+    // finds the caps near backs its count out before it takes every shard's lock). Both
+    // counters change at every admission: one cache line for the two, apart from the rest
+    // (the alignment also rounds the table up to whole lines).
+    alignas(64) std::atomic<size_t> m_nOpen{0};
     std::atomic<uint64_t> m_nNextSequence{1};
 };
 
