@@ -38,15 +38,17 @@ AdmissionTable::Admission AdmissionTable::Admit(uint32_t peer, std::weak_ptr<Evi
         // Fewer connections than either cap: this one is admitted whoever else is open.
         Shard& own = *m_shards[shard];
         std::lock_guard<std::mutex> lock(own.mutex);
-        if (m_nOpen.fetch_add(1) < m_nFreeBelow) {
-            Admission result;
-            result.verdict = Verdict::kAdmitted;
-            result.id =
-                (static_cast<uint64_t>(shard) << kShardShift) | m_nNextSequence.fetch_add(1);
-            Insert(own, result.id, peer, std::move(connection));
-            return result;
+        size_t open = m_nOpen.load();
+        while (open < m_nFreeBelow) {
+            if (m_nOpen.compare_exchange_weak(open, open + 1)) {
+                Admission result;
+                result.verdict = Verdict::kAdmitted;
+                result.id =
+                    (static_cast<uint64_t>(shard) << kShardShift) | m_nNextSequence.fetch_add(1);
+                Insert(own, result.id, peer, std::move(connection));
+                return result;
+            }
         }
-        m_nOpen.fetch_sub(1);
     }
     std::lock_guard<std::mutex> full(m_fullMutex);
     std::vector<std::unique_lock<std::mutex>> locks;

@@ -78,8 +78,8 @@ class AdmissionTable {
     const size_t m_nFreeBelow;
     std::mutex m_fullMutex;  // taken before the shards' locks when a cap may be in the way
     std::vector<std::unique_ptr<Shard>> m_shards;  // fixed at construction
-    // Connections in the table, also those being admitted in the shortcut (an admission that
-    // finds the caps near backs its count out before it takes every shard's lock). Both
+    // Connections in the table: raised in the shortcut only while below m_nFreeBelow (so
+    // never past a cap), otherwise only with every shard locked; lowered by Remove. Both
     // counters change at every admission: one cache line for the two, apart from the rest
     // (the alignment also rounds the table up to whole lines).
     alignas(64) std::atomic<size_t> m_nOpen{0};

@@ -21,16 +21,30 @@ class WriterFirstMutex {
         ::pthread_rwlock_init(&m_lock, &attr);
         ::pthread_rwlockattr_destroy(&attr);
     }
-    ~WriterFirstMutex() { ::pthread_rwlock_destroy(&m_lock); }
+    ~WriterFirstMutex() {
+        ::pthread_rwlock_destroy(&m_lock);
+    }
     WriterFirstMutex(const WriterFirstMutex&) = delete;
     WriterFirstMutex& operator=(const WriterFirstMutex&) = delete;
 
-    void lock() { ::pthread_rwlock_wrlock(&m_lock); }
-    bool try_lock() { return ::pthread_rwlock_trywrlock(&m_lock) == 0; }
-    void unlock() { ::pthread_rwlock_unlock(&m_lock); }
-    void lock_shared() { ::pthread_rwlock_rdlock(&m_lock); }
-    bool try_lock_shared() { return ::pthread_rwlock_tryrdlock(&m_lock) == 0; }
-    void unlock_shared() { ::pthread_rwlock_unlock(&m_lock); }
+    void lock() {
+        ::pthread_rwlock_wrlock(&m_lock);
+    }
+    bool try_lock() {
+        return ::pthread_rwlock_trywrlock(&m_lock) == 0;
+    }
+    void unlock() {
+        ::pthread_rwlock_unlock(&m_lock);
+    }
+    void lock_shared() {
+        ::pthread_rwlock_rdlock(&m_lock);
+    }
+    bool try_lock_shared() {
+        return ::pthread_rwlock_tryrdlock(&m_lock) == 0;
+    }
+    void unlock_shared() {
+        ::pthread_rwlock_unlock(&m_lock);
+    }
 
   private:
     pthread_rwlock_t m_lock;
