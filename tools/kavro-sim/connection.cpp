@@ -116,31 +116,7 @@ class Connection : public Evictable,
         // Most clients send at once: the request is read at once when it is there, and only
         // when nothing is there yet does the connection wait for the bytes (its time limit is
         // the loop's first-byte watch).
-        thread_local char buffer[16384];
-        asio::error_code ec;
-        const size_t n = ReadSome(buffer, sizeof buffer, ec);
-        if (ec == asio::error::would_block) {
-            m_pWatch->Add(this, ReadingExpiry());
-            ReadAsync();
-            return;
-        }
-        if (ec == asio::error::eof) {
-            EndOfRequest();
-            return;
-        }
-        if (ec) {
-            Close();
-            return;
-        }
-        m_bInputDrained = n < sizeof buffer;
-        if (Feed(buffer, n)) {
-            return;
-        }
-        if (n == sizeof buffer) {
-            ReadAvailable();  // more may be waiting already
-            return;
-        }
-        WaitForMore();
+        ReadAvailable();
     }
 
     void FirstByteExpired() override {
@@ -403,6 +379,11 @@ class Connection : public Evictable,
             if (Feed(buffer, n)) {
                 return;
             }
+        }
+        if (m_framer.Bytes() == 0) {
+            m_pWatch->Add(this, ReadingExpiry());  // nothing yet: the first byte is awaited
+            ReadAsync();
+            return;
         }
         WaitForMore();
     }
