@@ -211,6 +211,52 @@ TEST(Journal, LinesAreJsonWithSecretsMasked) {
     EXPECT_NE(oddLine.find("\"reply\":null"), std::string::npos);
 }
 
+// The control port's "journal [N]" shows the newest lines kept, oldest first, past the point
+// where the oldest are dropped, and "journal clear" starts afresh.
+TEST(Journal, KeepsTheNewestLinesInOrderAcrossTheDropPoint) {
+    Journal journal;
+    auto record = [&](int i) {
+        JournalEntry entry;
+        entry.code = "1017";
+        entry.note = std::to_string(i);
+        journal.Record(entry);
+    };
+    auto noteOf = [](const std::string& line) {
+        const size_t at = line.find("\"note\":\"");
+        return at == std::string::npos ? std::string("?")
+                                       : line.substr(at + 8, line.size() - at - 10);
+    };
+    for (int i = 1; i <= 3; ++i) {
+        record(i);
+    }
+    std::vector<std::string> lines = journal.Recent(0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(noteOf(lines[0]), "1");
+    EXPECT_EQ(noteOf(lines[2]), "3");
+    const int total = static_cast<int>(Journal::kKeep) + 250;
+    for (int i = 4; i <= total; ++i) {
+        record(i);
+    }
+    lines = journal.Recent(0);
+    ASSERT_EQ(lines.size(), Journal::kKeep);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        ASSERT_EQ(noteOf(lines[k]), std::to_string(total - static_cast<int>(Journal::kKeep) + 1 +
+                                                   static_cast<int>(k)))
+            << "line " << k;
+    }
+    lines = journal.Recent(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(noteOf(lines[0]), std::to_string(total - 1));
+    EXPECT_EQ(noteOf(lines[1]), std::to_string(total));
+    EXPECT_EQ(journal.Recent(5000).size(), Journal::kKeep);
+    journal.ClearRecent();
+    EXPECT_TRUE(journal.Recent(0).empty());
+    record(7);
+    lines = journal.Recent(0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(noteOf(lines[0]), "7");
+}
+
 TEST(SimStateUnit, CallIdsStayUniqueWithinOneSecond) {
     SimData data;
     std::string error;

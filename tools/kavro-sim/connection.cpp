@@ -1,8 +1,14 @@
 #include "tools/kavro-sim/connection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -47,13 +53,42 @@ enum class ReadEnd { kFrame, kOversize };
 // Bytes taken by one asynchronous read; a longer request is read on at once in larger pieces.
 constexpr size_t kFirstReadBytes = 2048;
 
+// The loop's socket for a descriptor that accept4 made non-blocking, handed over as what it is:
+// non-blocking already (Asio would otherwise set the mode again, an ioctl) and a descriptor of
+// its own, not a duplicate (so closing it needs no separate removal from the loop's epoll
+// set). Asio keeps both facts in the socket's state bits, which only a derived class can reach.
+class LoopSocket : public tcp::socket {
+  public:
+    explicit LoopSocket(asio::io_context& loop) : tcp::socket(loop) {}
+
+    void Adopt(int fd, asio::error_code& ec) {
+        assign(tcp::v4(), fd, ec);
+        if (!ec) {
+            auto& state = impl_.get_implementation().state_;
+            state |= asio::detail::socket_ops::user_set_non_blocking;
+            state &= static_cast<asio::detail::socket_ops::state_type>(
+                ~asio::detail::socket_ops::possible_dup);
+        }
+    }
+};
+
+// The outcome of a system call on the socket as Asio reports it.
+asio::error_code LastError() {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return asio::error::would_block;
+    }
+    return {errno, asio::system_category()};
+}
+
 class Connection : public Evictable,
                    public FirstByteWaiter,
                    public std::enable_shared_from_this<Connection> {
   public:
-    Connection(tcp::socket socket, std::string peer, const ServeContext& ctx, FirstByteWatch* watch)
-        : m_socket(std::move(socket)),
-          m_timer(m_socket.get_executor()),
+    Connection(asio::io_context& loop, int fd, std::string peer, const ServeContext& ctx,
+               FirstByteWatch* watch)
+        : m_socket(loop),
+          m_fd(fd),
+          m_timer(loop),
           m_peer(std::move(peer)),
           m_ctx(ctx),
           m_pWatch(watch),
@@ -64,29 +99,24 @@ class Connection : public Evictable,
     ~Connection() override {
         m_pWatch->Remove(this);
         m_ctx.admission->Remove(m_nTicket);
+        if (m_fd >= 0) {
+            ::close(m_fd);  // refused, or never handed to the loop
+        }
     }
 
     // Called once, before Start is posted.
     void SetTicket(uint64_t ticket) { m_nTicket = ticket; }
-    tcp::socket::executor_type Executor() { return m_socket.get_executor(); }
+    asio::steady_timer::executor_type Executor() { return m_timer.get_executor(); }
 
     void Start() {
         if (m_phase == Phase::kClosed) {
             return;  // gave way to a newcomer before it began
         }
-        // Accepted non-blocking as a rule (accept4); set here only when it was not.
-        if (!m_socket.non_blocking()) {
-            asio::error_code ec;
-            m_socket.non_blocking(true, ec);
-            if (ec) {
-                return;
-            }
-        }
         m_phase = Phase::kReading;
-        // Most clients send at once: the first read looks at once and, when nothing is there
-        // yet, waits for the bytes (its time limit is the loop's first-byte watch).
-        m_pWatch->Add(this, ReadingExpiry());
-        ReadAsync();
+        // Most clients send at once: the request is read at once when it is there, and only
+        // when nothing is there yet does the connection wait for the bytes (its time limit is
+        // the loop's first-byte watch).
+        ReadAvailable();
     }
 
     void FirstByteExpired() override {
@@ -97,7 +127,7 @@ class Connection : public Evictable,
     }
 
     void Evict() override {
-        asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        asio::post(m_timer.get_executor(), [self = shared_from_this()] {
             if (self->m_phase == Phase::kReading || self->m_phase == Phase::kStarting) {
                 self->Close();
             }
@@ -128,7 +158,62 @@ class Connection : public Evictable,
         m_pWatch->Remove(this);
         asio::error_code ignored;
         m_timer.cancel();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
         m_socket.close(ignored);
+    }
+
+    // The descriptor, whether the loop has it or not.
+    int Fd() { return m_fd >= 0 ? m_fd : m_socket.native_handle(); }
+
+    // Hands the socket to the loop, before the first asynchronous wait on it; false (and the
+    // connection closed) when the loop cannot take it.
+    bool Attach() {
+        if (m_fd < 0) {
+            return m_socket.is_open();
+        }
+        asio::error_code ec;
+        m_socket.Adopt(m_fd, ec);
+        if (ec) {
+            Close();
+            return false;
+        }
+        m_fd = -1;
+        return true;
+    }
+
+    size_t ReadSome(char* into, size_t size, asio::error_code& ec) {
+        while (true) {
+            const ssize_t n = ::recv(Fd(), into, size, 0);
+            if (n > 0) {
+                ec = {};
+                return static_cast<size_t>(n);
+            }
+            if (n == 0) {
+                ec = asio::error::eof;
+                return 0;
+            }
+            if (errno != EINTR) {
+                ec = LastError();
+                return 0;
+            }
+        }
+    }
+
+    size_t WriteSome(const char* from, size_t size, asio::error_code& ec) {
+        while (true) {
+            const ssize_t n = ::send(Fd(), from, size, MSG_NOSIGNAL);
+            if (n >= 0) {
+                ec = {};
+                return static_cast<size_t>(n);
+            }
+            if (errno != EINTR) {
+                ec = LastError();
+                return 0;
+            }
+        }
     }
 
     // Ends the reply (FIN after the data) and reads away unread input first, so that closing
@@ -136,10 +221,12 @@ class Connection : public Evictable,
     // read away when the read that completed the request found the socket emptied.
     void CloseAfterReply() {
         asio::error_code ec;
-        m_socket.shutdown(tcp::socket::shutdown_send, ec);
+        if (::shutdown(Fd(), SHUT_WR) != 0) {
+            ec = LastError();
+        }
         char scratch[4096];
         for (int i = 0; i < 64 && !ec && !m_bInputDrained; ++i) {
-            if (m_socket.read_some(asio::buffer(scratch), ec) == 0) {
+            if (ReadSome(scratch, sizeof scratch, ec) == 0) {
                 break;
             }
         }
@@ -148,7 +235,7 @@ class Connection : public Evictable,
 
     // At most one wait is pending: a request answered from its timer is still being waited on.
     void WaitReadable() {
-        if (m_bWaiting) {
+        if (m_bWaiting || !Attach()) {
             return;
         }
         m_bWaiting = true;
@@ -212,6 +299,9 @@ class Connection : public Evictable,
     // One asynchronous read of the request: it reads at once when bytes are there and
     // otherwise waits for them, without a wait registered separately.
     void ReadAsync() {
+        if (!Attach()) {
+            return;
+        }
         m_socket.async_read_some(asio::buffer(m_firstRead),
                                  [self = shared_from_this()](const asio::error_code& ec, size_t n) {
                                      self->OnRead(ec, n);
@@ -273,7 +363,7 @@ class Connection : public Evictable,
         thread_local char buffer[16384];
         while (true) {
             asio::error_code readError;
-            const size_t n = m_socket.read_some(asio::buffer(buffer), readError);
+            const size_t n = ReadSome(buffer, sizeof buffer, readError);
             if (readError == asio::error::would_block) {
                 break;
             }
@@ -290,6 +380,11 @@ class Connection : public Evictable,
                 return;
             }
         }
+        if (m_framer.Bytes() == 0) {
+            m_pWatch->Add(this, ReadingExpiry());  // nothing yet: the first byte is awaited
+            ReadAsync();
+            return;
+        }
         WaitForMore();
     }
 
@@ -304,7 +399,7 @@ class Connection : public Evictable,
         char scratch[4096];
         while (true) {
             asio::error_code ec;
-            m_socket.read_some(asio::buffer(scratch), ec);
+            ReadSome(scratch, sizeof scratch, ec);
             if (ec == asio::error::would_block) {
                 WaitReadable();
                 return;
@@ -427,8 +522,8 @@ class Connection : public Evictable,
             length = n;
         }
         if (m_fault && m_fault->mode == FaultMode::kSplit) {
-            asio::error_code ignored;
-            m_socket.set_option(tcp::no_delay(true), ignored);
+            const int one = 1;
+            ::setsockopt(Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             const size_t parts = static_cast<size_t>(m_fault->number);
             m_nSplitChunk = std::max<size_t>(1, (m_hex.size() + parts - 1) / parts);
             m_sendDeadline += milliseconds(m_ctx.config->splitGapMs) * static_cast<long>(parts);
@@ -437,7 +532,7 @@ class Connection : public Evictable,
         }
         // A reply fits the socket's buffer as a rule: written at once, no timer needed.
         asio::error_code ec;
-        const size_t written = m_socket.write_some(asio::buffer(m_hex.data(), length), ec);
+        const size_t written = WriteSome(m_hex.data(), length, ec);
         if (!ec && written == length) {
             Sent(true);
             return;
@@ -447,6 +542,9 @@ class Connection : public Evictable,
             return;
         }
         const size_t from = ec ? 0 : written;
+        if (!Attach()) {
+            return;
+        }
         ArmTimer(m_sendDeadline);
         asio::async_write(
             m_socket, asio::buffer(m_hex.data() + from, length - from),
@@ -457,6 +555,9 @@ class Connection : public Evictable,
         const size_t n = std::min(m_nSplitChunk, m_hex.size() - m_nSplitAt);
         const size_t at = m_nSplitAt;
         m_nSplitAt += n;
+        if (!Attach()) {
+            return;
+        }
         ArmTimer(m_sendDeadline);
         asio::async_write(
             m_socket, asio::buffer(m_hex.data() + at, n),
@@ -491,7 +592,8 @@ class Connection : public Evictable,
         CloseAfterReply();
     }
 
-    tcp::socket m_socket;  // everything below: owned by the thread of the socket's loop
+    LoopSocket m_socket;  // everything below: owned by the thread of the socket's loop
+    int m_fd;             // the accepted socket until it is handed to the loop (Attach), then -1
     asio::steady_timer m_timer;
     const std::string m_peer;
     const ServeContext& m_ctx;
@@ -520,10 +622,11 @@ class Connection : public Evictable,
 
 }  // namespace
 
-void ServeConnection(tcp::socket socket, const std::string& peer, uint32_t peerIp,
-                     const ServeContext& ctx, LogLimiter* refusedLog, FirstByteWatch* watch) {
-    auto connection = std::make_shared<Connection>(std::move(socket), peer, ctx, watch);
-    const AdmissionTable::Admission admission = ctx.admission->Admit(peerIp, connection);
+void ServeConnection(asio::io_context& context, int fd, const std::string& peer, uint32_t peerIp,
+                     size_t loop, const ServeContext& ctx, LogLimiter* refusedLog,
+                     FirstByteWatch* watch) {
+    auto connection = std::make_shared<Connection>(context, fd, peer, ctx, watch);
+    const AdmissionTable::Admission admission = ctx.admission->Admit(peerIp, connection, loop);
     if (admission.verdict == AdmissionTable::Verdict::kRefused) {
         refusedLog->Note(
             "connection from " + peer + " refused: " + std::to_string(admission.peerCount) +

@@ -1,5 +1,8 @@
 // One KAVRO connection: read one request, answer it (or misbehave as a fault says), close.
-// Every step is asynchronous on the event loop that owns the socket; limits are timers.
+// Every step runs on the event loop of the thread that accepted the socket; limits are timers.
+// A request that is there in whole when the connection is taken is read, answered and closed
+// at once, without the socket ever joining the loop's wait set; only a connection that has to
+// wait (for its request, its reply to be taken, a fault's pause) is handed to the loop.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +14,12 @@
 
 namespace kavro::sim {
 
-// Serves an accepted connection on the loop its socket belongs to; watch is that loop's
-// first-byte watch. The connection asks the admission table for its place first; refused is
+// Serves a connection accepted non-blocking (fd, which it owns from here on) on the event loop
+// of the thread that accepted it (loop: its index); watch is that loop's first-byte watch. The
+// connection asks the admission table for its place first (in the loop's shard); refused is
 // logged through refusedLog.
-void ServeConnection(asio::ip::tcp::socket socket, const std::string& peer, uint32_t peerIp,
-                     const ServeContext& ctx, LogLimiter* refusedLog, FirstByteWatch* watch);
+void ServeConnection(asio::io_context& context, int fd, const std::string& peer, uint32_t peerIp,
+                     size_t loop, const ServeContext& ctx, LogLimiter* refusedLog,
+                     FirstByteWatch* watch);
 
 }  // namespace kavro::sim

@@ -124,19 +124,26 @@ std::string DescribeFault(const Fault& fault) {
 void FaultTable::Set(const std::string& code, const Fault& fault) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults[code] = fault;
+    m_nFaults.store(m_faults.size(), std::memory_order_release);
 }
 
 bool FaultTable::Clear(const std::string& code) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_faults.erase(code) != 0;
+    const bool erased = m_faults.erase(code) != 0;
+    m_nFaults.store(m_faults.size(), std::memory_order_release);
+    return erased;
 }
 
 void FaultTable::ClearAll() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
+    m_nFaults.store(0, std::memory_order_release);
 }
 
 std::optional<Fault> FaultTable::Find(const std::string& code) const {
+    if (m_nFaults.load(std::memory_order_acquire) == 0) {
+        return std::nullopt;  // a fault being set right now applies from the next request on
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_faults.find(code);
     if (it == m_faults.end()) {

@@ -2,6 +2,7 @@
 // normally. Set at start-up (--fault CODE:MODE[:ARG]) and through the control port.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,9 @@ class FaultTable {
   private:
     mutable std::mutex m_mutex;
     std::map<std::string, Fault> m_faults;  // guarded by m_mutex
+    // How many faults m_faults holds; written under m_mutex. Every request looks its code up,
+    // and without faults (the rule) the lookup does not take the lock the loops share.
+    std::atomic<size_t> m_nFaults{0};
 };
 
 }  // namespace kavro::sim

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,27 +95,36 @@ bool Journal::Open(const std::string& path, std::string* error) {
 }
 
 void Journal::Record(const JournalEntry& entry) {
-    const std::string line = JournalLine(entry);
+    // The line is made, and the one it pushes out freed, outside the lock: the loops record
+    // every request, and time under the lock is time the others wait.
+    std::string line = JournalLine(entry);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file != nullptr) {
         std::fprintf(m_file, "%s\n", line.c_str());
         std::fflush(m_file);
     }
-    m_recent.push_back(line);
-    while (m_recent.size() > kKeep) {
-        m_recent.pop_front();
-    }
+    m_recent[m_nNext].swap(line);  // line now holds the oldest, freed once unlocked
+    m_nNext = (m_nNext + 1) % kKeep;
+    m_nKept = std::min(m_nKept + 1, kKeep);
 }
 
 std::vector<std::string> Journal::Recent(size_t n) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const size_t take = n == 0 || n > m_recent.size() ? m_recent.size() : n;
-    return {m_recent.end() - static_cast<long>(take), m_recent.end()};
+    const size_t take = n == 0 || n > m_nKept ? m_nKept : n;
+    std::vector<std::string> lines;
+    lines.reserve(take);
+    for (size_t i = 0; i < take; ++i) {
+        lines.push_back(m_recent[(m_nNext + kKeep - take + i) % kKeep]);
+    }
+    return lines;
 }
 
 void Journal::ClearRecent() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_recent.clear();
+    for (std::string& line : m_recent) {
+        std::string().swap(line);
+    }
+    m_nKept = 0;
 }
 
 }  // namespace kavro::sim

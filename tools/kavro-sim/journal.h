@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,8 +51,12 @@ class Journal {
 
   private:
     mutable std::mutex m_mutex;
-    FILE* m_file = nullptr;            // guarded by m_mutex
-    std::deque<std::string> m_recent;  // guarded by m_mutex
+    FILE* m_file = nullptr;  // guarded by m_mutex
+    // The lines kept, a ring of kKeep: the newest at m_nNext - 1, m_nKept of them. Guarded by
+    // m_mutex; a new line is swapped in, so the lock is held for no allocation.
+    std::vector<std::string> m_recent = std::vector<std::string>(kKeep);
+    size_t m_nNext = 0;
+    size_t m_nKept = 0;
 };
 
 }  // namespace kavro::sim

@@ -77,23 +77,6 @@ bool PortFree(const std::string& address, int port, std::string* error) {
     return true;
 }
 
-// A socket that accept4 made non-blocking, handed to Asio as what it is: non-blocking already
-// (Asio would otherwise set the mode again, an ioctl per connection) and a descriptor of its
-// own, not a duplicate (so closing it needs no separate removal from the loop's epoll set).
-// Asio keeps both facts in the socket's state bits, which only a derived class can reach.
-class AcceptedSocket : public tcp::socket {
-  public:
-    AcceptedSocket(asio::io_context& loop, int fd, asio::error_code& ec) : tcp::socket(loop) {
-        assign(tcp::v4(), fd, ec);
-        if (!ec) {
-            auto& state = impl_.get_implementation().state_;
-            state |= asio::detail::socket_ops::user_set_non_blocking;
-            state &= static_cast<asio::detail::socket_ops::state_type>(
-                ~asio::detail::socket_ops::possible_dup);
-        }
-    }
-};
-
 // The event loops, their listeners and their workers: lives for one Run. Each worker runs an
 // event loop of its own and accepts on its own listening socket, so a connection is accepted,
 // served and closed by one thread (no hand-over between threads on the hot path), and no other
@@ -248,18 +231,12 @@ class Loop {
             }
             // Waiting again first: the wait sees at once whether more connections are there.
             Accept(loop);
-            asio::error_code ec;
-            AcceptedSocket socket(*m_contexts[loop], fd, ec);
-            if (ec) {
-                ::close(fd);
-                return;
-            }
             char address[INET_ADDRSTRLEN] = "";
             ::inet_ntop(AF_INET, &sa.sin_addr, address, sizeof address);
             const std::string peer =
                 std::string(address) + ":" + std::to_string(ntohs(sa.sin_port));
-            ServeConnection(std::move(socket), peer, ntohl(sa.sin_addr.s_addr), m_ctx, m_refusedLog,
-                            m_watches[loop].get());
+            ServeConnection(*m_contexts[loop], fd, peer, ntohl(sa.sin_addr.s_addr), loop, m_ctx,
+                            m_refusedLog, m_watches[loop].get());
             return;
         }
     }
@@ -369,10 +346,11 @@ bool SimServer::Start(std::string* error) {
                fit, m_config.maxConnections);
         m_config.maxConnections = fit;
     }
-    m_admission = std::make_unique<AdmissionTable>(static_cast<size_t>(m_config.maxConnections),
-                                                   static_cast<size_t>(m_config.maxPerPeer));
-    m_context.admission = m_admission.get();
     m_nWorkers = WorkerCount(m_config.workers);
+    m_admission = std::make_unique<AdmissionTable>(static_cast<size_t>(m_config.maxConnections),
+                                                   static_cast<size_t>(m_config.maxPerPeer),
+                                                   static_cast<size_t>(m_nWorkers));
+    m_context.admission = m_admission.get();
     if (m_config.port != 0 && !PortFree(m_config.listenAddress, m_config.port, error)) {
         return false;
     }

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 
 #include "tools/kavro-sim/password_hash.h"
 #include "tools/kavro-sim/sim_log.h"
@@ -32,7 +34,6 @@ SimState::SimState(SimData data, std::string sftpPassword)
     : m_data(std::move(data)), m_sftpPassword(std::move(sftpPassword)) {}
 
 Reply SimState::Handle(const std::string& code, const std::vector<std::string>& pieces) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     const WorkCodeInfo* info = FindWorkCode(code);
     if (info == nullptr) {
         return CodeReply("9900", "unknown work code");
@@ -43,19 +44,46 @@ Reply SimState::Handle(const std::string& code, const std::vector<std::string>& 
     if (pieces[0] != "0000") {
         return CodeReply("9901", "request does not begin with 0000");
     }
-    if (code == "1001") {
-        return Login(pieces);
+    const int number = std::stoi(code);
+    switch (number) {
+        case 1001: {
+            std::unique_lock<WriterFirstMutex> lock(m_mutex);
+            return Login(pieces);
+        }
+        case 1002: {
+            std::unique_lock<WriterFirstMutex> lock(m_mutex);
+            return Logout(pieces);
+        }
+        case 1013:
+        case 1014:
+        case 1015: {
+            std::unique_lock<WriterFirstMutex> lock(m_mutex);
+            size_t agent = 0;
+            Reply refusal;
+            if (!Authorize(pieces, &agent, &refusal)) {
+                return refusal;
+            }
+            const Params p = ParamsOf(*info, pieces);
+            return number == 1013   ? CallStart(agent, p)
+                   : number == 1014 ? CallResult(agent, p)
+                                    : CallDrop(agent, p);
+        }
+        default: {
+            std::shared_lock<WriterFirstMutex> lock(m_mutex);
+            return Query(*info, number, pieces);
+        }
     }
-    if (code == "1002") {
-        return Logout(pieces);
-    }
+}
+
+Reply SimState::Query(const WorkCodeInfo& info, int number,
+                      const std::vector<std::string>& pieces) const {
     size_t agent = 0;
     Reply refusal;
     if (!Authorize(pieces, &agent, &refusal)) {
         return refusal;
     }
-    const Params p = ParamsOf(*info, pieces);
-    switch (std::stoi(code)) {
+    const Params p = ParamsOf(info, pieces);
+    switch (number) {
         case 1003:
             return ConsultCodes();
         case 1004:
@@ -66,19 +94,13 @@ Reply SimState::Handle(const std::string& code, const std::vector<std::string>& 
         case 1007:
         case 1008:
         case 1010:
-            return StateList(code, p);
+            return StateList(std::to_string(number), p);
         case 1009:
             return CompletedTitles(p);
         case 1011:
             return CallHistory(p);
         case 1012:
             return InformationQuery(p);
-        case 1013:
-            return CallStart(agent, p);
-        case 1014:
-            return CallResult(agent, p);
-        case 1015:
-            return CallDrop(agent, p);
         case 1016:
             return ResultCount(agent);
         case 1017:
@@ -183,7 +205,7 @@ bool SimState::Authorize(const std::vector<std::string>& pieces, size_t* agent,
 }
 
 std::vector<SessionSummary> SimState::Sessions() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_lock<WriterFirstMutex> lock(m_mutex);
     std::vector<SessionSummary> out;
     for (const auto& [index, session] : m_sessions) {
         const AgentRecord& a = m_data.agents[index];
@@ -193,7 +215,7 @@ std::vector<SessionSummary> SimState::Sessions() const {
 }
 
 int SimState::EndSessionsOf(const std::string& userId) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<WriterFirstMutex> lock(m_mutex);
     int ended = 0;
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (m_data.agents[it->first].userId == userId) {

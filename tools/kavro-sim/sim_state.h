@@ -1,18 +1,22 @@
 // The simulated KAVRO server: agents and their sessions, customers and their lists, calls,
 // results and statistics, all in memory.
 //
-// Handle is called by the connection threads; one mutex guards all state, and every request
-// is served under it in one piece (requests are short, in-memory operations).
+// Handle is called by the connection threads; one lock guards all state, and every request
+// is served under it in one piece (requests are short, in-memory operations). Requests that
+// change state (login, logout, call start, result and drop) hold it alone; the others (lists,
+// counts, statistics) only read and hold it side by side.
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "tools/kavro-sim/shared_mutex.h"
 #include "tools/kavro-sim/sim_data.h"
 
 namespace kavro::sim {
+
+struct WorkCodeInfo;
 
 struct Reply {
     std::vector<std::string> fields;  // [0] result code, [1] message, then data fields
@@ -59,6 +63,8 @@ class SimState {
     };
     using Params = std::map<int, std::string>;
 
+    // The requests that only read (lists, counts, statistics), under the lock held shared.
+    Reply Query(const WorkCodeInfo& info, int number, const std::vector<std::string>& pieces) const;
     Reply Login(const std::vector<std::string>& pieces);
     Reply Logout(const std::vector<std::string>& pieces);
     // Checks identity and token of a work request; on success *agent is the caller.
@@ -93,8 +99,8 @@ class SimState {
     std::string NewCallId();
     std::string NewToken() const;
 
-    mutable std::mutex m_mutex;
-    // Everything below is guarded by m_mutex.
+    mutable WriterFirstMutex m_mutex;
+    // Everything below is guarded by m_mutex (written only under it held alone).
     SimData m_data;
     std::string m_sftpPassword;
     std::map<size_t, Session> m_sessions;                 // by agent index
