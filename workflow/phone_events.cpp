@@ -167,6 +167,9 @@ void SendInboundOffhook() {
         answer.strHostText = kavro::calls::BuildInboundRecordInfo(
             kavro::calls::CurrentRecordIdentity(), answer.strCallId, caller, CMyTime());
     }
+    // A new call is on the phone: an end reported from now on is its own, even when its text
+    // is the same as the last one's (a host that reports every end with an empty text).
+    ForgetHandledCallEnd();
     // The host needs the text before the call can end: given here, not on the UI thread.
     kavro::foundation::CallIfSet(kavro::ui::HostPort().Get()->SendInboundFile, answer.strHostText);
     CCallController::Post("inbound answer",

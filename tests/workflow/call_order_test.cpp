@@ -354,6 +354,30 @@ TEST_P(WaitingCallerTest, AnIncomingCallThatWaitedIsTakenAtTheEndOfTheCallOnTheP
     EXPECT_FALSE(g_bIsCalling.load());
 }
 
+// A host that reports every call end with an empty text: the end of the call that waited is not
+// taken for a repeat of the end before it, which came after its ringing.
+TEST_F(CallOrderTest, EmptyCallEndsOfTwoCallsEndBoth) {
+    g_bInbound = true;
+    PickPreviewCustomer("A반", "A001");
+    CallAndWaitForDial(1);
+    OnHostThread([] { kavro::host::RunIncomingNumber("01011110002"); });
+    ASSERT_TRUE(Settle());
+    EndCall("");
+    CloseMessage();
+    ASSERT_EQ(m_Sim.Journal("1015").size(), 1u);
+    OnHostThread([] { kavro::host::RunInboundOffhook(); });
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(m_Phone.InboundFiles().size(), 1u);
+    const std::string inbound = m_Phone.InboundFiles().back();
+    EXPECT_TRUE(g_bIsCalling.load());
+    EndCall("");
+    CloseMessage();
+    ASSERT_EQ(m_Sim.Journal("1015").size(), 2u);
+    EXPECT_EQ(LastParams(m_Sim, "1015").at(16), Split(inbound).at(5));
+    EXPECT_FALSE(g_bIsCalling.load());
+    EXPECT_EQ(g_strNowState.Get(), "대기중");
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, WaitingCallerTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return param.param ? "AfterAnOutboundCall" : "AfterAnInboundCall";
