@@ -51,12 +51,21 @@ const CPhoneCall* CallWithId(const CDayRecord& day, const std::string& id) {
     return nullptr;
 }
 
-// The call that started last before ms; a dial the phone refused (another call rang) was never
-// on the phone.
-const CPhoneCall* LastCallBefore(const CDayRecord& day, int64_t ms) {
+// The console's last call at ms for a registration: the last call on the phone, or a dial the
+// phone refused (busy) while no other call was on it: the server has that call (its ID came
+// with the 1013 reply, its end with the 1015) and a result then names it.
+const CPhoneCall* LastRegistrableCallBefore(const CDayRecord& day, int64_t ms) {
     const CPhoneCall* last = nullptr;
+    const CPhoneCall* onPhone = nullptr;  // the last call the phone did not refuse
     for (const CPhoneCall& c : day.phone.calls) {
-        if (c.startMs <= ms && !c.rejected) {
+        if (c.startMs > ms) {
+            continue;
+        }
+        if (!c.rejected) {
+            onPhone = &c;
+            last = &c;
+        } else if (c.outbound &&
+                   (onPhone == nullptr || (onPhone->endMs >= 0 && onPhone->endMs <= c.startMs))) {
             last = &c;
         }
     }
@@ -150,7 +159,7 @@ std::vector<CViolation> CheckRegistrationsNameTheirCall(const CDayRecord& day) {
         const std::string id = r.Param(16);
         // The call ID a registration copied at `ms`, and why.
         const auto expected = [&](int64_t ms) {
-            const CPhoneCall* last = LastCallBefore(day, ms);
+            const CPhoneCall* last = LastRegistrableCallBefore(day, ms);
             if (last == nullptr || !BelongsTo(*last, key, number)) {
                 return std::make_pair(std::string(),
                                       std::string("no call with this customer was the last on "
@@ -188,7 +197,7 @@ std::vector<CViolation> CheckRegistrationsNameTheirCall(const CDayRecord& day) {
         // keeps its ID for whichever customer that row names.
         bool listRowSince = false;
         std::string infoRowCall;
-        if (const CPhoneCall* last = LastCallBefore(day, r.ms)) {
+        if (const CPhoneCall* last = LastRegistrableCallBefore(day, r.ms)) {
             for (const CAgentNote& n : day.notes) {
                 const bool since = n.ms >= last->startMs && n.ms <= asked;
                 listRowSince = listRowSince || (n.act == EAgentAct::kPickCustomer && since);

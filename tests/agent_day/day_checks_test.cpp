@@ -199,6 +199,18 @@ TEST(DayChecks, RegistrationsNameTheLastCallWithTheirCustomer) {
         day.requests.push_back(Req(kT + 6000, "1014", Reg("A002", "01011110002", kIn1)));
         EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
     }
+    // A dial refused by a busy phone with no other call on it is the console's last call: the
+    // server has it (ID and drop notice), and a result names it.
+    {
+        CDayRecord day;
+        CPhoneCall refused = Outbound(0, "01011110001", kOut1, "A001", kT, false, kT + 1);
+        refused.rejected = true;
+        day.phone.calls.push_back(refused);
+        day.requests.push_back(Req(kT + 3000, "1014", Reg("A001", "01011110001", kOut1)));
+        EXPECT_TRUE(CheckRegistrationsNameTheirCall(day).empty());
+        day.requests = {Req(kT + 3000, "1014", Reg("A001", "01011110001", ""))};
+        EXPECT_EQ(CheckRegistrationsNameTheirCall(day).size(), 1u);
+    }
     // An accepted registration takes its call: the next one of the customer names none.
     CDayRecord day;
     day.phone.calls.push_back(Outbound(0, "*28101011110001", kOut1, "A001", kT, true, kT + 5000));
