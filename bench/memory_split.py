@@ -1,14 +1,15 @@
 """Where a console process's resident memory lies, by owner, and how it moved between two moments.
 
 A snapshot reads /proc/PID/smaps, asks gdb for every thread's malloc arena (glibc's thread_arena,
-which needs glibc's debugging symbols) and asks the JVM (jcmd GC.heap_info, which needs the
-attach listener) for the bounds of its Java heap. Each mapping then goes to one owner:
+which needs glibc's debugging symbols) and asks the JVM (jcmd GC.heap_info; the JVM starts its
+attach listener at that first request) for the bounds of its Java heap. Each mapping then goes to one owner:
 
   console        the main arena ([heap]: the UI thread, which also makes the JNI calls into the
                  host) and the arenas of the console's own threads (kavro-work-N, the runner's)
   desktop host   the arenas of the Java host's threads (desk-*)
   Java heap      the JVM's heap, [start, end) from jcmd
-  JIT            the code cache (anonymous rwx memory) and the compiler threads' arenas
+  JIT code       the code cache (anonymous rwx memory)
+  JIT compilers  the compiler threads' arenas
   JVM threads    the arenas of the JVM's other threads (GC, VM thread, ...)
   ended threads  arenas no living thread uses (left by threads that ended, kept by glibc)
   other anon     the rest of the anonymous memory: thread stacks, metaspace, blocks malloc mapped
@@ -22,8 +23,8 @@ import re
 import subprocess
 import tempfile
 
-OWNERS = ["console", "desktop host", "Java heap", "JIT", "JVM threads", "shared arenas",
-          "ended threads", "other anon", "files"]
+OWNERS = ["console", "desktop host", "Java heap", "JIT code", "JIT compilers", "JVM threads",
+          "shared arenas", "ended threads", "other anon", "files"]
 
 # glibc's arenas other than the main one live in heaps of 64 MiB, aligned to their size.
 ARENA_HEAP = 64 << 20
@@ -35,7 +36,7 @@ JIT_THREAD = re.compile(r"^C[12] CompilerThre")
 
 def thread_owner(name):
     if JIT_THREAD.match(name):
-        return "JIT"
+        return "JIT compilers"
     if JVM_THREAD.match(name):
         return "JVM threads"
     if name.startswith("desk-"):
@@ -133,7 +134,7 @@ def snapshot(pid):
         elif heap[0] <= m["start"] < heap[1]:
             owner = "Java heap"
         elif "x" in m["perm"]:
-            owner = "JIT"
+            owner = "JIT code"
         elif base in arenas and m["start"] - base < ARENA_HEAP:
             found = arenas[base]
             if not found:

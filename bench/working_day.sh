@@ -256,12 +256,14 @@ for owner in memory_split.OWNERS:
     print("    %-14s %8.1f MB -> %8.1f MB  %+8.2f kB  %+8.3f MB"
           % (owner, warm["owners"][owner] / 1024, end["owners"][owner] / 1024,
              delta / max(1, done), delta / max(1, done) * 1000 / 1024))
-jvm = sum(end["owners"][o] - warm["owners"][o] for o in ("Java heap", "JIT", "JVM threads"))
+jvm = sum(end["owners"][o] - warm["owners"][o]
+          for o in ("Java heap", "JIT code", "JIT compilers", "JVM threads"))
 ours = end["owners"]["console"] - warm["owners"]["console"]
 host = end["owners"]["desktop host"] - warm["owners"]["desktop host"]
+per_1000 = lambda kb: kb / max(1, done) * 1000 / 1024
 print("  the JVM's own (Java heap, JIT, its threads): %+.3f MB over 1000 cycles; the desktop host's"
-      " Java threads: %+.3f MB" % (jvm / max(1, done) * 1000 / 1024, host / max(1, done) * 1000 / 1024))
-ours_projected = ours / max(1, done) * 1000 / 1024
+      " Java threads: %+.3f MB" % (per_1000(jvm), per_1000(host)))
+ours_projected = per_1000(ours)
 print("ratio  console's own native heap, growth over 1000 cycles %8.3f MB (goal: at most 1 MB: %s)"
       % (ours_projected, "met" if ours_projected <= 1.0 else "NOT met"))
 PY
