@@ -2,7 +2,8 @@
 
 A snapshot reads /proc/PID/smaps, asks gdb for every thread's malloc arena (glibc's thread_arena,
 which needs glibc's debugging symbols) and asks the JVM (jcmd GC.heap_info; the JVM starts its
-attach listener at that first request) for the bounds of its Java heap. Each mapping then goes to one owner:
+attach listener at that first request) for the bounds of its Java heap. Each mapping then goes
+to one owner:
 
   console        the main arena ([heap]: the UI thread, which also makes the JNI calls into the
                  host) and the arenas of the console's own threads (kavro-work-N, the runner's)
