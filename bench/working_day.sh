@@ -125,6 +125,9 @@ EOF
 {
   echo "wait screen Login 20s"
   echo "host answer-delay 100"
+  # The simulated phone has room: the machine's own free space (shared, filling) would put the
+  # low-space warning over the screens the day waits for.
+  echo "host disk-free 50"
   for ((i = 1; i <= cycles; i++)); do cycle "$i"; done
   echo "echo == day over"
 } >"$tmp/day.scn"
@@ -156,10 +159,20 @@ pids+=("$desk_pid")
 
 # Samples VmRSS (kB) at the start of every cycle until the day is over; bounded by a minute per
 # cycle on average.
-/usr/bin/python3 - "$desk_pid" "$tmp/desk.out" "$cycles" "$warmup" "${KAVRO_WORKING_DAY_SMAPS:-}" <<'PY'
-import os, re, shutil, statistics, subprocess, sys, time
+/usr/bin/python3 - "$desk_pid" "$tmp/desk.out" "$cycles" "$warmup" "${KAVRO_WORKING_DAY_SMAPS:-}" \
+  "$root/bench" <<'PY'
+import os, re, statistics, subprocess, sys, time
 pid, out, cycles, warmup = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 smaps = sys.argv[5]
+sys.path.insert(0, sys.argv[6])
+import memory_split
+snaps = {}
+def snapshot(which, name):
+    # Where the memory lies (after the RSS sample, so that gdb's pause is not in it).
+    snaps[which] = memory_split.snapshot(pid)
+    if smaps:
+        with open(os.path.join(smaps, name), "w") as f:
+            f.write(snaps[which]["smaps"])
 deadline = time.monotonic() + 60 * cycles + 120
 err = os.path.join(os.path.dirname(out), "desk.err")
 seen = 0
@@ -176,12 +189,12 @@ while time.monotonic() < deadline:
     if now > seen:
         seen = now
         rss[now] = vmrss()  # at the start of cycle `now`: after now - 1 whole cycles
-        if smaps and now == warmup + 1:
-            shutil.copy("/proc/%d/smaps" % pid, os.path.join(smaps, "smaps.warm"))
+        if now == warmup + 1:
+            snapshot("warm", "smaps.warm")
     if "== day over" in text:
         rss[cycles + 1] = vmrss()
+        snapshot("end", "smaps.end")
         if smaps:
-            shutil.copy("/proc/%d/smaps" % pid, os.path.join(smaps, "smaps.end"))
             # glibc's own account of every malloc arena, written by the console itself.
             subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex",
                             "call (int)malloc_info(0, (void*)fopen(\"%s\", \"w\"))"
@@ -220,6 +233,8 @@ for q in range(4):
 median_per = statistics.median(per) if per else growth_kb / max(1, done)
 print("working day: %d cycles (log in, lists, a call with its result, log out), warm-up %d"
       % (cycles, warmup))
+print("  (kavro-desk fixes glibc's mmap threshold at 128 KiB, desktop/runner/main.cpp: glibc would"
+      " raise it after a start-up free and then keep megabytes freed in every arena)")
 print("  VmRSS after the warm-up %8.1f MB, at the end %8.1f MB: %+.1f MB over %d cycles"
       % (rss[start] / 1024, rss[end] / 1024, growth_kb / 1024, done))
 print("  growth per cycle: %.2f kB (median of four stretches), %.2f kB over the whole run"
@@ -227,6 +242,30 @@ print("  growth per cycle: %.2f kB (median of four stretches), %.2f kB over the 
 projected = median_per * 1000 / 1024
 print("ratio  growth over 1000 cycles %8.3f MB (goal: at most 1 MB: %s)"
       % (projected, "met" if projected <= 1.0 else "NOT met"))
+# Whose memory grew: the resident memory of each owner after the warm-up and at the end (see
+# bench/memory_split.py), over the whole run.
+warm, end = snaps.get("warm"), snaps.get("end")
+if not warm or not end or warm["owners"] is None or end["owners"] is None:
+    whys = [s["why"] for s in (warm, end) if s and s["why"]]
+    print("  no split by owner: %s" % (whys[0] if whys else "no snapshot after the warm-up"))
+    sys.exit(0)
+print("  growth by owner from the warm-up to the end (kB a cycle over the whole run, MB over 1000"
+      " cycles):")
+for owner in memory_split.OWNERS:
+    delta = end["owners"][owner] - warm["owners"][owner]
+    print("    %-14s %8.1f MB -> %8.1f MB  %+8.2f kB  %+8.3f MB"
+          % (owner, warm["owners"][owner] / 1024, end["owners"][owner] / 1024,
+             delta / max(1, done), delta / max(1, done) * 1000 / 1024))
+jvm = sum(end["owners"][o] - warm["owners"][o]
+          for o in ("Java heap", "JIT code", "JIT compilers", "JVM threads"))
+ours = end["owners"]["console"] - warm["owners"]["console"]
+host = end["owners"]["desktop host"] - warm["owners"]["desktop host"]
+per_1000 = lambda kb: kb / max(1, done) * 1000 / 1024
+print("  the JVM's own (Java heap, JIT, its threads): %+.3f MB over 1000 cycles; the desktop host's"
+      " Java threads: %+.3f MB" % (per_1000(jvm), per_1000(host)))
+ours_projected = per_1000(ours)
+print("ratio  console's own native heap, growth over 1000 cycles %8.3f MB (goal: at most 1 MB: %s)"
+      % (ours_projected, "met" if ours_projected <= 1.0 else "NOT met"))
 PY
 # The console stays after its day (--stay): SIGTERM ends it, and heaptrack writes its file.
 kill -TERM "$desk_pid" 2>/dev/null || true

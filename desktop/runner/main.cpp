@@ -3,6 +3,8 @@
 //
 // This executable only starts the Java VM; everything else is in the console library it is
 // linked to (kavro_native), which is the same library the host loads.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +27,21 @@ void UseUtf8Locale() {
     }
 }
 
+// glibc raises its mmap threshold to the size of any mapped block that is freed, and its trim
+// threshold to twice that, for the rest of the process. One start-up free of a few megabytes
+// (SDL's first window surface, a long scenario's text) then lets every malloc arena keep
+// megabytes of freed memory resident all day: the JIT compiler threads' arenas of the JVM
+// grew by megabytes over a working day so. Fixing the threshold at glibc's own default turns
+// that raise off; blocks from 128 KiB up are mapped and unmapped on their own as at the start.
+// A phone's allocator has no such rule; this is the desktop's.
+void KeepMallocThresholds() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepMallocThresholds();
     kavro::desk::CDeskEnvironment env = kavro::desk::CurrentEnvironment();
     env.strJar = KAVRO_DESK_JAR;
     env.strNativeLibrary = KAVRO_DESK_NATIVE_LIB;

@@ -1,5 +1,6 @@
 #include "desktop/scenario/scenario_script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -387,6 +388,11 @@ bool ParseScenario(const std::string& text, const std::string& source, CScenario
             source + ": the script is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
         return false;
     }
+    // The steps take one array, sized for a step a line: grown step by step, a long script's
+    // array would be moved to ever larger blocks, and freeing a block of megabytes makes glibc
+    // raise its mmap and trim thresholds for the rest of the run, so that every malloc arena
+    // keeps that much more freed memory resident through the whole day it drives.
+    scenario->vtSteps.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     int number = 0;
     size_t start = 0;
     int blockLine = 0;     // line of the on-failure block

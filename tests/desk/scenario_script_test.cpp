@@ -114,6 +114,24 @@ TEST(ScenarioScript, CommentsAndBlankLinesKeepTheLineNumbers) {
     EXPECT_EQ(scenario.vtSteps[1].nLine, 6);
 }
 
+// A working day's script has tens of thousands of steps. They take one array sized for the
+// script: an array grown step by step is moved to ever larger blocks, and the freed block of
+// megabytes raises glibc's trim threshold, so that every malloc arena keeps that much freed
+// memory for the whole run the script drives.
+TEST(ScenarioScript, ALongScriptsStepsTakeOneArraySizedForTheScript) {
+    std::string text;
+    const size_t lines = 40000;  // 36000 steps: a grown array doubles past 65536
+    for (size_t i = 0; i < lines; ++i) {
+        text += i % 10 == 0 ? "# a comment\n" : "echo a step\n";
+    }
+    CScenario scenario;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, "day.scn", &scenario, &error)) << error;
+    ASSERT_EQ(scenario.vtSteps.size(), lines - lines / 10);
+    EXPECT_LE(scenario.vtSteps.capacity(), lines + 1)
+        << "the steps were moved to a larger array than the script needs";
+}
+
 TEST(ScenarioScript, ALineThatCannotBeReadRefusesTheScriptWithItsNumber) {
     struct CCase {
         const char* line;

@@ -270,6 +270,28 @@ TEST_F(DeskHost, IncomingCallReportsNumberOffhookAndEndWithTheInboundText) {
         << files[0];
 }
 
+// The count of one field of the status reply ("calls=N"), -1 when the reply has none.
+long StatusCount(const std::string& status, const std::string& field) {
+    std::smatch m;
+    const std::regex pattern("(^| )" + field + "=(\\d+)( |$)");
+    return std::regex_search(status, m, pattern) ? std::stol(m[2]) : -1;
+}
+
+// A working day of calls: the phone's log keeps the latest calls, not one entry more per call,
+// while the status still counts every call that ended.
+TEST_F(DeskHost, TheCallLogKeepsTheLatestCallsAndCountsThemAll) {
+    const long before = StatusCount(Control("status"), "calls");
+    ASSERT_GE(before, 0) << Control("status");
+    const int calls = 520;
+    for (int i = 0; i < calls; ++i) {
+        ASSERT_EQ(Control("incoming 0105555" + std::to_string(1000 + i)), "OK") << i;
+        ASSERT_EQ(Control("hangup"), "OK") << i;
+    }
+    const std::string status = Control("status");
+    EXPECT_EQ(StatusCount(status, "calls"), before + calls) << status;
+    EXPECT_EQ(StatusCount(status, "call-log"), 500) << status;
+}
+
 TEST_F(DeskHost, ContactLookupIsAnsweredThroughCallbackFindAddress) {
     ASSERT_EQ(Control("contact 01012345678 홍길동"), "OK");
     ASSERT_EQ(Control("contact-delay 30"), "OK");

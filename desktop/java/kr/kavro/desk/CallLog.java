@@ -4,12 +4,14 @@ import java.time.LocalDateTime;
 import java.time.format.DateTimeFormatter;
 import java.time.format.DateTimeParseException;
 import java.time.temporal.ChronoUnit;
-import java.util.ArrayList;
-import java.util.List;
+import java.util.ArrayDeque;
+import java.util.Iterator;
 
 /**
  * The phone's call log: one entry per ended call with the number as dialled or reported, the
  * start (when it began to ring) and the talk time in whole seconds (0 when never answered).
+ * Like a phone's own log it keeps the latest {@link #MAX_ENTRIES} calls: a host that runs a
+ * working day of calls holds a bounded log, not one entry more per call.
  */
 final class CallLog {
     /** Entries farther than this from the asked start do not match. */
@@ -30,11 +32,25 @@ final class CallLog {
         }
     }
 
-    private final List<Entry> entries = new ArrayList<>(); // guarded by this
+    /** Entries kept; the oldest goes when one more call ends. */
+    static final int MAX_ENTRIES = 500;
 
-    synchronized void add(Entry e) { entries.add(e); }
+    private final ArrayDeque<Entry> entries = new ArrayDeque<>(); // guarded by this
+    private long logged;                                          // guarded by this
 
-    synchronized int size() { return entries.size(); }
+    synchronized void add(Entry e) {
+        if (entries.size() == MAX_ENTRIES) {
+            entries.removeFirst();
+        }
+        entries.addLast(e);
+        ++logged;
+    }
+
+    /** Calls logged since the start, including those the log no longer keeps. */
+    synchronized long logged() { return logged; }
+
+    /** Entries the log keeps now. */
+    synchronized int kept() { return entries.size(); }
 
     /**
      * The talk seconds of the call with number that the sweep asks about: among the entries that
@@ -56,8 +72,8 @@ final class CallLog {
         Entry nearest = null;
         long nearestDistance = Long.MAX_VALUE;
         // From the latest: of two entries as near, the later one.
-        for (int i = entries.size() - 1; i >= 0; i--) {
-            Entry e = entries.get(i);
+        for (Iterator<Entry> it = entries.descendingIterator(); it.hasNext();) {
+            Entry e = it.next();
             if (!sameNumber(e.number, number)
                 || e.start.truncatedTo(ChronoUnit.SECONDS).isAfter(askedEnd)) {
                 continue;

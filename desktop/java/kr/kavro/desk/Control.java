@@ -59,7 +59,8 @@ public final class Control {
             case "status":
                 return "OK " + phone.status() + " wifi=" + (host.wifi() ? "on" : "off")
                     + " sim-operator=" + host.simOperator() + " maker=" + host.recorder().maker()
-                    + " contacts=" + host.contacts().size() + " calls=" + host.callLog().size()
+                    + " contacts=" + host.contacts().size() + " calls=" + host.callLog().logged()
+                    + " call-log=" + host.callLog().kept()
                     + " installs=" + host.installs() + " reports=" + host.reportsInFlight();
             case "incoming":
                 if (rest.isEmpty()) {
