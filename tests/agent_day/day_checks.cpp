@@ -568,6 +568,20 @@ std::vector<CViolation> CheckOneRecordFilePerEndedCall(const CDayRecord& day) {
                                               " record files"});
         }
     }
+    // A call end reported as the application closed may still have reached the host's edge,
+    // which writes the file on the reporting thread: such a file is its call's, though none is
+    // required of it.
+    for (const CPhoneCall& c : day.phone.calls) {
+        for (const CPhoneCall::CReport& report : c.reports) {
+            if (day.closedMs < 0 || report.ms < day.closedMs) {
+                continue;
+            }
+            for (size_t i = 0; i < day.recordFiles.size(); ++i) {
+                matched[i] = matched[i] ||
+                             (!report.text.empty() && day.recordFiles[i].content == report.text);
+            }
+        }
+    }
     for (size_t i = 0; i < day.recordFiles.size(); ++i) {
         if (!matched[i]) {
             found.push_back({kRecordFile, "the record file " + day.recordFiles[i].name +

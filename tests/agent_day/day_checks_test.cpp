@@ -494,6 +494,15 @@ TEST(DayChecks, EveryEndedCallLeavesOneRecordFileNamedFromItsTimes) {
         EXPECT_EQ(CheckOneRecordFilePerEndedCall(dayWith(c.files, c.reported)).size(),
                   c.violations);
     }
+    // An end reported as the application closed: its file may or may not have been written.
+    for (const bool written : {true, false}) {
+        CDayRecord day = dayWith({}, text);
+        day.closedMs = heard;
+        if (written) {
+            day.recordFiles = {{"20250131_090005__20250131_090210.txt", text}};
+        }
+        EXPECT_TRUE(CheckOneRecordFilePerEndedCall(day).empty()) << written;
+    }
 }
 
 TEST(DayChecks, TheRecallListsPagesSearchWithTheRecallSearch) {
