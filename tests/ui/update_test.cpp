@@ -341,13 +341,11 @@ TEST_F(UpdateTest, AFailedCheckTellsTheAgentAndOkEndsTheProgram) {
 
 TEST_F(UpdateTest, AMessageParkedInTheBackgroundNeverReplacesTheChecksOutcome) {
     m_pServer->SetVersionFault(Fault::kNotFound);
-    m_pScene->ReturnNative(0, "");
+    // The outcome reaches the UI thread while the application is in the background (set before
+    // the check starts, so however fast the check is), and another message is parked after it.
     kavro::ui::SetBackground(true);
-    // The outcome reaches the UI thread while the application is in the background, and another
-    // message is parked after it.
-    ASSERT_TRUE(StepUntil([] {
-        return kavro::foundation::BusyAppTasks() == 0 && UiThreadQueue::Instance().Size() == 0;
-    }));
+    m_pScene->ReturnNative(0, "");
+    ASSERT_TRUE(StepUntil([] { return kavro::ui::HasDeferred(g_pVersionCheckFunction); }));
     m_pScene->CallbackMsg("전화번호를 정확히 입력하고 조회하세요.");
     Step();
     kavro::ui::SetBackground(false);
