@@ -332,7 +332,9 @@ bool CChildProcess::Start(const CChildSpec& spec, std::string* error) {
     ::setpgid(pid, pid);
     m_pid = pid;
 #if defined(__linux__) && defined(SYS_pidfd_open)
-    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (!spec.noProcessDescriptor) {
+        m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    }
 #endif
     m_outFd = out[1];
     m_errFd = err[1];
@@ -497,25 +499,50 @@ void CChildProcess::Reap() {
     }
     m_bEnded = true;
     CloseFd(m_pidfd);
+    if (m_exitWatch.joinable()) {
+        m_exitWatch.join();  // its waitid has returned: the child it waited for has ended
+    }
+}
+
+void CChildProcess::WatchForExit() {
+    if (m_exitWatch.joinable()) {
+        return;
+    }
+    m_exitWatch = std::thread([this, pid = m_pid] {
+        siginfo_t info{};
+        // WNOWAIT: the child stays a zombie for Reap. Once Reap has reaped it (it was ended by
+        // a kill first), the call fails with ECHILD and this thread ends as well.
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_exitMutex);
+            m_bExitSeen = true;
+        }
+        m_exitCv.notify_all();
+    });
 }
 
 bool CChildProcess::WaitForExit(int timeoutMs, int* status) {
     if (m_pid > 0 && !m_bEnded) {
         const Clock::time_point deadline = After(timeoutMs);
+        if (m_pidfd < 0) {
+            // No process descriptors (another kernel, an emulator without them): a thread
+            // blocked in waitid tells of the end.
+            WatchForExit();
+            std::unique_lock<std::mutex> lock(m_exitMutex);
+            if (!m_exitCv.wait_until(lock, deadline, [this] { return m_bExitSeen; })) {
+                return false;
+            }
+        }
         while (!HasEnded(m_pid)) {
             if (MsLeft(deadline) == 0) {
                 return false;
             }
-            if (m_pidfd >= 0) {
-                struct pollfd p {
-                    m_pidfd, POLLIN, 0
-                };
-                ::poll(&p, 1, MsLeft(deadline));
-            } else {
-                // No process descriptors (another kernel, an emulator without them): looked
-                // at every 5 ms.
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            struct pollfd p {
+                m_pidfd, POLLIN, 0
+            };
+            ::poll(&p, 1, MsLeft(deadline));
         }
         Reap();
     }

@@ -17,7 +17,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,8 @@ struct CChildSpec {
     std::string outFile{};     // with EOutput::kFile
     std::string errFile{};     // with EOutput::kFile
     bool appendFiles = false;  // kFile appends to the file instead of replacing it
+    // Waits for the end as on a kernel without process descriptors (this library's own tests).
+    bool noProcessDescriptor = false;
 };
 
 // One child. The object belongs to the thread that started it; only the copier thread of
@@ -102,6 +106,9 @@ class CChildProcess {
     void Reap();  // the child has ended: the rest of its group killed, then reaped
     void EndCopier();
     void CloseFds();
+    // Without a process descriptor: a thread that blocks until the child has ended (without
+    // reaping it) and wakes the waits on m_exitCv.
+    void WatchForExit();
 
     pid_t m_pid = -1;
     int m_pidfd = -1;             // the child's process descriptor (Linux), -1 without
@@ -113,6 +120,10 @@ class CChildProcess {
     std::string m_err;            // what m_errFd gave
     int m_wakeFds[2] = {-1, -1};  // written by Stop to end the copier
     std::thread m_copier;         // reads m_outFd from CopyOutputTo to Stop
+    std::thread m_exitWatch;      // WatchForExit's thread, joined by Reap
+    std::mutex m_exitMutex;
+    std::condition_variable m_exitCv;
+    bool m_bExitSeen = false;  // guarded by m_exitMutex: the child has ended (not yet reaped)
 };
 
 // A program run to its end.

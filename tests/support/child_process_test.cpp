@@ -124,6 +124,31 @@ TEST(ChildProcess, AnExitStatusIsKeptAfterTheChildEndedByItself) {
     EXPECT_EQ(child.Stop(), 4);
 }
 
+// With and without a process descriptor: the wait ends when the child does, or at its bound.
+TEST(ChildProcess, WaitingForTheEndEndsWithTheChildOrAtTheBound) {
+    for (const bool descriptor : {true, false}) {
+        SCOPED_TRACE(descriptor ? "process descriptor" : "no process descriptor");
+        CChildSpec spec = Shell("read line; exit 3");
+        spec.noProcessDescriptor = !descriptor;
+        spec.input = "go\n";
+        CChildProcess ends;
+        std::string error;
+        ASSERT_TRUE(ends.Start(spec, &error)) << error;
+        int status = 0;
+        ASSERT_TRUE(ends.WaitForExit(10000, &status));
+        EXPECT_EQ(ExitCode(status), 3);
+
+        spec = Shell("exec sleep 600");
+        spec.noProcessDescriptor = !descriptor;
+        CChildProcess stays;
+        ASSERT_TRUE(stays.Start(spec, &error)) << error;
+        EXPECT_FALSE(stays.WaitForExit(200)) << "it is still running";
+        EXPECT_TRUE(stays.Running());
+        EXPECT_EQ(stays.Stop(100), -1) << "ended by its stop";
+        EXPECT_FALSE(stays.Running());
+    }
+}
+
 TEST(ChildProcess, AChildDiesWithItsCrashedTest) {
     int report[2];
     ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
