@@ -162,21 +162,24 @@ bool SessionLoggedIn() {
 }
 
 CPlug PlugRecording() {
-    return Plug(
-        kavro::workflow::WorkflowSeams(),
-        Set(&CWorkflowSeams::StartRecordingSweep, &kavro::recording::StartRecordingSweep),
-        Set(&CWorkflowSeams::StartResultCountPoll,
-            [] {
-                // The poll's thread reads the session flag and the lobby's count beside the
-                // scene, never the scene itself.
-                kavro::recording::StartResultCountPoll(
-                    {&SessionLoggedIn, [] { return kavro::ui::SharedResultCount().Get(); }});
-            }),
-        Set(&CWorkflowSeams::ResetDiskCheck, &kavro::recording::ResetDiskCheck),
-        // Every logout completion idles the sweep (also a refused logout, which keeps the
-        // session: the next login enables it again). The result-count poll ends by itself
-        // within a second once the session flag is clear, so a refused logout keeps it.
-        Set(&CWorkflowSeams::EndSessionWork, &kavro::recording::IdleRecordingSweep));
+    // The sweep's worker belongs to this feature: its removal stops and joins it.
+    CPlug plug([] { kavro::recording::StopRecordingSweep(); });
+    plug.Add(
+        Plug(kavro::workflow::WorkflowSeams(),
+             Set(&CWorkflowSeams::StartRecordingSweep, &kavro::recording::StartRecordingSweep),
+             Set(&CWorkflowSeams::StartResultCountPoll,
+                 [] {
+                     // The poll's thread reads the session flag and the lobby's count beside the
+                     // scene, never the scene itself.
+                     kavro::recording::StartResultCountPoll(
+                         {&SessionLoggedIn, [] { return kavro::ui::SharedResultCount().Get(); }});
+                 }),
+             Set(&CWorkflowSeams::ResetDiskCheck, &kavro::recording::ResetDiskCheck),
+             // Every logout completion idles the sweep (also a refused logout, which keeps the
+             // session: the next login enables it again). The result-count poll ends by itself
+             // within a second once the session flag is clear, so a refused logout keeps it.
+             Set(&CWorkflowSeams::EndSessionWork, &kavro::recording::IdleRecordingSweep)));
+    return plug;
 }
 
 CPlug PlugHousekeeping() {

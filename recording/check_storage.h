@@ -1,5 +1,6 @@
-// The recording sweep worker (CheckStorage): one per process, started by the first login with
+// The recording sweep worker (CheckStorage): one thread, started by the first login with
 // recording uploads and re-enabled by every later one, idle while g_bStorageThread is clear.
+// Its owner is the recording feature (app/features.cpp), whose removal stops and joins it.
 //
 // Pacing: the first pass one whole second after the program started (at once when the login
 // comes later), then each pass more than 10 whole seconds after the previous one started; a long
@@ -28,7 +29,12 @@ void IdleRecordingSweep();
 // A call end wrote a record information file: the worker looks again now. Any thread.
 void NotifyRecordFileWritten();
 
-// The worker's body; never returns.
+// The end of the application: the worker returns at its next look (a pass under way finishes
+// first, within its uploads' time limits) and is joined. Any thread but the worker's; a later
+// StartRecordingSweep starts a new one.
+void StopRecordingSweep();
+
+// The worker's body; returns once StopRecordingSweep asks it to.
 void CheckStorage();
 
 // What the worker has done in this process (tests and the benchmark).

@@ -73,6 +73,25 @@ TEST_F(SweepWorkerTest, EnabledWorkerUploadsARecordOnItsOwn) {
     EXPECT_EQ(ReadRecordCounts().nRemain, 0);
 }
 
+// The worker's owner stops and joins it; a later start begins a new one that works as the first.
+TEST_F(SweepWorkerTest, AStoppedWorkerIsJoinedAndALaterStartBeginsAnother) {
+    g_bStorageThread = true;
+    StartRecordingSweep();
+    StopRecordingSweep();  // returns once the worker has ended
+    const unsigned long started = RecordingSweepProgress().nStarted;
+    std::string line;
+    const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0102", "01012345678", &line);
+    m_dirs.WriteRecording(300, 3, "after-restart");
+    NotifyRecordFileWritten();  // nobody is there to hear it
+    EXPECT_EQ(RecordingSweepProgress().nStarted, started);
+    EXPECT_TRUE(FileExists(record));
+    StartRecordingSweep();
+    ASSERT_TRUE(
+        WaitForRecordingSweep(&EndedAtLeast, RecordingSweepProgress().nStarted + 1, kWaitMs));
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_EQ(ReadFile(s_server->Root() + "/" + line + ".m4a"), "after-restart");
+}
+
 TEST_F(SweepWorkerTest, NoWifiWithoutMobileDataSkipsPassesAndSaysWhyOnce) {
     const std::string record = m_dirs.WriteRecord(300, 60, "OUT", "C0101", "01012345678");
     m_dirs.WriteRecording(300, 3);
